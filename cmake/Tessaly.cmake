@@ -1,0 +1,49 @@
+# Shared helpers for the project's CMake files.
+
+# tessaly_library(<target> [QT] [DIR <folder>] [EXCLUDE <regex>])
+# A static library from every .cpp and .h in a folder (not recursing), with the
+# project's root on the include path so headers are included as "folder/File.h".
+# QT runs Qt's meta-object compiler over the headers (for Q_OBJECT classes).
+function(tessaly_library target)
+    cmake_parse_arguments(ARG "QT" "DIR;EXCLUDE" "" ${ARGN})
+    if(NOT ARG_DIR)
+        set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+    if(ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+    endif()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(ARG_QT)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+endfunction()
+
+# tessaly_test(<name> LABEL <unit|gui|printer|net> SOURCES ... LIBS ...)
+# One test program; every GoogleTest case becomes a CTest test with the label.
+# Tests labelled gui run on Qt's offscreen platform.
+function(tessaly_test name)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL unit)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} tessaly_testsupport GTest::gmock GTest::gtest)
+    if(ARG_LABEL STREQUAL "unit")
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    else()
+        target_link_libraries(${name} PRIVATE tessaly_gui_test_main)
+        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    endif()
+    set(env "TESSALY_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    if(NOT ARG_LABEL STREQUAL "unit")
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

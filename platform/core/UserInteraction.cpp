@@ -1,0 +1,119 @@
+#include "platform/core/UserInteraction.h"
+
+#include <iostream>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::shared_ptr<TUserInteraction> current = std::make_shared<TUnattendedInteraction>();
+    std::function<void(const std::string&)> sink;
+    std::string caption = "Tessaly";
+};
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+void Log(const std::string& line) {
+    auto& sink = GetState().sink;
+    if (sink)
+        sink(line);
+    else
+        std::cerr << line << std::endl;
+}
+
+} // namespace
+
+std::vector<int> MessageBoxButtons(unsigned flags) {
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    default:
+        return {IDOK};
+    }
+}
+
+int MessageBoxDefault(unsigned flags) {
+    std::vector<int> buttons = MessageBoxButtons(flags);
+    size_t index = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
+    return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+int TUnattendedInteraction::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    int answer = MessageBoxDefault(flags);
+    Log("[" + caption + "] " + text + " (no display: answered " +
+        (answer == IDYES ? "Yes" : answer == IDNO ? "No" : answer == IDCANCEL ? "Cancel" : "OK") + ")");
+    return answer;
+}
+
+std::optional<std::string> TUnattendedInteraction::OpenFile(const TFileDialogRequest& request) {
+    Log("[" + request.Title + "] open dialog skipped: no display");
+    return std::nullopt;
+}
+
+std::optional<std::string> TUnattendedInteraction::SaveFile(const TFileDialogRequest& request) {
+    Log("[" + request.Title + "] save dialog skipped: no display");
+    return std::nullopt;
+}
+
+bool TUnattendedInteraction::PrintDialog(TPrintDialogRequest&) {
+    Log("printer dialog skipped: no display");
+    return false;
+}
+
+int TScriptedInteraction::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    Calls.push_back({"message", text, caption, flags});
+    if (nextMessage_ < MessageAnswers.size())
+        return MessageAnswers[nextMessage_++];
+    return MessageBoxDefault(flags);
+}
+
+std::optional<std::string> TScriptedInteraction::OpenFile(const TFileDialogRequest& request) {
+    Calls.push_back({"open", request.FileName, request.Title, 0});
+    return nextFile_ < FileAnswers.size() ? FileAnswers[nextFile_++] : std::nullopt;
+}
+
+std::optional<std::string> TScriptedInteraction::SaveFile(const TFileDialogRequest& request) {
+    Calls.push_back({"save", request.FileName, request.Title, 0});
+    return nextFile_ < FileAnswers.size() ? FileAnswers[nextFile_++] : std::nullopt;
+}
+
+bool TScriptedInteraction::PrintDialog(TPrintDialogRequest& request) {
+    Calls.push_back({"print", "", "", 0});
+    if (nextPrint_ < PrintAnswers.size())
+        return PrintAnswers[nextPrint_++](request);
+    return false;
+}
+
+TUserInteraction& UserInteraction() {
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    return *s.current;
+}
+
+std::shared_ptr<TUserInteraction> SetUserInteraction(std::shared_ptr<TUserInteraction> interaction) {
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    if (!interaction)
+        interaction = std::make_shared<TUnattendedInteraction>();
+    std::swap(s.current, interaction);
+    return interaction;
+}
+
+void SetInteractionLogSink(std::function<void(const std::string&)> sink) { GetState().sink = std::move(sink); }
+
+void SetDefaultCaption(const std::string& caption) { GetState().caption = caption; }
+const std::string& DefaultCaption() { return GetState().caption; }
+
+void ShowMessage(const std::string& text) { UserInteraction().MessageBox(text, DefaultCaption(), MB_OK); }
+
+} // namespace platform

@@ -1,0 +1,12 @@
+// main() for test programs that need a QApplication. Runs on the offscreen
+// platform unless the caller asked for another one (a screenshot under Xvfb).
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

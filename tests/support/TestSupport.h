@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers shared by the test programs.
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Whole file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+// Writes bytes to a file, creating its folder; throws on failure.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The folder of committed test data (tests/data).
+std::filesystem::path TestDataDir();
+
+} // namespace testsupport

@@ -13,6 +13,12 @@ function(tessaly_library target)
     if(ARG_EXCLUDE)
         list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
     endif()
+    if(NOT sources)
+        # A folder whose code has not come yet: an empty library keeps links working.
+        set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+        file(WRITE ${placeholder} "// nothing here yet\nnamespace {}\n")
+        set(sources ${placeholder})
+    endif()
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     if(ARG_QT)
@@ -46,4 +52,22 @@ function(tessaly_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# tessaly_test_folder(<prefix> LIBS ...)
+# One test program per label from the subfolders unit/, gui/, printer/ and net/
+# of the calling folder: <prefix>_unit_tests and so on. Empty subfolders are skipped.
+function(tessaly_test_folder prefix)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+    foreach(label unit gui printer net)
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${label}/*.cpp
+             ${CMAKE_CURRENT_SOURCE_DIR}/${label}/*.h)
+        list(FILTER sources INCLUDE REGEX "\\.cpp$|\\.h$")
+        set(cpp ${sources})
+        list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+        if(cpp)
+            tessaly_test(${prefix}_${label}_tests LABEL ${label} SOURCES ${sources} LIBS ${ARG_LIBS}
+                         TIMEOUT ${ARG_TIMEOUT})
+        endif()
+    endforeach()
 endfunction()

@@ -94,10 +94,10 @@ KtDebugSingletonInsurer::~KtDebugSingletonInsurer() {
         DestroyState();
 }
 
-void KtDebug::ResetLibrary() {
+void KtDebug::ResetLibrary(const KtDebugEnvironment& environment) {
     std::lock_guard lock(KtDebugMutex());
     DestroyState();
-    EnvironmentSlot() = KtDebugEnvironment();
+    EnvironmentSlot() = environment;
     KtDebugState();
 }
 
@@ -476,5 +476,9 @@ std::string KtDebugQualifiedFunctionName(const char* prettyFunction) {
             break;
         }
     }
-    return std::string(head.substr(start));
+    std::string name(head.substr(start));
+    // Unnamed namespaces tell a reader of the log nothing.
+    for (std::size_t at; (at = name.find("{anonymous}::")) != std::string::npos;)
+        name.erase(at, 13);
+    return name;
 }

@@ -175,9 +175,9 @@ public:
     static void SetEnvironment(const KtDebugEnvironment& environment);
     static const KtDebugEnvironment& Environment();
 
-    // Ends every output and block, frees tests and styles and starts afresh with
-    // the real environment, as a new process would. For tests.
-    static void ResetLibrary();
+    // Ends every output and block, frees tests and styles and starts afresh in
+    // the given environment, as a new process would. For tests.
+    static void ResetLibrary(const KtDebugEnvironment& environment = {});
 };
 
 // The builder behind `debugout`: a string stream whose text becomes one message

@@ -107,6 +107,8 @@ bool KT_GetConfigDirectory(std::string base, std::string& chosen, bool createIfM
 
     std::string raw;
     if (KT_ReadKeyFromListFile(keyFile, "CONFIGDIR", raw)) {
+        // Quotes around a folder with blanks are no part of its name.
+        KT_StripQuotes(raw);
         value = KT_ExpandEnvAndFolderTokens(raw);
         ToForwardSlashes(value);
         KT_StringReplaceAll(value, "%EXEDIR%", base, false);

@@ -127,6 +127,16 @@ TEST_F(ConfigDir, TheDefaultKeyFileCountsOnlyWithoutConfigDirIni) {
     EXPECT_EQ(Choose().chosen, sys.Folder("prog/from-default"));
 }
 
+TEST_F(ConfigDir, AGivenBaseFolderHoldsTheKeyFile) {
+    sys.Write("other/ConfigDir.ini", "PORTABLE\nCONFIGDIR=./cfg\n");
+    std::string chosen;
+    bool portable = false;
+    EXPECT_TRUE(
+        KT_GetConfigDirectory(sys.Path("other"), chosen, true, "Tessaly", "Quorvane/Tessaly", portable));
+    EXPECT_TRUE(portable);
+    EXPECT_EQ(chosen, sys.Folder("other/cfg"));
+}
+
 TEST_F(ConfigDir, AFolderThatCannotBeMadeFallsBackToTheCreatedDefault) {
     sys.Write("blocker", "a file where a folder must go");
     sys.Write("prog/ConfigDir.ini", "CONFIGDIR=" + sys.Path("blocker/cfg") + "\n");

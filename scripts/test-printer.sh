@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts cupsd with the project's capture queue for the printer tests (as root).
 # Usage: scripts/test-printer.sh start
-# The queue "Tessaly_Test" is raw: its device is our capture backend, which
-# keeps each job's PDF and options in /var/spool/tessaly-capture (see
-# platform/README.md). Safe to run again: only what is missing is done.
+# The queue "Tessaly_Test" passes documents through unchanged to our capture
+# backend, which keeps each job's PDF and options in /var/spool/tessaly-capture
+# (see platform/README.md). Safe to run again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 queue=Tessaly_Test
@@ -31,11 +31,11 @@ start() {
         lpstat -r 2>/dev/null | grep -q "is running" || { echo "test-printer.sh: cupsd did not start" >&2; return 1; }
     fi
 
-    if ! lpstat -p "$queue" >/dev/null 2>&1; then
-        # A raw queue: the document reaches the backend exactly as sent.
-        lpadmin -p "$queue" -E -v tessaly-capture:/ -m raw -D "Tessaly test printer" 2>/dev/null ||
-            lpadmin -p "$queue" -E -v tessaly-capture:/ -D "Tessaly test printer"
-    fi
+    # Set up every time (quick, and a changed PPD takes effect). The PPD names no
+    # filter for PDF, so the document reaches the backend exactly as sent, while
+    # CUPS still reports media with margins, trays, qualities and colour.
+    lpadmin -p "$queue" -E -v tessaly-capture:/ -P "$here/cups/tessaly-test.ppd" \
+        -D "Tessaly test printer" 2>/dev/null
     cupsenable "$queue"
     cupsaccept "$queue"
     echo "test-printer.sh: queue $queue ready, jobs captured in $capture"

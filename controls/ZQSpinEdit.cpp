@@ -106,10 +106,17 @@ bool TZQSpinEditWidget::PasteAllowed() const {
 
 QMenu* TZQSpinEditWidget::CreateContextMenu() {
     QMenu* menu = createStandardContextMenu();
-    if (!PasteAllowed())
-        for (QAction* action : menu->actions())
-            if (action->objectName() == "edit-cut" || action->objectName() == "edit-paste")
-                action->setEnabled(false);
+    // The standard menu names its entries only by their (translated) captions.
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QLineEdit::tr("Cu&t")))
+            action->setObjectName("edit-cut");
+        else if (action->text().startsWith(QLineEdit::tr("&Paste")))
+            action->setObjectName("edit-paste");
+        else
+            continue;
+        if (!PasteAllowed())
+            action->setEnabled(false);
+    }
     return menu;
 }
 

@@ -33,7 +33,8 @@ public:
     explicit TZQSpinEditWidget(TZQSpinEdit* owner);
     void Detach() { owner_ = nullptr; }
 
-    // The context menu the edit shows, with cut and paste disabled unless allowed.
+    // The context menu the edit shows, with cut and paste (named "edit-cut" and
+    // "edit-paste") disabled unless allowed.
     QMenu* CreateContextMenu();
 
 protected:

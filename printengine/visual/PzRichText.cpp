@@ -1,6 +1,9 @@
 #include "printengine/visual/PzRichText.h"
 
 #include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
+
+#include <QPlainTextEdit>
 
 #include <algorithm>
 
@@ -43,21 +46,42 @@ private:
     bool set_ = false;
 };
 
-platform::TMemoStreaming& Streaming(TWinControl& memo) {
-    auto* streaming = dynamic_cast<platform::TMemoStreaming*>(&memo);
-    if (!streaming)
-        throw platform::EInvalidOperation("A " + memo.ClassName() + " holds no text to stream");
-    return *streaming;
+// The plain memo streams its text through its own document.
+class TPlainMemoStreaming : public platform::TMemoStreaming {
+public:
+    explicit TPlainMemoStreaming(platform::TMemo& memo) : memo_(memo) {}
+    QTextDocument* Document() const override { return memo_.TextEdit()->document(); }
+    QTextCursor TextCursor() const override { return memo_.TextEdit()->textCursor(); }
+    void SetTextCursor(const QTextCursor& cursor) override { memo_.TextEdit()->setTextCursor(cursor); }
+    bool IsPlainText() const override { return true; }
+    int GetMaxLength() const override { return 0; }
+
+private:
+    platform::TMemo& memo_;
+};
+
+// Calls action with the stream operations of a memo, rich or plain.
+template <class Action> auto WithStreaming(TWinControl& memo, Action action) {
+    if (auto* streaming = dynamic_cast<platform::TMemoStreaming*>(&memo))
+        return action(*streaming);
+    if (auto* plain = dynamic_cast<platform::TMemo*>(&memo)) {
+        TPlainMemoStreaming streaming(*plain);
+        return action(static_cast<platform::TMemoStreaming&>(streaming));
+    }
+    throw platform::EInvalidOperation("A " + memo.ClassName() + " holds no text to stream");
 }
 
 // Streams the rest of the source into the memo, reading min(asked, left) bytes per call.
 void StreamInto(TWinControl& memo, platform::TStream& stream) {
-    Streaming(memo).StreamIn(
-        platform::SF_RTF | platform::SFF_SELECTION, [&stream](char* buffer, long size, long& transferred) {
-            long wanted = static_cast<long>(std::min<std::int64_t>(size, stream.Remaining()));
-            transferred = static_cast<long>(stream.Read(buffer, wanted));
-            return transferred == wanted ? platform::S_OK : platform::E_FAIL;
-        });
+    WithStreaming(memo, [&stream](platform::TMemoStreaming& streaming) {
+        return streaming.StreamIn(platform::SF_RTF | platform::SFF_SELECTION,
+                                  [&stream](char* buffer, long size, long& transferred) {
+                                      long wanted =
+                                          static_cast<long>(std::min<std::int64_t>(size, stream.Remaining()));
+                                      transferred = static_cast<long>(stream.Read(buffer, wanted));
+                                      return transferred == wanted ? platform::S_OK : platform::E_FAIL;
+                                  });
+    });
 }
 
 } // namespace
@@ -77,7 +101,7 @@ void InsertRtfStream(TWinControl& memo, platform::TStream& stream) {
 
 void InsertRtfText(TWinControl& memo, const std::string& text) {
     if (IsRxRichEdit(memo)) {
-        Streaming(memo).SetSelTextBuf(text);
+        WithStreaming(memo, [&text](platform::TMemoStreaming& streaming) { streaming.SetSelTextBuf(text); });
         return;
     }
     if (text.empty())
@@ -87,11 +111,13 @@ void InsertRtfText(TWinControl& memo, const std::string& text) {
 }
 
 void GetRtfTextStream(TWinControl& memo, platform::TStream& stream) {
-    Streaming(memo).StreamOut(platform::SF_RTF, [&stream](char* buffer, long size, long& transferred) {
-        if (size > 0)
-            stream.WriteBuffer(buffer, size);
-        transferred = size;
-        return platform::S_OK;
+    WithStreaming(memo, [&stream](platform::TMemoStreaming& streaming) {
+        return streaming.StreamOut(platform::SF_RTF, [&stream](char* buffer, long size, long& transferred) {
+            if (size > 0)
+                stream.WriteBuffer(buffer, size);
+            transferred = size;
+            return platform::S_OK;
+        });
     });
 }
 
@@ -106,12 +132,14 @@ int GetLastOffset(TWinControl& memo, const platform::GETTEXTLENGTHEX& request) {
     if (!IsRxRichEdit(memo))
         return GetTextLength(memo);
     TTemporaryParent parent(memo);
-    return static_cast<int>(Streaming(memo).GetTextLengthEx(request));
+    return WithStreaming(memo, [&request](platform::TMemoStreaming& streaming) {
+        return static_cast<int>(streaming.GetTextLengthEx(request));
+    });
 }
 
 int GetTextLength(TWinControl& memo) {
     TTemporaryParent parent(memo, IsRichEdit98(memo));
-    return Streaming(memo).GetTextLen();
+    return WithStreaming(memo, [](platform::TMemoStreaming& streaming) { return streaming.GetTextLen(); });
 }
 
 bool IsRichEdit98(const platform::TObject& memo) {

@@ -15,9 +15,11 @@ namespace printengine {
 // A rich edit without owner: size 0 x 0, no word wrap, at most 1000000 characters.
 platform::TRichEdit* CreateTRichEdit();
 
+// The memo is a rich edit (or any control with TMemoStreaming) or a plain TMemo,
+// which keeps its text and drops formatting; other controls raise EInvalidOperation.
+
 // The rest of the stream, from its position, as RTF in place of the memo's
-// selection. Throws EInvalidOperation for a control that is no memo, and
-// ERtfError (nothing changed) for RTF the reader refuses.
+// selection. Throws ERtfError (nothing changed) for RTF the reader refuses.
 void InsertRtfStream(platform::TWinControl& memo, platform::TStream& stream);
 // The text as RTF in place of the selection (unchanged for a library rich edit);
 // an empty text does nothing.

@@ -1,6 +1,7 @@
 #include "printengine/visual/PzRichText.h"
 #include "platform/gui/Rtf.h"
 #include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -120,4 +121,27 @@ TEST_F(PzRichText, ControlsThatHoldNoTextAreRefused) {
     TMemoryStream in(std::string("{\\rtf1 x}"));
     EXPECT_THROW(InsertRtfStream(notAMemo, in), platform::EInvalidOperation);
     EXPECT_EQ(notAMemo.GetParent(), nullptr);
+}
+
+TEST_F(PzRichText, PlainMemoKeepsAndStreamsItsText) {
+    platform::TMemo memo(nullptr);
+    memo.SetText("first\r\nsecond {x}");
+    std::string rtf = GetRtfText(memo);
+    EXPECT_TRUE(platform::IsRtf(rtf));
+    EXPECT_EQ(GetTextLength(memo), 17);
+
+    // Read back into a plain memo (the saved form of a plain memo) and into a rich edit.
+    platform::TMemo back(nullptr);
+    TMemoryStream in(rtf);
+    InsertRtfStream(back, in);
+    EXPECT_EQ(back.GetText(), "first\r\nsecond {x}");
+    EXPECT_EQ(back.GetLines()->Count(), 2);
+    std::unique_ptr<TRichEdit> rich(CreateTRichEdit());
+    InsertRtfText(*rich, rtf);
+    EXPECT_EQ(rich->GetText(), "first\r\nsecond {x}");
+
+    // Rich text into a plain memo keeps the text and drops the formatting.
+    InsertRtfText(back, "{\\rtf1 {\\b bold}}");
+    EXPECT_EQ(back.GetText(), "first\r\nsecond {x}bold");
+    EXPECT_EQ(memo.GetParent(), nullptr);
 }

@@ -397,12 +397,4 @@ const platform::TClassInfo& TPzComponent::StaticClassInfo() {
     return info;
 }
 
-long double TPzComponent::GetVersion() const {
-    return PzVersion;
-}
-
-std::string TPzComponent::GetAbout() const {
-    return GetStrVersion(*this);
-}
-
 } // namespace printengine

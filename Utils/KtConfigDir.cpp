@@ -15,6 +15,8 @@ namespace {
 
 // A key file is a few lines a person typed; anything past this is not read.
 constexpr std::streamsize maxKeyFileBytes = 1 << 20;
+
+// One step of the configuration-folder choice, under that routine's name.
 void Trace(const std::string& text) {
     if (KtDebug::IsEnabled())
         KtDebugs(__FILE__, __LINE__, KtDebug::TimeStampText(), "", "KT_GetConfigDirectory", "",

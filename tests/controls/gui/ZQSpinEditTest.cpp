@@ -48,7 +48,10 @@ protected:
     }
 
     void TearDown() override {
-        spin = nullptr;
+        // Freed before its parent: a TWinControl frees its list of children
+        // before its owned components, so a child it both owns and parents
+        // would reach into that freed list.
+        delete spin;
         host.reset();
     }
 
@@ -417,3 +420,16 @@ TEST_F(SpinEditTest, HidingTheDragButtonGivesItsRoomToTheText) {
 }
 
 } // namespace
+
+TEST(SpinEditLifetime, SurvivesQtFreeingItsWindowFirst) {
+    TWinControl host(nullptr, new QWidget);
+    auto* spin = new TZQSpinEdit(nullptr);
+    spin->SetParent(&host);
+    delete host.Widget(); // frees the edit, its buttons and the gauge's window
+    spin->SetTrackBarEnabled(false);
+    spin->SetTrackBarOrientation(TTrackBarOrientation::trVertical);
+    spin->SetValue(3);
+    spin->UpdateFormView();
+    EXPECT_EQ(spin->GetValue(), 0);
+    delete spin;
+}

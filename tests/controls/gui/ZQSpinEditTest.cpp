@@ -133,6 +133,31 @@ TEST_F(SpinEditTest, OnChangeCountsFollowTheTextChange) {
     }
 }
 
+TEST_F(SpinEditTest, SettersHoldTheirRangesAndRewriteTheText) {
+    spin->SetTrackBarWidth(10);
+    EXPECT_EQ(spin->GetTrackBarWidth(), 50);
+    spin->SetTrackBarWidth(999);
+    EXPECT_EQ(spin->GetTrackBarWidth(), 300);
+    spin->SetValue(1.25);
+    changes = 0;
+    spin->SetPrecision(9);
+    EXPECT_EQ(spin->GetPrecision(), 6);
+    EXPECT_EQ(spin->GetTextValue(), "1.250000");
+    EXPECT_EQ(changes, 2);
+    spin->SetPrecision(-1);
+    EXPECT_EQ(spin->GetTextValue(), "1");
+    spin->SetGaugeHeight(9);
+    EXPECT_EQ(spin->Gauge()->GetHeight(), 11);
+    EXPECT_GE(spin->GetHeight(), spin->GetMinHeight());
+    // Bounds and steps that are not finite are refused.
+    spin->SetMaxValue(std::numeric_limits<double>::infinity());
+    spin->SetMinValue(std::numeric_limits<double>::quiet_NaN());
+    spin->SetIncrement(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(spin->GetMaxValue(), 100);
+    EXPECT_EQ(spin->GetMinValue(), 0);
+    EXPECT_EQ(spin->GetIncrement(), 1);
+}
+
 TEST_F(SpinEditTest, EqualBoundsClampNothing) {
     spin->SetMaxValue(3);
     spin->SetMinValue(3);

@@ -403,6 +403,9 @@ TEST_F(SpinEditTest, PopupSliderFollowsTheDragButton) {
     const QPoint thumbMiddle = bar->mapToGlobal(thumb.center());
     EXPECT_NEAR(thumbMiddle.x(), drag->mapToGlobal(QPoint(5, 5)).x(), 1);
 
+    // A move to the pressed point itself leaves the thumb, and the value, where they are.
+    Mouse(drag, QEvent::MouseMove, {5, 5}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_NEAR(spin->GetValue(), 50, 1.5);
     // Moving right raises the value, moving far left takes it to MinValue.
     Mouse(drag, QEvent::MouseMove, {25, 5}, Qt::NoButton, Qt::LeftButton);
     const double raised = spin->GetValue();

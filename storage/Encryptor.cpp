@@ -1,0 +1,22 @@
+#include "storage/Encryptor.h"
+
+#include "storage/Storage.h"
+
+namespace storage {
+
+void TrsEncryptor::SetStorage(TrsStorage* storage) {
+    if (storage_ == storage)
+        return;
+    // Links are never removed: a link both sides share stays harmless when unused.
+    storage_ = storage;
+    if (storage_)
+        FreeNotification(storage_);
+}
+
+void TrsEncryptor::Notification(platform::TComponent* component, platform::TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == platform::TOperation::opRemove && component == storage_)
+        storage_ = nullptr;
+}
+
+} // namespace storage

@@ -127,8 +127,7 @@ void TrsStorage::Notification(platform::TComponent* component, platform::TOperat
         storageData_ = nullptr;
     if (component == encryptor_)
         encryptor_ = nullptr;
-    if (auto* client = dynamic_cast<TrsStorageClient*>(component))
-        clients_.Remove(client);
+    // A client takes itself out of the client list when it goes.
 }
 
 void TrsStorage::SetStorageData(TrsStorageData* data) {

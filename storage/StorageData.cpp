@@ -51,8 +51,13 @@ void TrsStorageData::Notification(platform::TComponent* component, platform::TOp
     TComponent::Notification(component, operation);
     if (operation != platform::TOperation::opRemove)
         return;
-    if (auto* storage = dynamic_cast<TrsStorage*>(component))
-        UnlinkStorage(storage);
+    // The storage is being destroyed: it is only taken out of the list, and
+    // nothing of it is called any more.
+    TrsStorage* current = GetStorage();
+    auto gone = [&](TrsStorage* s) { return static_cast<platform::TComponent*>(s) == component; };
+    storages_.erase(std::remove_if(storages_.begin(), storages_.end(), gone), storages_.end());
+    auto cur = std::find(storages_.begin(), storages_.end(), current);
+    current_ = cur == storages_.end() ? -1 : static_cast<int>(cur - storages_.begin());
 }
 
 void TrsStorageData::DoProgress() {

@@ -245,7 +245,8 @@ TEST(IniReader, ByteOrderMarksNulBytesAndHexContinuations) {
     f.Read("\xEF\xBB\xBF[first]\r\nk=1\r\n");
     EXPECT_EQ(Keys(f.storage), (Strings{"\\first\\k=3:1"}));
 
-    f.Read(std::string("[s]\r\na=x\0y\r\nb=2\r\n", 20));
+    const char withNul[] = "[s]\r\na=x\0y\r\nb=2\r\n";
+    f.Read(std::string(withNul, sizeof withNul - 1));
     EXPECT_EQ(f.storage.ReadString("\\s\\a", ""), std::string("x\0y", 3));
     EXPECT_EQ(f.storage.ReadInteger("\\s\\b", 0), 2);
 

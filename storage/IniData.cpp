@@ -3,6 +3,7 @@
 #include "storage/StorageText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace storage {
@@ -279,8 +280,11 @@ void TrsIniData::StoreValue(TrsStorage& storage, std::string_view name, std::str
             switch (IsDigitValue(value)) {
             case 1:
                 return key.SetAsInteger(platform::StrToInt(value));
-            case 2:
-                return key.SetAsFloat(RsNewStrToFloat(value));
+            case 2: {
+                // Digits beyond the double range are no number this file can hold.
+                double d = static_cast<double>(RsNewStrToFloat(value));
+                return std::isfinite(d) ? key.SetAsFloat(d) : keepText();
+            }
             case 3:
                 return key.SetAsInt64(platform::StrToInt64(value));
             default:

@@ -989,6 +989,34 @@ bool TrsStorage::ReadStrings(std::string_view path, platform::TStrings& strings)
     return strings.Count() > 0;
 }
 
+bool TrsStorage::ReadPersistent(std::string_view path, platform::TPersistent& object) {
+    auto* k = ForRead(path);
+    if (k)
+        k->SetPersistentProps(object);
+    return k != nullptr;
+}
+
+bool TrsStorage::ReadComponent(std::string_view path, platform::TComponent& component) {
+    auto* k = ForRead(path);
+    if (k)
+        k->SetComponentProps(component);
+    return k != nullptr;
+}
+
+void TrsStorage::WritePersistent(std::string_view, platform::TPersistent& object) {
+    TrsKeyWrapper scratch;
+    TrsKeyItem item;
+    scratch.View(&item);
+    scratch.GetPersistentProps(object);
+}
+
+void TrsStorage::WriteComponent(std::string_view, platform::TComponent& component) {
+    TrsKeyWrapper scratch;
+    TrsKeyItem item;
+    scratch.View(&item);
+    scratch.GetComponentProps(component);
+}
+
 void TrsStorage::Reserve(int sections, int keys) {
     if (sections > 0)
         sections_.reserve(sections_.size() + static_cast<size_t>(sections));

@@ -175,6 +175,10 @@ public:
     std::int64_t ReadStream(std::string_view path, platform::TStream& stream);
     bool ReadArray(std::string_view path, std::vector<TVariant>& elements);
     bool ReadStrings(std::string_view path, platform::TStrings& strings);
+    // Objects need the original component streaming, which this program has no
+    // use for: a present key raises the storage error, a missing one gives false.
+    bool ReadPersistent(std::string_view path, platform::TPersistent& object);
+    bool ReadComponent(std::string_view path, platform::TComponent& component);
 
     void WriteString(std::string_view path, const std::string& value);
     void WriteText(std::string_view path, const std::string& value) { WriteString(path, value); }
@@ -190,6 +194,9 @@ public:
     void WriteStream(std::string_view path, platform::TStream& stream);
     void WriteArray(std::string_view path, const std::vector<TVariant>& elements);
     void WriteStrings(std::string_view path, const platform::TStrings& strings);
+    // Raise the storage error and store nothing (see ReadPersistent).
+    void WritePersistent(std::string_view path, platform::TPersistent& object);
+    void WriteComponent(std::string_view path, platform::TComponent& component);
 
     // The key of a path, created (with its sections) when create is set; -1 when
     // missing or unresolvable. On success Key() views it.

@@ -149,6 +149,8 @@ std::string PlainDecimal(double value, int significant) {
     std::string text = platform::FormatFloatGeneral(value, significant);
     if (text.find_first_of("eE") == std::string::npos)
         return text;
+    // Only the digits and the exponent are taken from this text, so the
+    // process locale's decimal separator cannot matter.
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*e", significant - 1, value);
     std::string_view s(buf);

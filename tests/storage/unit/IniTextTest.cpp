@@ -153,7 +153,7 @@ TEST(IniWriter, TheExampleFileByteForByte) {
 
 TEST(IniReader, ClassifiesEveryValueForm) {
     struct Case {
-        const char* value;
+        std::string value;
         std::uint16_t type;
         std::string asString;
     } cases[] = {
@@ -174,6 +174,7 @@ TEST(IniReader, ClassifiesEveryValueForm) {
         {"-.5", ktFloat, "-0.5"},
         {"1,5", ktString, "1,5"},
         {"1e5", ktString, "1e5"},
+        {"1" + std::string(400, '0') + ".0", ktString, "1" + std::string(400, '0') + ".0"},
         {"1.2.3", ktString, "1.2.3"},
         {"-", ktString, "-"},
         {"-abc", ktString, "-abc"},
@@ -211,7 +212,7 @@ TEST(IniReader, ClassifiesEveryValueForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         IniFixture f;
-        f.Read(std::string("[s]\r\nk=") + c.value + "\r\nafter=1\r\n");
+        f.Read("[s]\r\nk=" + c.value + "\r\nafter=1\r\n");
         ASSERT_TRUE(f.storage.KeyExist("\\s\\k"));
         EXPECT_EQ(f.storage.GetKeyType("\\s\\k"), c.type);
         EXPECT_EQ(f.storage.ReadString("\\s\\k", "?"), c.asString);

@@ -7,10 +7,12 @@
 
 #include "StorageTestUtil.h"
 #include "platform/core/Streams.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -273,9 +275,15 @@ TEST(IniReader, ByteOrderMarksNulBytesAndHexContinuations) {
     EXPECT_EQ(Keys(f.storage), (Strings{"\\w\\k\xC3\xA9=3:1"}));
 }
 
-TEST(IniReader, EveryTypeReadsBackIntact) {
-    IniFixture f;
-    TrsStorage& s = f.storage;
+TEST(IniReader, EveryTypeReadsBackIntactThroughAFile) {
+    testsupport::TempDir dir;
+    const std::string path = (dir / "all.ini").string();
+    TrsIniData ini;
+    ini.SetFileDir(TrsStreamFileDir::fdCustom);
+    ini.SetOptions(0);
+    ini.SetFileName(path);
+    TrsStorage s;
+    s.SetStorageData(&ini);
     s.WriteString("\\t\\s", "plain");
     s.WriteString("\\t\\q", "\"quoted\"");
     s.WriteString("\\t\\ctl", std::string("a\0\x01\x1F$\r\n", 7));
@@ -293,21 +301,47 @@ TEST(IniReader, EveryTypeReadsBackIntact) {
         0, 1.5, -2, 1e20, -1e-300, 1.5e-5, 123456789012345, 0.1, 5e-324, 1.7976931348623157e308};
     for (size_t i = 0; i < std::size(floats); ++i)
         s.WriteFloat("\\f\\f" + std::to_string(i), floats[i]);
-    std::string text = f.Write();
+    s.Save();
 
-    IniFixture g;
-    g.Read(text);
-    Strings want = Keys(s), got = Keys(g.storage);
+    TrsStorage g;
+    g.SetStorageData(&ini);
+    g.Load();
+    Strings want = Keys(s), got = Keys(g);
     std::sort(want.begin(), want.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, want);
     for (size_t i = 0; i < std::size(floats); ++i) {
-        std::string path = "\\f\\f" + std::to_string(i);
-        EXPECT_EQ(g.storage.GetKeyType(path), ktFloat) << path;
+        std::string key = "\\f\\f" + std::to_string(i);
+        EXPECT_EQ(g.GetKeyType(key), ktFloat) << key;
         // Fifteen significant digits are kept.
-        double back = static_cast<double>(g.storage.ReadFloat(path, -1));
-        EXPECT_NEAR(back, floats[i], std::fabs(floats[i]) * 1e-14) << path;
+        double back = static_cast<double>(g.ReadFloat(key, -1));
+        EXPECT_NEAR(back, floats[i], std::fabs(floats[i]) * 1e-14) << key;
     }
+
+    // The fixed date form keeps milliseconds.
+    ini.SetFixedDateTimeFormat(true);
+    const double when = 45351.75 + 0.123 / 86400;
+    s.WriteDateTime("\\t\\d", when);
+    s.Save();
+    g.Load();
+    EXPECT_NEAR(g.ReadDateTime("\\t\\d", 0), when, 1e-9);
+}
+
+TEST(IniWriter, NumberTextIgnoresTheProcessLocale) {
+    std::string old = setlocale(LC_NUMERIC, nullptr);
+    if (!setlocale(LC_NUMERIC, "de_DE.utf8") && !setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale on this machine";
+    IniFixture f;
+    f.storage.WriteFloat("\\n\\f", 1.5);
+    f.storage.WriteFloat("\\n\\g", 1.5e-7);
+    f.storage.WriteCurrency("\\n\\c", 25000);
+    std::string text = f.Write();
+    IniFixture g;
+    g.Read(text);
+    double back = static_cast<double>(g.storage.ReadFloat("\\n\\f", 0));
+    setlocale(LC_NUMERIC, old.c_str());
+    EXPECT_EQ(text, "[n]\r\nc=curr:2.5\r\nf=1.5\r\ng=0.00000015\r\n\r\n");
+    EXPECT_EQ(back, 1.5);
 }
 
 TEST(IniReader, ProgressAndReservedCountsFollowTheText) {

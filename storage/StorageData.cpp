@@ -238,6 +238,9 @@ void TrsStreamData::InternalLoad() {
             (internalFileLoad_ == TrsInternalFileLoad::iflNoRealFile && !exists))
             source = &internalFile_;
         else if (exists) {
+            // A pipe or device would block the load or never end: only files are read.
+            if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+                throw platform::EFOpenError("Cannot open file \"" + name + "\". It is not a regular file.");
             std::string bytes = platform::ReadFileBytes(name); // EFOpenError when unreadable
             fileBuffer_.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace storage;
 using storagetest::Keys;
@@ -66,6 +67,11 @@ TEST(IniFile, MissingLoadsEmptyButUnreadableIsAnError) {
     f.storage.OnAfterLoad = [&](platform::TObject*) { afterLoad = true; };
     EXPECT_THROW(f.storage.Load(), platform::EFOpenError);
     EXPECT_FALSE(afterLoad);
+
+    std::string pipe = (f.dir / "pipe.ini").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    f.ini.SetFileName(pipe);
+    EXPECT_THROW(f.storage.Load(), platform::EFOpenError) << "a pipe is refused, not waited on";
 }
 
 TEST(IniFile, SavingReplacesTheFileAtomically) {

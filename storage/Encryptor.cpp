@@ -4,6 +4,18 @@
 
 namespace storage {
 
+const platform::TClassInfo& TrsEncryptor::StaticClassInfo() {
+    using P = platform::Published<TrsEncryptor>;
+    static const platform::TClassInfo info{
+        "TrsEncryptor",
+        &TComponent::StaticClassInfo(),
+        {
+            P::Boolean("Active", &TrsEncryptor::GetActive, &TrsEncryptor::SetActive),
+            P::Boolean("EncryptAll", &TrsEncryptor::GetEncryptAll, &TrsEncryptor::SetEncryptAll),
+        }};
+    return info;
+}
+
 void TrsEncryptor::SetStorage(TrsStorage* storage) {
     if (storage_ == storage)
         return;

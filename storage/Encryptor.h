@@ -15,6 +15,8 @@ class TrsStorage;
 class TrsEncryptor : public platform::TComponent {
 public:
     explicit TrsEncryptor(platform::TComponent* owner = nullptr) : TComponent(owner) {}
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     bool GetActive() const { return active_; }
     void SetActive(bool value) { active_ = value; }

@@ -86,6 +86,18 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
 
 } // namespace
 
+const platform::TClassInfo& TrsIniData::StaticClassInfo() {
+    using P = platform::Published<TrsIniData>;
+    static const platform::TClassInfo info{
+        "TrsIniData",
+        &TrsStreamData::StaticClassInfo(),
+        {
+            P::Boolean("FixedDateTimeFormat", &TrsIniData::GetFixedDateTimeFormat,
+                       &TrsIniData::SetFixedDateTimeFormat),
+        }};
+    return info;
+}
+
 TrsIniData::TrsIniData(platform::TComponent* owner) : TrsStreamData(owner) {
     template_.Add("%BODY%");
 }

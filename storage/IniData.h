@@ -17,6 +17,8 @@ using TrsIniCompactOptions = unsigned;
 class TrsIniData : public TrsStreamData {
 public:
     explicit TrsIniData(platform::TComponent* owner = nullptr);
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     TrsIniCompactOptions GetCompactOptions() const { return compactOptions_; }
     void SetCompactOptions(TrsIniCompactOptions value) { compactOptions_ = value; }

@@ -106,6 +106,18 @@ std::string TrsSectionWrapper::GetFullName() const {
 
 // ---- storage: life ---------------------------------------------------------
 
+const platform::TClassInfo& TrsStorage::StaticClassInfo() {
+    using P = platform::Published<TrsStorage>;
+    static const platform::TClassInfo info{
+        "TrsStorage",
+        &TComponent::StaticClassInfo(),
+        {
+            P::Boolean("Active", &TrsStorage::GetActive, &TrsStorage::SetActive),
+            P::String("RootSection", &TrsStorage::GetRootSection, &TrsStorage::SetRootSection),
+        }};
+    return info;
+}
+
 TrsStorage::TrsStorage(platform::TComponent* owner) : TComponent(owner), key_(this), section_(*this) {}
 
 TrsStorage::~TrsStorage() {

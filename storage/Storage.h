@@ -89,6 +89,8 @@ class TrsStorage : public platform::TComponent {
 public:
     explicit TrsStorage(platform::TComponent* owner = nullptr);
     ~TrsStorage() override;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     // Life and persistence.
     void Load();  // ClearAll, then Merge

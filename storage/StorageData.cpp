@@ -10,6 +10,36 @@ namespace storage {
 
 // ---- TrsStorageData --------------------------------------------------------
 
+const platform::TClassInfo& TrsStorageData::StaticClassInfo() {
+    static const platform::TClassInfo info{"TrsStorageData", &TComponent::StaticClassInfo(), {}};
+    return info;
+}
+
+const platform::TClassInfo& TrsStreamData::StaticClassInfo() {
+    using P = platform::Published<TrsStreamData>;
+    static const platform::TClassInfo info{
+        "TrsStreamData",
+        &TrsStorageData::StaticClassInfo(),
+        {
+            P::String("FileName", &TrsStreamData::FileName, &TrsStreamData::SetFileName),
+            P::Enumeration<TrsStreamFileDir>("FileDir",
+                                             {"fdCustom", "fdApplication", "fdWindows", "fdUserProfile"},
+                                             &TrsStreamData::GetFileDir, &TrsStreamData::SetFileDir),
+            P::Set("Options", {"doAutoName", "doAutoCreateDir"}, &TrsStreamData::GetOptions,
+                   &TrsStreamData::SetOptions),
+        }};
+    return info;
+}
+
+const platform::TClassInfo& TrsStorageClient::StaticClassInfo() {
+    using P = platform::Published<TrsStorageClient>;
+    static const platform::TClassInfo info{
+        "TrsStorageClient",
+        &TComponent::StaticClassInfo(),
+        {P::Boolean("Active", &TrsStorageClient::GetActive, &TrsStorageClient::SetActive)}};
+    return info;
+}
+
 TrsStorageData::~TrsStorageData() {
     BeginDestroy();
     // The last first, so no storage keeps a link to a freed data component.

@@ -21,6 +21,8 @@ class TrsStorageData : public platform::TComponent {
 public:
     explicit TrsStorageData(platform::TComponent* owner = nullptr) : TComponent(owner) {}
     ~TrsStorageData() override;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     void Load();
     void Save();
@@ -59,6 +61,8 @@ using TrsStreamEvent =
 class TrsStreamData : public TrsStorageData {
 public:
     explicit TrsStreamData(platform::TComponent* owner = nullptr) : TrsStorageData(owner) {}
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     const std::string& FileName() const { return fileName_; }
     void SetFileName(const std::string& name) { fileName_ = name; }
@@ -117,6 +121,8 @@ class TrsStorageClient : public platform::TComponent {
 public:
     explicit TrsStorageClient(platform::TComponent* owner = nullptr) : TComponent(owner) {}
     ~TrsStorageClient() override;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     bool GetActive() const { return active_; }
     virtual void SetActive(bool value) { active_ = value; }

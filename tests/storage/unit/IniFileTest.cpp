@@ -256,3 +256,22 @@ TEST(IniFile, SaveChangesWritesOnlyWhatDiffersFromTheReference) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StorageComponents, PublishTheirSettingsByName) {
+    TrsIniData ini;
+    TrsStorage storage;
+    EXPECT_EQ(ini.ClassName(), "TrsIniData");
+    EXPECT_TRUE(ini.InheritsFrom(TrsStreamData::StaticClassInfo()));
+    platform::SetPropFromText(ini, "FileDir", "fdCustom");
+    platform::SetPropFromText(ini, "Options", "[doAutoCreateDir]");
+    platform::SetPropFromText(ini, "filename", "/cfg/x.ini");
+    EXPECT_EQ(ini.GetFileName(), "/cfg/x.ini");
+    EXPECT_EQ(platform::GetPropAsText(ini, "Options"), "[doAutoCreateDir]");
+    EXPECT_EQ(platform::GetPropAsText(storage, "Active"), "False");
+    platform::SetPropFromText(storage, "RootSection", "a\\b");
+    EXPECT_TRUE(storage.SectionExist("\\a\\b"));
+}
+
+} // namespace

@@ -58,6 +58,17 @@ bool FitsInt32(long double v) {
     return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
 }
 
+// A float rounded half to even, when the result lies in [min, max]; NaN and
+// infinities never do.
+bool RoundedInRange(long double value, long double min, long double max, long double& rounded) {
+    rounded = platform::RoundHalfEvenFloat(value);
+    return std::isfinite(rounded) && rounded >= min && rounded <= max;
+}
+
+// 2^63 itself is out of range; every double below it fits.
+const long double kInt64Min = -9223372036854775808.0L;
+const long double kInt64Max = 9223372036854775807.0L;
+
 const char kString[] = "string", kInteger[] = "integer", kInt64[] = "Int64", kFloat[] = "float",
            kCurrency[] = "currency", kDateTime[] = "DateTime", kBoolean[] = "boolean", kPoint[] = "point",
            kPointer[] = "pointer", kArray[] = "array";
@@ -170,8 +181,6 @@ std::string TrsKeyWrapper::GetAsString() const {
 std::int32_t TrsKeyWrapper::GetAsInteger() const {
     const TrsKeyValue& v = Value();
     switch (v.Type) {
-    case ktNone:
-        return 0;
     case ktString:
         return platform::StrToInt(v.Bytes);
     case ktBuffer: {
@@ -180,27 +189,28 @@ std::int32_t TrsKeyWrapper::GetAsInteger() const {
             return i;
         break;
     }
-    case ktInteger:
-        return Low32(v.Bits);
-    case ktFloat:
     case ktDateTime: {
-        long double rounded = platform::RoundHalfEvenFloat(BitsToDouble(v.Bits));
-        if (std::isfinite(rounded) && FitsInt32(rounded))
+        long double rounded;
+        if (RoundedInRange(BitsToDouble(v.Bits), INT32_MIN, INT32_MAX, rounded))
             return static_cast<std::int32_t>(rounded);
-        break;
-    }
-    case ktCurrency: {
-        std::int64_t whole = RoundCurrency(static_cast<std::int64_t>(v.Bits));
-        if (FitsInt32(whole))
-            return static_cast<std::int32_t>(whole);
         break;
     }
     case ktBoolean:
         return Low32(v.Bits) ? 1 : 0;
+    case ktNone:
+    case ktInteger:
+    case ktFloat:
+    case ktCurrency:
     case ktInt64: {
-        auto i = static_cast<std::int64_t>(v.Bits);
-        if (FitsInt32(i))
-            return static_cast<std::int32_t>(i);
+        // The Int64 reading, when it fits 32 bits (never its low bits).
+        std::int64_t wide;
+        try {
+            wide = GetAsInt64();
+        } catch (const TrsException&) {
+            break;
+        }
+        if (FitsInt32(wide))
+            return static_cast<std::int32_t>(wide);
         break;
     }
     default:
@@ -225,9 +235,8 @@ std::int64_t TrsKeyWrapper::GetAsInt64() const {
     case ktInteger:
         return Low32(v.Bits);
     case ktFloat: {
-        long double rounded = platform::RoundHalfEvenFloat(BitsToDouble(v.Bits));
-        // 2^63 itself is out of range; everything below it fits.
-        if (std::isfinite(rounded) && rounded >= -9223372036854775808.0L && rounded < 9223372036854775808.0L)
+        long double rounded;
+        if (RoundedInRange(BitsToDouble(v.Bits), kInt64Min, kInt64Max, rounded))
             return static_cast<std::int64_t>(rounded);
         break;
     }
@@ -288,9 +297,9 @@ std::int64_t TrsKeyWrapper::GetAsCurrency() const {
     case ktInteger:
         return static_cast<std::int64_t>(Low32(v.Bits)) * 10000;
     case ktFloat: {
-        long double scaled =
-            platform::RoundHalfEvenFloat(static_cast<long double>(BitsToDouble(v.Bits)) * 10000);
-        if (std::isfinite(scaled) && scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L)
+        long double scaled;
+        if (RoundedInRange(static_cast<long double>(BitsToDouble(v.Bits)) * 10000, kInt64Min, kInt64Max,
+                           scaled))
             return static_cast<std::int64_t>(scaled);
         break;
     }

@@ -18,9 +18,11 @@ bool IsSectionSeparator(char c) {
 
 namespace {
 
-// True when a path holds an empty part between two separators (or two
-// separators at its end): such a path is never found and never created.
-bool PathHasEmptyPart(std::string_view path) {
+// The parts of a path after its leading separators; one trailing separator is
+// allowed. False for an empty part between two separators (or two at the end):
+// such a path is never found and never created.
+bool SplitPath(std::string_view path, std::vector<std::string_view>& parts) {
+    parts.clear();
     size_t i = 0, n = path.size();
     while (i < n && IsSectionSeparator(path[i]))
         ++i;
@@ -29,12 +31,16 @@ bool PathHasEmptyPart(std::string_view path) {
         while (j < n && !IsSectionSeparator(path[j]))
             ++j;
         if (j == i)
-            return true;
-        if (j >= n)
             return false;
+        parts.push_back(path.substr(i, j - i));
         i = j + 1;
     }
-    return false;
+    return true;
+}
+
+bool PathHasEmptyPart(std::string_view path) {
+    std::vector<std::string_view> parts;
+    return !SplitPath(path, parts);
 }
 
 bool OnlySeparators(std::string_view path) {
@@ -318,22 +324,12 @@ void TrsStorage::ChildrenOfRange(std::int32_t parentId, int& first, int& end) co
 }
 
 TrsStorage::Place TrsStorage::SectionFind(std::string_view path, bool create, Start start) {
-    if (path.empty())
-        return {};
-    if (create && PathHasEmptyPart(path))
+    std::vector<std::string_view> parts;
+    if (path.empty() || !SplitPath(path, parts))
         return {};
     Place cur = start == Start::Top || (start == Start::ByPath && IsSectionSeparator(path[0])) ? TopLevel()
                                                                                                : RootPlace();
-    size_t i = 0, n = path.size();
-    while (i < n && IsSectionSeparator(path[i]))
-        ++i;
-    while (i < n) {
-        size_t j = i;
-        while (j < n && !IsSectionSeparator(path[j]))
-            ++j;
-        std::string_view name = path.substr(i, j - i);
-        if (name.empty())
-            return {};
+    for (std::string_view name : parts) {
         int idx = SectionLowerBound(cur.id, name);
         bool found = idx < SectionItemCount() && sections_[idx].ParentId == cur.id &&
                      CompareText(sections_[idx].Name, name) == 0;
@@ -343,9 +339,6 @@ TrsStorage::Place TrsStorage::SectionFind(std::string_view path, bool create, St
             idx = SubSectionAddEx(cur.id, name);
         }
         cur = {true, idx, sections_[idx].Id};
-        if (j >= n)
-            break;
-        i = j + 1; // one separator; a single trailing one ends the path
     }
     return cur;
 }

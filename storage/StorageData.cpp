@@ -100,6 +100,19 @@ void TrsStorageData::DoProgress() {
     }
 }
 
+namespace {
+// Runs work, then after, also when work raises.
+template <class Work, class After> void RunThenAfter(Work work, After after) {
+    try {
+        work();
+    } catch (...) {
+        after();
+        throw;
+    }
+    after();
+}
+} // namespace
+
 void TrsStorageData::Load() {
     if (OnBeforeLoad)
         OnBeforeLoad(this);
@@ -108,18 +121,12 @@ void TrsStorageData::Load() {
         return;
     ProgressTotal = ProgressCount = 0;
     lastPercent_ = -1;
-    auto after = [&] {
-        storage->SetRootSection("");
-        if (OnAfterLoad)
-            OnAfterLoad(this);
-    };
-    try {
-        InternalLoad();
-    } catch (...) {
-        after();
-        throw;
-    }
-    after();
+    RunThenAfter([&] { InternalLoad(); },
+                 [&] {
+                     storage->SetRootSection("");
+                     if (OnAfterLoad)
+                         OnAfterLoad(this);
+                 });
 }
 
 void TrsStorageData::Save() {
@@ -132,18 +139,12 @@ void TrsStorageData::Save() {
     storage->SetRootSection("");
     ProgressTotal = ProgressCount = 0;
     lastPercent_ = -1;
-    auto after = [&] {
-        storage->SetRootSection(root);
-        if (OnAfterSave)
-            OnAfterSave(this);
-    };
-    try {
-        InternalSave();
-    } catch (...) {
-        after();
-        throw;
-    }
-    after();
+    RunThenAfter([&] { InternalSave(); },
+                 [&] {
+                     storage->SetRootSection(root);
+                     if (OnAfterSave)
+                         OnAfterSave(this);
+                 });
 }
 
 // ---- file names ------------------------------------------------------------

@@ -51,7 +51,11 @@ QPageLayout PageLayoutOf(const TPrinterCapabilities& caps, const TDeviceMode& mo
 
 // A private file for the job being drawn.
 std::string MakeTempPdf() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-job-XXXXXX.pdf").string();
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        throw EPrinter("Cannot create the print file: no temporary folder (" + ec.message() + ").");
+    std::string pattern = (folder / "tessaly-job-XXXXXX.pdf").string();
     const int fd = mkstemps(pattern.data(), 4);
     if (fd < 0)
         throw EPrinter(std::string("Cannot create the print file: ") + std::strerror(errno));

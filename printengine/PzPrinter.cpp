@@ -3,8 +3,6 @@
 #include "platform/core/UserInteraction.h"
 #include "platform/gui/Printers.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
@@ -309,6 +307,14 @@ bool TPzPrinter::GetPrinterSelected() const {
 
 QPainter* TPzPrinter::GetHandle() const {
     return Printer().Painter();
+}
+
+TCanvas* TPzPrinter::GetCanvas() const {
+    return &Printer().Canvas();
+}
+
+bool IsPrinterCanvas(const TCanvas& canvas) {
+    return canvas.Kind() == TCanvasKind::Printer;
 }
 
 TPzSize TPzPrinter::GetPaperDimensions(TPzMeasurement measurement) const {
@@ -711,19 +717,17 @@ void TPzPrinter::SetDrawingArea(int pageNumber) {
 }
 
 void TPzPrinter::ApplyDrawingArea() {
-    QPainter* painter = Printer().Painter();
-    if (!painter)
+    if (!Printer().Printing())
         return;
-    // The device's (0, 0) is the sheet's corner, the printable area begins at
-    // the offsets: the viewport origin, measured from the printable area, moves by them.
-    const TDeviceFacts facts = Printer().DeviceCaps();
+    // Logical (0, 0) lands on the corner of the sheet's part, which lies the
+    // gutters away from the device's origin at the printable area.
+    TCanvas& canvas = Printer().Canvas();
     const TRect& a = drawingArea_.Area;
-    const int width = a.Right - a.Left, height = a.Bottom - a.Top;
-    painter->setWindow(0, 0, width, height);
-    painter->setViewport(drawingArea_.ViewportOrigin.X + facts.OffsetX,
-                         drawingArea_.ViewportOrigin.Y + facts.OffsetY, width * drawingArea_.Scale / 100,
-                         height * drawingArea_.Scale / 100);
-    painter->setViewTransformEnabled(true);
+    canvas.SetMapMode(MM_ANISOTROPIC);
+    canvas.SetWindowExtEx(a.Right - a.Left, a.Bottom - a.Top);
+    canvas.SetViewportExtEx(a.Right - a.Left, a.Bottom - a.Top);
+    canvas.ScaleViewportExtEx(drawingArea_.Scale, 100, drawingArea_.Scale, 100);
+    canvas.SetViewportOrgEx(drawingArea_.ViewportOrigin.X, drawingArea_.ViewportOrigin.Y);
 }
 
 } // namespace printengine

@@ -6,6 +6,7 @@
 
 #include "platform/core/Classes.h"
 #include "platform/core/StringList.h"
+#include "platform/gui/Canvas.h"
 #include "platform/gui/PrintDevice.h"
 #include "printengine/PzTypes.h"
 
@@ -23,6 +24,8 @@ namespace printengine {
 // that is not in the table is Custom.
 std::int32_t AsDmPaperSize(TPzPaperSize paperSize);
 TPzPaperSize AsPzPaperSize(std::int32_t code);
+// Whether a canvas draws on a printer (objects that are not printable stay off it).
+bool IsPrinterCanvas(const platform::TCanvas& canvas);
 
 // The selected printer's capabilities in device pixels, and its device mode
 // opened for editing.
@@ -98,8 +101,13 @@ public:
     void SetPrinterIndex(int index);
     int GetIndexOf(const std::string& name) const;
     bool GetPrinterSelected() const;
-    // The page being printed, with device pixels as units and the sheet's
-    // corner at (0, 0) before the page mapping; null when no job runs.
+    // The printer's canvas: while a job runs it draws on the current page,
+    // mapped by SetDrawingArea so that logical (0, 0) is the corner of the
+    // sheet (or of the page's part of it) and one logical unit one device pixel
+    // at the page's scale; the pixels per inch are the info's.
+    platform::TCanvas* GetCanvas() const;
+    // The page's painter in device pixels (origin at the printable area); null
+    // when no job runs.
     QPainter* GetHandle() const;
 
     TPzSize GetPaperDimensions(TPzMeasurement measurement) const;

@@ -130,7 +130,7 @@ TEST_F(PzPrinterTest, WithoutAnAnsweringPrinterTheCapabilitiesAreTheDefaults) {
     EXPECT_NEAR(info.GetPhysicalSizeY() * 300, 3507, 1e-9);
     EXPECT_EQ(info.GetAvailableWidth(), 2358);
     EXPECT_EQ(info.GetAvailableHeight(), 3407);
-    EXPECT_EQ(info.GetGutters(TPzOrientation::pzPortrait), (TRect{65, 50, 58, 50}));
+    EXPECT_EQ(info.GetGutters(TPzOrientation::pzPortrait), (printengine::TRect{65, 50, 58, 50}));
     EXPECT_EQ(info.GetOrientationRotation(), TPzPrinterRotation::pzRotate0);
 }
 
@@ -193,8 +193,8 @@ TEST_F(PzPrinterTest, GuttersAreMeasuredOnAllFourEdgesAndTurnedForLandscape) {
     backend->Queues["Laser"] = caps;
     Install();
     TPzPrinter printer;
-    EXPECT_EQ(printer.Info().GetGutters(TPzOrientation::pzPortrait), (TRect{10, 20, 30, 40}));
-    EXPECT_EQ(printer.Info().GetGutters(TPzOrientation::pzLandscape), (TRect{20, 30, 40, 10}));
+    EXPECT_EQ(printer.Info().GetGutters(TPzOrientation::pzPortrait), (printengine::TRect{10, 20, 30, 40}));
+    EXPECT_EQ(printer.Info().GetGutters(TPzOrientation::pzLandscape), (printengine::TRect{20, 30, 40, 10}));
     const TPzRect inches = printer.Info().GetGuttersInch(TPzOrientation::pzPortrait);
     EXPECT_NEAR(inches.Right, 30.0L / 254, 1e-15);
 }
@@ -210,7 +210,7 @@ TEST_F(PzPrinterTest, PagesPerSheetPlaceEachPageWithItsScale) {
         TPzPagesPerSheet perSheet;
         TPzOrientation orientation;
         int page;
-        TRect area;
+        printengine::TRect area;
         int scale;
     };
     const Case cases[] = {
@@ -232,7 +232,7 @@ TEST_F(PzPrinterTest, PagesPerSheetPlaceEachPageWithItsScale) {
         EXPECT_EQ(drawn.Area, c.area) << c.page;
         EXPECT_EQ(drawn.Scale, c.scale) << c.page;
         // Logical (0, 0) is the corner of the sheet's part, measured from the printable area.
-        EXPECT_EQ(drawn.ViewportOrigin, (TPoint{c.area.Left - 24, c.area.Top - 24})) << c.page;
+        EXPECT_EQ(drawn.ViewportOrigin, (printengine::TPoint{c.area.Left - 24, c.area.Top - 24})) << c.page;
     }
 }
 

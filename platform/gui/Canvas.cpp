@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace platform {
 
@@ -1074,7 +1075,7 @@ int TCanvas::DrawTextEx(const std::string& text, TRect& rect, unsigned format, D
         else if (format & DT_BOTTOM)
             y = rect.Bottom - lineHeight;
     }
-    unsigned saveAlign = SetTextAlign(TA_LEFT | TA_TOP);
+    unsigned saveAlign = std::exchange(textAlign_, TA_LEFT | TA_TOP);
     bool background = BrushVisible(*brush_);
     unsigned options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
     for (const std::string& line : lines) {
@@ -1090,7 +1091,7 @@ int TCanvas::DrawTextEx(const std::string& text, TRect& rect, unsigned format, D
         });
         y += lineHeight;
     }
-    SetTextAlign(saveAlign);
+    textAlign_ = saveAlign;
     return y - rect.Top;
 }
 

@@ -309,3 +309,26 @@ TEST_F(CanvasRender, ExtTextOutPlacesCharactersByTheAdvances) {
     canvas_->ExtTextOut(10, 50, ETO_CLIPPED, &clip, "II", advances);
     EXPECT_TRUE(Blank(72, 60));
 }
+
+TEST_F(CanvasRender, PieRunsCounterClockwiseFromStartToEnd) {
+    canvas_->Brush().SetColor(clRed);
+    canvas_->Pen().SetStyle(TPenStyle::psClear);
+    canvas_->Pie(0, 0, 100, 100, 100, 50, 50, 0); // from east to north
+    EXPECT_EQ(Pixel(75, 25), kRed);
+    EXPECT_TRUE(Blank(25, 25));
+    EXPECT_TRUE(Blank(75, 75));
+    EXPECT_TRUE(Blank(25, 75));
+}
+
+TEST_F(CanvasRender, XorPenDrawnTwiceLeavesNoTrace) {
+    canvas_->Pen().SetMode(TPenMode::pmXor);
+    canvas_->Pen().SetColor(clWhite);
+    for (int i = 0; i < 2; ++i) {
+        canvas_->MoveTo(10, 10);
+        canvas_->LineTo(50, 10);
+        if (i == 0) {
+            EXPECT_EQ(Pixel(20, 10), 0u);
+        }
+    }
+    EXPECT_EQ(Inked(), TRect{});
+}

@@ -18,36 +18,30 @@ int RoundInt(double v) {
     return static_cast<int>(std::floor(v + 0.5));
 }
 
+// What each pen mode does to the pixels, by the mode's ordinal. Black and
+// white draw their colour; no-operation draws nothing.
+constexpr QPainter::CompositionMode kPenModes[] = {
+    QPainter::CompositionMode_SourceOver,          // pmBlack
+    QPainter::CompositionMode_SourceOver,          // pmWhite
+    QPainter::CompositionMode_SourceOver,          // pmNop
+    QPainter::RasterOp_NotDestination,             // pmNot
+    QPainter::CompositionMode_SourceOver,          // pmCopy
+    QPainter::RasterOp_NotSource,                  // pmNotCopy
+    QPainter::RasterOp_SourceOrNotDestination,     // pmMergePenNot
+    QPainter::RasterOp_SourceAndNotDestination,    // pmMaskPenNot
+    QPainter::RasterOp_NotSourceOrDestination,     // pmMergeNotPen
+    QPainter::RasterOp_NotSourceAndDestination,    // pmMaskNotPen
+    QPainter::RasterOp_SourceOrDestination,        // pmMerge
+    QPainter::RasterOp_NotSourceAndNotDestination, // pmNotMerge
+    QPainter::RasterOp_SourceAndDestination,       // pmMask
+    QPainter::RasterOp_NotSourceOrNotDestination,  // pmNotMask
+    QPainter::RasterOp_SourceXorDestination,       // pmXor
+    QPainter::RasterOp_NotSourceXorDestination,    // pmNotXor
+};
+
 QPainter::CompositionMode PenModeComposition(TPenMode mode) {
-    using C = QPainter::CompositionMode;
-    switch (mode) {
-    case TPenMode::pmNot:
-        return C::RasterOp_NotDestination;
-    case TPenMode::pmNotCopy:
-        return C::RasterOp_NotSource;
-    case TPenMode::pmMergePenNot:
-        return C::RasterOp_SourceOrNotDestination;
-    case TPenMode::pmMaskPenNot:
-        return C::RasterOp_SourceAndNotDestination;
-    case TPenMode::pmMergeNotPen:
-        return C::RasterOp_NotSourceOrDestination;
-    case TPenMode::pmMaskNotPen:
-        return C::RasterOp_NotSourceAndDestination;
-    case TPenMode::pmMerge:
-        return C::RasterOp_SourceOrDestination;
-    case TPenMode::pmNotMerge:
-        return C::RasterOp_NotSourceAndNotDestination;
-    case TPenMode::pmMask:
-        return C::RasterOp_SourceAndDestination;
-    case TPenMode::pmNotMask:
-        return C::RasterOp_NotSourceOrNotDestination;
-    case TPenMode::pmXor:
-        return C::RasterOp_SourceXorDestination;
-    case TPenMode::pmNotXor:
-        return C::RasterOp_NotSourceXorDestination;
-    default:
-        return C::CompositionMode_SourceOver;
-    }
+    auto index = static_cast<std::size_t>(mode);
+    return index < std::size(kPenModes) ? kPenModes[index] : QPainter::CompositionMode_SourceOver;
 }
 
 struct TRopInfo {
@@ -74,25 +68,14 @@ void SetComposition(QPainter& p, QPainter::CompositionMode mode) {
         p.setCompositionMode(mode);
 }
 
+// Qt's patterns for the brush styles, by the style's ordinal.
+constexpr Qt::BrushStyle kBrushStyles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
+                                           Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
+                                           Qt::CrossPattern, Qt::DiagCrossPattern};
+
 Qt::BrushStyle HatchStyle(TBrushStyle style) {
-    switch (style) {
-    case TBrushStyle::bsClear:
-        return Qt::NoBrush;
-    case TBrushStyle::bsHorizontal:
-        return Qt::HorPattern;
-    case TBrushStyle::bsVertical:
-        return Qt::VerPattern;
-    case TBrushStyle::bsFDiagonal:
-        return Qt::FDiagPattern;
-    case TBrushStyle::bsBDiagonal:
-        return Qt::BDiagPattern;
-    case TBrushStyle::bsCross:
-        return Qt::CrossPattern;
-    case TBrushStyle::bsDiagCross:
-        return Qt::DiagCrossPattern;
-    default:
-        return Qt::SolidPattern;
-    }
+    auto index = static_cast<std::size_t>(style);
+    return index < std::size(kBrushStyles) ? kBrushStyles[index] : Qt::SolidPattern;
 }
 
 QColor PenColor(const TPen& pen) {
@@ -1103,9 +1086,7 @@ void TCanvas::StretchDraw(const TRect& rect, const TGraphic& graphic) {
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
-    TPoint d = LPtoDP(TPoint{x, y});
-    TPoint end = DPtoLP(TPoint{d.X + graphic.GetWidth(), d.Y + graphic.GetHeight()});
-    StretchDraw(Rect(x, y, end.X, end.Y), graphic);
+    StretchDraw(Rect(x, y, x + graphic.GetWidth(), y + graphic.GetHeight()), graphic);
 }
 
 int TCanvas::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,

@@ -126,6 +126,7 @@ public:
 
     // Pictures.
     virtual void StretchDraw(const TRect& rect, const TGraphic& graphic);
+    // At the picture's size in logical units.
     void Draw(int x, int y, const TGraphic& graphic);
     // Source rectangle in the image's own rows (top row first). Returns the
     // number of rows drawn, 0 when nothing was.

@@ -296,6 +296,10 @@ void TCanvas::AdoptPainter(QPainter* painter) {
     ApplyClip(*painter);
 }
 
+QPainter* TCanvas::ActivePainter() {
+    return painter_ && painter_->isActive() ? painter_ : nullptr;
+}
+
 // --- mapping ---------------------------------------------------------------
 
 double TCanvas::ScaleX() const {

@@ -182,7 +182,7 @@ protected:
 
     // The painter to draw with; null draws nothing. A bitmap's canvas begins
     // its painter here.
-    virtual QPainter* ActivePainter() { return painter_; }
+    virtual QPainter* ActivePainter();
     // Face metrics and advances; a recording canvas answers without fonts.
     virtual TFaceMetrics FaceMetricsOf(const TFont& font) const;
     virtual double AdvanceEmOf(const TFont& font, const std::string& text) const;

@@ -332,3 +332,71 @@ TEST_F(CanvasRender, XorPenDrawnTwiceLeavesNoTrace) {
     }
     EXPECT_EQ(Inked(), TRect{});
 }
+
+TEST_F(CanvasRender, PathOfLinesAndCurvesFromThePenPositionBecomesOneRegion) {
+    // A rounded figure drawn the way outlines of rounded rectangles are drawn.
+    canvas_->BeginPath();
+    canvas_->MoveTo(20, 10);
+    const TPoint corner1[] = {{14, 10}, {10, 14}, {10, 20}};
+    canvas_->PolyBezierTo(corner1);
+    canvas_->LineTo(10, 90);
+    const TPoint rest[] = {{90, 90}, {90, 10}, {20, 10}};
+    canvas_->PolylineTo(rest);
+    canvas_->EndPath();
+    TRegion region = canvas_->PathToRegion();
+    EXPECT_EQ(region.Box(), Rect(10, 10, 90, 90));
+    EXPECT_TRUE(region.Contains(50, 50));
+    EXPECT_TRUE(region.Contains(11, 80));
+    EXPECT_FALSE(region.Contains(10, 10)); // the rounded corner
+    EXPECT_FALSE(region.Contains(90, 50)); // right edge left out
+}
+
+TEST_F(CanvasRender, CanvasOverAPainterWithItsOwnOffsetAndClipKeepsThem) {
+    painter_.translate(50, 40);
+    painter_.setClipRect(QRect(0, 0, 30, 30));
+    {
+        TCanvas inner(&painter_, 96, 96, TCanvasKind::Screen);
+        inner.Brush().SetColor(clRed);
+        inner.Pen().SetStyle(TPenStyle::psClear);
+        inner.Rectangle(0, 0, 10, 10);
+        EXPECT_EQ(Inked(), Rect(50, 40, 60, 50));
+        const TRegion wide = CreateRectRgn(0, 0, 200, 200);
+        inner.SelectClipRgn(&wide); // still inside the owner's clip
+        inner.FillRect(Rect(0, 0, 100, 100));
+        EXPECT_EQ(Inked(), Rect(50, 40, 80, 70));
+    }
+    // The owner's painter is as it was.
+    EXPECT_EQ(painter_.clipBoundingRect().toRect(), QRect(0, 0, 30, 30));
+}
+
+TEST_F(CanvasRender, DrawTextExAlignsLinesInTheRectangle) {
+    canvas_->Font().SetHeight(-20);
+    canvas_->Brush().SetStyle(TBrushStyle::bsClear);
+    TRect right = Rect(0, 0, 190, 50);
+    canvas_->DrawTextEx("Right", right, DT_RIGHT);
+    EXPECT_NEAR(Inked().Right, 190, 3);
+    image_.fill(Qt::white);
+    TRect middle = Rect(0, 100, 190, 200);
+    TTextMetric tm = canvas_->GetTextMetrics();
+    canvas_->DrawTextEx("Mid", middle, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP);
+    int cellTop = 100 + (100 - tm.tmHeight) / 2;
+    EXPECT_GE(Inked().Top, cellTop);
+    EXPECT_LE(Inked().Bottom, cellTop + tm.tmHeight);
+}
+
+TEST(BitmapCanvas, DrawsOnItsOwnPixelsAndLeavesSharedCopiesAlone) {
+    TBitmap bitmap(20, 20);
+    TBitmap before;
+    before.Assign(bitmap);
+    bitmap.Canvas().Brush().SetColor(clRed);
+    bitmap.Canvas().FillRect(Rect(0, 0, 5, 5));
+    EXPECT_EQ(bitmap.Image().pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(bitmap.Image().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(before.Image().pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(bitmap.Canvas().Kind(), TCanvasKind::Bitmap);
+
+    // Drawing again after the pixels were read goes on where it left off.
+    bitmap.Canvas().FillRect(Rect(10, 10, 12, 12));
+    EXPECT_EQ(bitmap.Image().pixel(11, 11) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(bitmap.Image().pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+}

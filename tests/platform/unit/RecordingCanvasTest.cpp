@@ -73,3 +73,9 @@ TEST(RecordingCanvas, KeepsMappingClipAndPathLikeARealCanvas) {
     EXPECT_EQ(canvas.Lines().at(7), "SelectClipRgn(0,0,100,50)");
     EXPECT_EQ(canvas.Lines().back(), "RestoreDC(1)");
 }
+
+TEST(RecordingCanvas, RealFontsWithoutAnApplicationAreAClearError) {
+    TRecordingCanvas canvas;
+    canvas.SetUseRealFonts(true);
+    EXPECT_THROW(canvas.TextExtent("x"), EInvalidOperation);
+}

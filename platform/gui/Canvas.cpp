@@ -277,6 +277,7 @@ TCanvas::~TCanvas() {
 void TCanvas::Attach(QPainter* painter, int ppiX, int ppiY) {
     ppiX_ = ppiX > 0 ? ppiX : 96;
     ppiY_ = ppiY > 0 ? ppiY : 96;
+    font_->SetPixelsPerInch(ppiY_);
     map_ = {};
     clip_.reset();
     pathOpen_ = false;

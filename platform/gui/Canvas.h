@@ -61,7 +61,8 @@ public:
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     // Moves the canvas to another painter (a new page of a job); resets the
-    // mapping, the clip and the path, keeps pen, brush and font.
+    // mapping, the clip and the path, keeps pen, brush and font (the font
+    // takes the new resolution and keeps its height).
     void Attach(QPainter* painter, int ppiX, int ppiY);
     QPainter* Painter() const { return painter_; }
 
@@ -112,9 +113,12 @@ public:
     virtual void TextOut(int x, int y, const std::string& text);
     virtual void ExtTextOut(int x, int y, unsigned options, const TRect* rect, const std::string& text,
                             std::span<const int> advances = {});
-    // Lays text out in rect as DrawTextEx does; returns the height of the
-    // text in logical units. DT_CALCRECT only measures and widens or
-    // heightens rect to fit.
+    // Lays text out in rect: a line per CR, LF or CR LF, words wrapped at
+    // spaces with DT_WORDBREAK, tabs expanded with DT_EXPANDTABS, lines
+    // aligned by DT_CENTER or DT_RIGHT (a single line also by DT_VCENTER or
+    // DT_BOTTOM), clipped to rect unless DT_NOCLIP. Returns the height of the
+    // text in logical units. DT_CALCRECT draws nothing and sets rect's right
+    // and bottom to fit the text.
     virtual int DrawTextEx(const std::string& text, TRect& rect, unsigned format,
                            DRAWTEXTPARAMS* params = nullptr);
     virtual TSize TextExtent(const std::string& text);

@@ -341,6 +341,13 @@ QRect TCanvas::MapRect(int x1, int y1, int x2, int y2) const {
     return {l, t, r - l, bt - t};
 }
 
+QTransform TCanvas::LogicalTransform() const {
+    double sx = ScaleX(), sy = ScaleY();
+    QTransform mapping(sx, 0, 0, sy, map_.ViewportOrg.X - map_.WindowOrg.X * sx,
+                       map_.ViewportOrg.Y - map_.WindowOrg.Y * sy);
+    return mapping * baseTransform_;
+}
+
 TPoint TCanvas::LPtoDP(TPoint p) const {
     QPoint d = Map(p.X, p.Y);
     return {d.x(), d.y()};

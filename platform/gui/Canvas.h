@@ -169,6 +169,9 @@ public:
     TSize GetViewportExtEx() const { return map_.ViewportExt; }
     TPoint GetWindowOrgEx() const { return map_.WindowOrg; }
     TPoint GetViewportOrgEx() const { return map_.ViewportOrg; }
+    // Logical units to the painter's coordinates, for code that draws with the
+    // QPainter itself (rich text): set it as the painter's world transform.
+    QTransform LogicalTransform() const;
     TPoint LPtoDP(TPoint p) const;
     TPoint DPtoLP(TPoint p) const;
     TRect LPtoDP(const TRect& r) const;

@@ -199,6 +199,9 @@ TEST_F(CanvasRender, SixHundredUnitsPerInchMapOntoNinetySixPixelsPerInch) {
     EXPECT_EQ(canvas_->GetViewportExtEx(), (TSize{48, 48}));
     EXPECT_EQ(canvas_->LPtoDP(TPoint{600, 600}), (TPoint{52, 50}));
 
+    // Drawing with the painter itself lands where the canvas draws.
+    EXPECT_EQ(canvas_->LogicalTransform().map(QPointF(600, 600)), QPointF(52, 50));
+
     // Back to one unit per pixel; the origin stays.
     canvas_->SetMapMode(MM_TEXT);
     EXPECT_EQ(canvas_->LPtoDP(TPoint{10, 10}), (TPoint{14, 12}));

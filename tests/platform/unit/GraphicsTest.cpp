@@ -1,6 +1,7 @@
 // Pens, brushes and fonts tell of real changes only; pictures share pixels.
 #include "platform/gui/Graphics.h"
 #include "platform/core/Streams.h"
+#include "tests/support/TestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -236,5 +237,22 @@ TEST(Pictures, DamagedBmpBytesAreRefusedAndChangeNothing) {
         TBitmap target(2, 2);
         EXPECT_ANY_THROW(target.LoadFromStream(*s));
         EXPECT_EQ(target.GetWidth(), 2);
+    }
+}
+
+TEST(Pictures, LoadFromFileReadsWhatQtReadsAndRefusesTheRest) {
+    testsupport::TempDir dir;
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString((dir / "green.png").string())));
+    testsupport::WriteFile(dir / "fake.png", "not a picture");
+
+    TPicture picture;
+    picture.LoadFromFile((dir / "green.png").string());
+    EXPECT_EQ(picture.GetWidth(), 7);
+    EXPECT_EQ(picture.GetHeight(), 5);
+    for (const char* name : {"fake.png", "missing.png"}) {
+        EXPECT_THROW(picture.LoadFromFile((dir / name).string()), EInvalidGraphic) << name;
+        EXPECT_EQ(picture.GetWidth(), 7) << name;
     }
 }

@@ -1,0 +1,668 @@
+#include "platform/widgets/StdCtrls.h"
+
+#include "platform/widgets/AppEvnts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+
+namespace platform {
+
+namespace {
+
+QString ToQ(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Key, focus and click events of a stock widget, handed to its control.
+class TEventForwarder : public QObject {
+public:
+    TEventForwarder(TWinControl* control, bool clicks, QObject* parent)
+        : QObject(parent), control_(control), clicks_(clicks) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            int key = VirtualKeyFromQt(e->key());
+            if (key && control_->OnKeyDown) {
+                control_->OnKeyDown(control_, key, ShiftStateFromQt(e->modifiers()));
+                if (!key)
+                    return true;
+            }
+            QString text = e->text();
+            if (text.size() == 1 && text[0].unicode() < 0x80 && control_->OnKeyPress) {
+                char c = static_cast<char>(text[0].unicode());
+                control_->OnKeyPress(control_, c);
+                if (!c)
+                    return true;
+            }
+            return false;
+        }
+        case QEvent::KeyRelease: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            int key = VirtualKeyFromQt(e->key());
+            if (key && control_->OnKeyUp)
+                control_->OnKeyUp(control_, key, ShiftStateFromQt(e->modifiers()));
+            return false;
+        }
+        case QEvent::FocusIn:
+            if (control_->OnEnter)
+                control_->OnEnter(control_);
+            return false;
+        case QEvent::FocusOut:
+            if (control_->OnExit)
+                control_->OnExit(control_);
+            return false;
+        case QEvent::MouseButtonRelease: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (clicks_ && w && e->button() == Qt::LeftButton &&
+                w->rect().contains(e->position().toPoint()) && control_->OnClick)
+                control_->OnClick(control_);
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    TWinControl* control_;
+    bool clicks_;
+};
+
+} // namespace
+
+void ReleaseChildControls(TWinControl& parent) {
+    parent.DestroyComponents();
+    while (parent.ControlCount() > 0)
+        parent.Controls(parent.ControlCount() - 1)->SetParent(nullptr);
+}
+
+void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks) {
+    // The filter lives as long as the widget it watches.
+    target->installEventFilter(new TEventForwarder(control, clicks, target));
+}
+
+// TLabel
+
+const TClassInfo& TLabel::StaticClassInfo() {
+    using P = Published<TLabel>;
+    static const TClassInfo info{"TLabel",
+                                 &TControl::StaticClassInfo(),
+                                 {
+                                     P::String("Caption", &TLabel::GetCaption, &TLabel::SetCaption),
+                                     P::Boolean("WordWrap", &TLabel::GetWordWrap, &TLabel::SetWordWrap),
+                                 }};
+    return info;
+}
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) {
+    Label()->setTextFormat(Qt::PlainText);
+    RegisterControlWidget(this, Widget());
+}
+
+QLabel* TLabel::Label() const {
+    return static_cast<QLabel*>(Widget());
+}
+
+std::string TLabel::GetText() const {
+    return Label() ? Label()->text().toStdString() : std::string();
+}
+
+void TLabel::SetText(const std::string& value) {
+    if (Label())
+        Label()->setText(ToQ(value));
+}
+
+bool TLabel::GetWordWrap() const {
+    return Label() && Label()->wordWrap();
+}
+
+void TLabel::SetWordWrap(bool value) {
+    if (Label())
+        Label()->setWordWrap(value);
+}
+
+// TEdit
+
+const TClassInfo& TEdit::StaticClassInfo() {
+    using P = Published<TEdit>;
+    static const TClassInfo info{"TEdit",
+                                 &TWinControl::StaticClassInfo(),
+                                 {
+                                     P::String("Text", &TEdit::GetText, &TEdit::SetText),
+                                     P::Boolean("ReadOnly", &TEdit::GetReadOnly, &TEdit::SetReadOnly),
+                                 }};
+    return info;
+}
+
+TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit), signals_(std::make_unique<QObject>()) {
+    RegisterControlWidget(this, Widget());
+    ForwardControlEvents(this, Widget(), true);
+    QObject::connect(LineEdit(), &QLineEdit::textChanged, signals_.get(), [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+TEdit::~TEdit() = default;
+
+QLineEdit* TEdit::LineEdit() const {
+    return static_cast<QLineEdit*>(Widget());
+}
+
+std::string TEdit::GetText() const {
+    return LineEdit() ? LineEdit()->text().toStdString() : std::string();
+}
+
+void TEdit::SetText(const std::string& value) {
+    if (LineEdit())
+        LineEdit()->setText(ToQ(value));
+}
+
+bool TEdit::GetReadOnly() const {
+    return LineEdit() && LineEdit()->isReadOnly();
+}
+
+void TEdit::SetReadOnly(bool value) {
+    if (LineEdit())
+        LineEdit()->setReadOnly(value);
+}
+
+// TMemoStrings
+
+namespace {
+
+QPlainTextEdit* EditOf(const TMemo& memo) {
+    QPlainTextEdit* edit = memo.TextEdit();
+    if (!edit)
+        throw EStringListError("The memo's window is gone");
+    return edit;
+}
+
+void CheckLineIndex(int index, int count) {
+    if (index < 0 || index >= count)
+        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+// A line may not hold a line break: it would become several lines.
+QString OneLine(const std::string& text) {
+    QString s = ToQ(text);
+    s.replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
+    return s;
+}
+
+} // namespace
+
+int TMemoStrings::Count() const {
+    QTextDocument* doc = EditOf(memo_)->document();
+    int blocks = doc->blockCount();
+    // The empty block after a final line break is no line.
+    if (blocks > 0 && doc->lastBlock().length() <= 1)
+        --blocks;
+    return blocks;
+}
+
+std::string TMemoStrings::Get(int index) const {
+    CheckLineIndex(index, Count());
+    return EditOf(memo_)->document()->findBlockByNumber(index).text().toStdString();
+}
+
+void TMemoStrings::Put(int index, const std::string& text) {
+    CheckLineIndex(index, Count());
+    QTextCursor cursor(EditOf(memo_)->document()->findBlockByNumber(index));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(OneLine(text));
+}
+
+void TMemoStrings::Insert(int index, const std::string& text) {
+    int count = Count();
+    if (index < 0 || index > count)
+        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    QTextDocument* doc = EditOf(memo_)->document();
+    if (index < doc->blockCount()) {
+        // Before an existing line, or into the empty block after a final break.
+        QTextCursor cursor(doc->findBlockByNumber(index));
+        cursor.insertText(OneLine(text) + QChar('\n'));
+    } else {
+        // After a last line without a line break.
+        QTextCursor cursor(doc);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QChar('\n') + OneLine(text));
+    }
+}
+
+void TMemoStrings::Delete(int index) {
+    CheckLineIndex(index, Count());
+    QTextDocument* doc = EditOf(memo_)->document();
+    QTextBlock block = doc->findBlockByNumber(index);
+    QTextCursor cursor(block);
+    if (block.next().isValid()) {
+        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else {
+        // The last line has no break of its own: take the one before it.
+        if (block.previous().isValid())
+            cursor.setPosition(block.previous().position() + block.previous().length() - 1);
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+}
+
+void TMemoStrings::Clear() {
+    QPlainTextEdit* edit = EditOf(memo_);
+    if (!edit->document()->isEmpty())
+        edit->clear();
+}
+
+void TMemoStrings::Assign(const TPersistent& source) {
+    auto* other = dynamic_cast<const TStrings*>(&source);
+    if (!other || other == this) {
+        TStrings::Assign(source);
+        return;
+    }
+    memo_.SetText(other->GetText());
+}
+
+// TMemo
+
+const TClassInfo& TMemo::StaticClassInfo() {
+    using P = Published<TMemo>;
+    static const TClassInfo info{"TMemo",
+                                 &TWinControl::StaticClassInfo(),
+                                 {
+                                     P::StringList("Lines", &TMemo::GetLines),
+                                     P::Boolean("ReadOnly", &TMemo::GetReadOnly, &TMemo::SetReadOnly),
+                                     P::Boolean("WordWrap", &TMemo::GetWordWrap, &TMemo::SetWordWrap),
+                                 }};
+    return info;
+}
+
+TMemo::TMemo(TComponent* owner)
+    : TWinControl(owner, new QPlainTextEdit), lines_(std::make_unique<TMemoStrings>(*this)),
+      signals_(std::make_unique<QObject>()) {
+    QPlainTextEdit* edit = TextEdit();
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RegisterControlWidget(this, edit);
+    ForwardControlEvents(this, edit, false);
+    ForwardControlEvents(this, edit->viewport(), true);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, signals_.get(), [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+TMemo::~TMemo() = default;
+
+QPlainTextEdit* TMemo::TextEdit() const {
+    return static_cast<QPlainTextEdit*>(Widget());
+}
+
+std::string TMemo::GetText() const {
+    if (!TextEdit())
+        return {};
+    QString text = TextEdit()->toPlainText();
+    text.replace(QChar('\n'), QStringLiteral("\r\n"));
+    return text.toStdString();
+}
+
+void TMemo::SetText(const std::string& value) {
+    QPlainTextEdit* edit = TextEdit();
+    if (!edit)
+        return;
+    QString text = ToQ(value);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+    if (text == edit->toPlainText())
+        return;
+    edit->setPlainText(text);
+}
+
+bool TMemo::GetReadOnly() const {
+    return TextEdit() && TextEdit()->isReadOnly();
+}
+
+void TMemo::SetReadOnly(bool value) {
+    if (TextEdit())
+        TextEdit()->setReadOnly(value);
+}
+
+bool TMemo::GetWordWrap() const {
+    return TextEdit() && TextEdit()->lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+void TMemo::SetWordWrap(bool value) {
+    if (TextEdit())
+        TextEdit()->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+int TMemo::CaretLine() const {
+    return TextEdit() ? TextEdit()->textCursor().blockNumber() : 0;
+}
+
+// TComboBox
+
+// Code changes the widget: the widget's signals are not the user's.
+class TComboBox::TProgrammatic {
+public:
+    explicit TProgrammatic(TComboBox& box) : box_(box) { ++box_.programmatic_; }
+    ~TProgrammatic() { --box_.programmatic_; }
+    TProgrammatic(const TProgrammatic&) = delete;
+    TProgrammatic& operator=(const TProgrammatic&) = delete;
+
+private:
+    TComboBox& box_;
+};
+
+namespace {
+
+QComboBox* WidgetOf(const TComboBox& box) {
+    QComboBox* w = box.ComboBox();
+    if (!w)
+        throw EStringListError("The combo box's window is gone");
+    return w;
+}
+
+} // namespace
+
+void TComboBoxStrings::CheckIndex(int index) const {
+    CheckLineIndex(index, Count());
+}
+
+int TComboBoxStrings::Count() const {
+    return WidgetOf(box_)->count();
+}
+
+std::string TComboBoxStrings::Get(int index) const {
+    CheckIndex(index);
+    return WidgetOf(box_)->itemText(index).toStdString();
+}
+
+void TComboBoxStrings::Put(int index, const std::string& text) {
+    CheckIndex(index);
+    TComboBox::TProgrammatic guard(box_);
+    WidgetOf(box_)->setItemText(index, ToQ(text));
+}
+
+TObject* TComboBoxStrings::GetObject(int index) const {
+    CheckIndex(index);
+    return static_cast<TObject*>(WidgetOf(box_)->itemData(index).value<void*>());
+}
+
+void TComboBoxStrings::PutObject(int index, TObject* object) {
+    CheckIndex(index);
+    WidgetOf(box_)->setItemData(index, QVariant::fromValue(static_cast<void*>(object)));
+}
+
+void TComboBoxStrings::Insert(int index, const std::string& text) {
+    if (index < 0 || index > Count())
+        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    QComboBox* w = WidgetOf(box_);
+    TComboBox::TProgrammatic guard(box_);
+    int current = w->currentIndex();
+    QString editText = w->isEditable() ? w->currentText() : QString();
+    w->insertItem(index, ToQ(text));
+    // Qt chooses the first item of an empty list; the class library chooses none.
+    if (current < 0 && w->currentIndex() >= 0) {
+        w->setCurrentIndex(-1);
+        if (w->isEditable())
+            w->setEditText(editText);
+    }
+}
+
+void TComboBoxStrings::Delete(int index) {
+    CheckIndex(index);
+    QComboBox* w = WidgetOf(box_);
+    TComboBox::TProgrammatic guard(box_);
+    bool wasCurrent = w->currentIndex() == index;
+    w->removeItem(index);
+    // Deleting the chosen item leaves none chosen.
+    if (wasCurrent)
+        w->setCurrentIndex(-1);
+}
+
+void TComboBoxStrings::Clear() {
+    TComboBox::TProgrammatic guard(box_);
+    WidgetOf(box_)->clear();
+}
+
+const TClassInfo& TComboBox::StaticClassInfo() {
+    using P = Published<TComboBox>;
+    static const TClassInfo info{
+        "TComboBox",
+        &TWinControl::StaticClassInfo(),
+        {
+            P::Enumeration<TComboBoxStyle>("Style", {"csDropDown", "csSimple", "csDropDownList"},
+                                           &TComboBox::GetStyle, &TComboBox::SetStyle),
+            P::StringList("Items", &TComboBox::GetItems),
+            P::Integer("ItemIndex", &TComboBox::GetItemIndex, &TComboBox::SetItemIndex),
+            P::String("Text", &TComboBox::GetText, &TComboBox::SetText),
+            P::Integer("DropDownCount", &TComboBox::GetDropDownCount, &TComboBox::SetDropDownCount),
+        }};
+    return info;
+}
+
+TComboBox::TComboBox(TComponent* owner)
+    : TWinControl(owner, new QComboBox), items_(std::make_unique<TComboBoxStrings>(*this)),
+      signals_(std::make_unique<QObject>()) {
+    QComboBox* w = ComboBox();
+    RegisterControlWidget(this, w);
+    ForwardControlEvents(this, w, false);
+    w->setMaxVisibleItems(8);
+    SetStyle(TComboBoxStyle::csDropDown);
+    QObject::connect(w, &QComboBox::currentIndexChanged, signals_.get(), [this] { UserIndexChanged(); });
+}
+
+TComboBox::~TComboBox() = default;
+
+QComboBox* TComboBox::ComboBox() const {
+    return static_cast<QComboBox*>(Widget());
+}
+
+void TComboBox::SetStyle(TComboBoxStyle value) {
+    QComboBox* w = ComboBox();
+    if (!w)
+        return;
+    TProgrammatic guard(*this);
+    style_ = value;
+    bool editable = value != TComboBoxStyle::csDropDownList;
+    if (editable == w->isEditable())
+        return;
+    int index = w->currentIndex();
+    w->setEditable(editable);
+    if (editable) {
+        // Enter must not add the typed text to the items.
+        w->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(w->lineEdit(), &QLineEdit::textEdited, signals_.get(), [this] { UserEdited(); });
+    }
+    w->setCurrentIndex(index);
+}
+
+int TComboBox::GetItemIndex() const {
+    return ComboBox() ? ComboBox()->currentIndex() : -1;
+}
+
+void TComboBox::SetItemIndex(int value) {
+    QComboBox* w = ComboBox();
+    if (!w)
+        return;
+    if (value < -1 || value >= w->count())
+        value = -1;
+    TProgrammatic guard(*this);
+    w->setCurrentIndex(value);
+    if (value < 0 && w->isEditable())
+        w->setEditText(QString());
+}
+
+std::string TComboBox::GetText() const {
+    return ComboBox() ? ComboBox()->currentText().toStdString() : std::string();
+}
+
+void TComboBox::SetText(const std::string& value) {
+    QComboBox* w = ComboBox();
+    if (!w)
+        return;
+    TProgrammatic guard(*this);
+    if (w->isEditable()) {
+        w->setEditText(ToQ(value));
+        return;
+    }
+    int index = items_->IndexOf(value);
+    if (index >= 0)
+        w->setCurrentIndex(index);
+}
+
+int TComboBox::GetDropDownCount() const {
+    return ComboBox() ? ComboBox()->maxVisibleItems() : 0;
+}
+
+void TComboBox::SetDropDownCount(int value) {
+    if (ComboBox() && value > 0)
+        ComboBox()->setMaxVisibleItems(value);
+}
+
+void TComboBox::UserIndexChanged() {
+    if (programmatic_ || GetItemIndex() < 0)
+        return;
+    if (OnClick)
+        OnClick(this);
+    if (OnSelect)
+        OnSelect(this);
+    else if (OnChange)
+        OnChange(this);
+}
+
+void TComboBox::UserEdited() {
+    if (!programmatic_ && OnChange)
+        OnChange(this);
+}
+
+// TCheckBox
+
+const TClassInfo& TCheckBox::StaticClassInfo() {
+    using P = Published<TCheckBox>;
+    static const TClassInfo info{"TCheckBox",
+                                 &TWinControl::StaticClassInfo(),
+                                 {
+                                     P::String("Caption", &TControl::GetText, &TControl::SetText),
+                                     P::Boolean("Checked", &TCheckBox::GetChecked, &TCheckBox::SetChecked),
+                                 }};
+    return info;
+}
+
+TCheckBox::TCheckBox(TComponent* owner)
+    : TWinControl(owner, new QCheckBox), signals_(std::make_unique<QObject>()) {
+    RegisterControlWidget(this, Widget());
+    ForwardControlEvents(this, Widget(), false);
+    QObject::connect(CheckBox(), &QCheckBox::toggled, signals_.get(), [this] {
+        if (OnClick)
+            OnClick(this);
+    });
+}
+
+TCheckBox::~TCheckBox() = default;
+
+QCheckBox* TCheckBox::CheckBox() const {
+    return static_cast<QCheckBox*>(Widget());
+}
+
+std::string TCheckBox::GetText() const {
+    return CheckBox() ? CheckBox()->text().toStdString() : std::string();
+}
+
+void TCheckBox::SetText(const std::string& value) {
+    if (CheckBox())
+        CheckBox()->setText(ToQ(value));
+}
+
+bool TCheckBox::GetChecked() const {
+    return CheckBox() && CheckBox()->isChecked();
+}
+
+void TCheckBox::SetChecked(bool value) {
+    if (CheckBox())
+        CheckBox()->setChecked(value);
+}
+
+// TButton
+
+const TClassInfo& TButton::StaticClassInfo() {
+    using P = Published<TButton>;
+    static const TClassInfo info{"TButton",
+                                 &TWinControl::StaticClassInfo(),
+                                 {
+                                     P::String("Caption", &TControl::GetText, &TControl::SetText),
+                                 }};
+    return info;
+}
+
+TButton::TButton(TComponent* owner)
+    : TWinControl(owner, new QPushButton), signals_(std::make_unique<QObject>()) {
+    RegisterControlWidget(this, Widget());
+    ForwardControlEvents(this, Widget(), false);
+    QObject::connect(Button(), &QPushButton::clicked, signals_.get(), [this] { Click(); });
+}
+
+TButton::~TButton() = default;
+
+QPushButton* TButton::Button() const {
+    return static_cast<QPushButton*>(Widget());
+}
+
+std::string TButton::GetText() const {
+    return Button() ? Button()->text().toStdString() : std::string();
+}
+
+void TButton::SetText(const std::string& value) {
+    if (Button())
+        Button()->setText(ToQ(value));
+}
+
+void TButton::Click() {
+    if (OnClick)
+        OnClick(this);
+}
+
+// TGroupBox
+
+const TClassInfo& TGroupBox::StaticClassInfo() {
+    using P = Published<TGroupBox>;
+    static const TClassInfo info{"TGroupBox",
+                                 &TWinControl::StaticClassInfo(),
+                                 {
+                                     P::String("Caption", &TControl::GetText, &TControl::SetText),
+                                 }};
+    return info;
+}
+
+TGroupBox::TGroupBox(TComponent* owner) : TGroupBox(owner, new QGroupBox) {}
+
+TGroupBox::TGroupBox(TComponent* owner, QGroupBox* box) : TWinControl(owner, box) {
+    RegisterControlWidget(this, box);
+}
+
+TGroupBox::~TGroupBox() {
+    ReleaseChildControls(*this);
+}
+
+QGroupBox* TGroupBox::GroupBox() const {
+    return static_cast<QGroupBox*>(Widget());
+}
+
+std::string TGroupBox::GetText() const {
+    return GroupBox() ? GroupBox()->title().toStdString() : std::string();
+}
+
+void TGroupBox::SetText(const std::string& value) {
+    if (GroupBox())
+        GroupBox()->setTitle(ToQ(value));
+}
+
+} // namespace platform

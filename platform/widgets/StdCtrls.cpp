@@ -53,6 +53,10 @@ public:
                 control_->OnKeyUp(control_, key, ShiftStateFromQt(e->modifiers()));
             return false;
         }
+        case QEvent::Resize:
+            if (control_->OnResize)
+                control_->OnResize(control_);
+            return false;
         case QEvent::FocusIn:
             if (control_->OnEnter)
                 control_->OnEnter(control_);
@@ -87,9 +91,8 @@ void ReleaseChildControls(TWinControl& parent) {
         parent.Controls(parent.ControlCount() - 1)->SetParent(nullptr);
 }
 
-void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks) {
-    // The filter lives as long as the widget it watches.
-    target->installEventFilter(new TEventForwarder(control, clicks, target));
+void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks, QObject* scope) {
+    target->installEventFilter(new TEventForwarder(control, clicks, scope));
 }
 
 // TLabel
@@ -147,7 +150,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
 
 TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit), signals_(std::make_unique<QObject>()) {
     RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), true);
+    ForwardControlEvents(this, Widget(), true, signals_.get());
     QObject::connect(LineEdit(), &QLineEdit::textChanged, signals_.get(), [this] {
         if (OnChange)
             OnChange(this);
@@ -292,8 +295,8 @@ TMemo::TMemo(TComponent* owner)
     QPlainTextEdit* edit = TextEdit();
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     RegisterControlWidget(this, edit);
-    ForwardControlEvents(this, edit, false);
-    ForwardControlEvents(this, edit->viewport(), true);
+    ForwardControlEvents(this, edit, false, signals_.get());
+    ForwardControlEvents(this, edit->viewport(), true, signals_.get());
     QObject::connect(edit, &QPlainTextEdit::textChanged, signals_.get(), [this] {
         if (OnChange)
             OnChange(this);
@@ -454,7 +457,7 @@ TComboBox::TComboBox(TComponent* owner)
       signals_(std::make_unique<QObject>()) {
     QComboBox* w = ComboBox();
     RegisterControlWidget(this, w);
-    ForwardControlEvents(this, w, false);
+    ForwardControlEvents(this, w, false, signals_.get());
     w->setMaxVisibleItems(8);
     SetStyle(TComboBoxStyle::csDropDown);
     QObject::connect(w, &QComboBox::currentIndexChanged, signals_.get(), [this] { UserIndexChanged(); });
@@ -560,7 +563,7 @@ const TClassInfo& TCheckBox::StaticClassInfo() {
 TCheckBox::TCheckBox(TComponent* owner)
     : TWinControl(owner, new QCheckBox), signals_(std::make_unique<QObject>()) {
     RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), false);
+    ForwardControlEvents(this, Widget(), false, signals_.get());
     QObject::connect(CheckBox(), &QCheckBox::toggled, signals_.get(), [this] {
         if (OnClick)
             OnClick(this);
@@ -606,7 +609,7 @@ const TClassInfo& TButton::StaticClassInfo() {
 TButton::TButton(TComponent* owner)
     : TWinControl(owner, new QPushButton), signals_(std::make_unique<QObject>()) {
     RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), false);
+    ForwardControlEvents(this, Widget(), false, signals_.get());
     QObject::connect(Button(), &QPushButton::clicked, signals_.get(), [this] { Click(); });
 }
 

@@ -481,8 +481,12 @@ void TComboBox::SetStyle(TComboBoxStyle value) {
     int index = w->currentIndex();
     w->setEditable(editable);
     if (editable) {
-        // Enter must not add the typed text to the items.
+        // A typed text stays a text: Enter adds no item, and neither leaving the
+        // edit nor completion chooses the item of that name (which would look
+        // like the user picking it).
         w->setInsertPolicy(QComboBox::NoInsert);
+        w->setCompleter(nullptr);
+        QObject::disconnect(w->lineEdit(), &QLineEdit::editingFinished, w, nullptr);
         QObject::connect(w->lineEdit(), &QLineEdit::textEdited, signals_.get(), [this] { UserEdited(); });
     }
     w->setCurrentIndex(index);

@@ -256,3 +256,22 @@ TEST(StdCtrls, ContainerFreedBeforeItsChildrenLeavesThemWhole) {
     ASSERT_NE(label->Widget(), nullptr);
     label->SetCaption("still here");
 }
+
+TEST(StdCtrls, TypingAnItemsNameIntoAnEditableBoxChoosesNoItem) {
+    // Typing a template's name loads nothing, also when the edit loses focus or
+    // Enter is pressed; only picking from the list does.
+    ControlsForm f;
+    f.group->Show();
+    QLineEdit* edit = f.template_->ComboBox()->lineEdit();
+    edit->setFocus();
+    for (QChar c : QString("Avery")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+    }
+    SendKey(edit, Qt::Key_Return);
+    emit edit->editingFinished();
+    EXPECT_EQ(f.template_->GetText(), "Avery");
+    EXPECT_EQ(f.template_->GetItemIndex(), -1);
+    EXPECT_EQ(f.templateSelects, 0);
+    EXPECT_EQ(f.templateChanges, 5);
+}

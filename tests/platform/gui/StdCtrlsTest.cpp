@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
@@ -274,4 +275,31 @@ TEST(StdCtrls, TypingAnItemsNameIntoAnEditableBoxChoosesNoItem) {
     EXPECT_EQ(f.template_->GetItemIndex(), -1);
     EXPECT_EQ(f.templateSelects, 0);
     EXPECT_EQ(f.templateChanges, 5);
+}
+
+TEST(StdCtrls, MemoPassesKeysAndClicksToItsEvents) {
+    // The image list previews the line under the caret after every click and key.
+    TMemo memo(nullptr);
+    memo.SetText("/p/a.jpg\r\n/p/b.jpg");
+    std::vector<int> keysUp;
+    int clicks = 0;
+    memo.OnKeyUp = [&](TObject*, int& key, TShiftState) { keysUp.push_back(key); };
+    memo.OnKeyDown = [&](TObject*, int& key, TShiftState) {
+        if (key == VK_DELETE)
+            key = 0; // consumed: the memo never sees it
+    };
+    memo.OnClick = [&](TObject*) { ++clicks; };
+    memo.Show();
+    SendKey(memo.TextEdit(), Qt::Key_Down);
+    EXPECT_EQ(memo.CaretLine(), 1);
+    SendKey(memo.TextEdit(), Qt::Key_Delete);
+    EXPECT_EQ(memo.GetLines()->Get(1), "/p/b.jpg");
+    EXPECT_EQ(keysUp, (std::vector<int>{VK_DOWN, VK_DELETE}));
+    QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(memo.TextEdit()->viewport(), &press);
+    QCoreApplication::sendEvent(memo.TextEdit()->viewport(), &release);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(memo.CaretLine(), 0);
 }

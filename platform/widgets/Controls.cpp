@@ -171,6 +171,13 @@ const TClassInfo& TWinControl::StaticClassInfo() {
     return info;
 }
 
+TWinControl::~TWinControl() {
+    DestroyComponents();
+    for (TControl* child : controls_)
+        child->parent_ = nullptr;
+    controls_.clear();
+}
+
 bool TWinControl::Focused() const { return widget_ && widget_->hasFocus(); }
 
 bool TWinControl::CanFocus() const { return widget_ && widget_->isEnabled() && widget_->isVisible(); }

@@ -95,6 +95,7 @@ protected:
     QPointer<QWidget> widget_;
 
 private:
+    friend class TWinControl;
     TWinControl* parent_ = nullptr;
     bool visible_ = true;
     std::string hint_;
@@ -105,6 +106,9 @@ private:
 class TWinControl : public TControl {
 public:
     using TControl::TControl;
+    // Frees the owned components while the child list still exists, then lets
+    // go of children owned elsewhere.
+    ~TWinControl() override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }

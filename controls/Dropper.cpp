@@ -1,0 +1,264 @@
+#include "controls/Dropper.h"
+
+#include <QAbstractScrollArea>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <algorithm>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+namespace controls {
+
+using namespace platform;
+
+namespace {
+
+// Takes text/uri-list drops off the drop site and hands their local files on.
+class DropFilter : public QObject {
+public:
+    explicit DropFilter(TFileDropper* dropper) : dropper_(dropper) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (!e->mimeData() || !e->mimeData()->hasUrls())
+                break;
+            e->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (!e->mimeData() || !e->mimeData()->hasUrls())
+                break;
+            std::vector<std::string> names;
+            for (const QUrl& url : e->mimeData()->urls())
+                if (url.isLocalFile())
+                    names.push_back(url.toLocalFile().toStdString());
+            e->acceptProposedAction();
+            dropper_->DropFiles(names);
+            return true;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TFileDropper* dropper_;
+};
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+struct FolderEntry {
+    std::string Name;
+    bool IsFolder = false;
+};
+
+// The folder's entries sorted by name, without those beginning with '.'.
+// A link counts as what it points to; a broken link is a file.
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return entries;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        FolderEntry item{entry->d_name};
+        struct stat st;
+        const std::string path = JoinPath(folder, item.Name);
+        item.IsFolder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back(std::move(item));
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.Name < b.Name; });
+    return entries;
+}
+
+// Masks compare without case, as they always have; "*.*" takes names without a dot too.
+bool MatchesMask(const std::string& mask, const std::string& name) {
+    if (mask == "*.*" || mask == "*")
+        return true;
+    return fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+} // namespace
+
+const TClassInfo& TFileDropper::StaticClassInfo() {
+    using P = Published<TFileDropper>;
+    using D = TFileDropper;
+    static const TClassInfo info{
+        "TFileDropper",
+        &TComponent::StaticClassInfo(),
+        {
+            P::Class<TWinControl>("DropSite", &TWinControl::StaticClassInfo, &D::GetDropSite,
+                                  &D::SetDropSite),
+            P::Boolean("AllowDir", &D::GetAllowDir, &D::SetAllowDir),
+            P::Boolean("RecurseAllSubFolders", &D::GetRecurseAllSubFolders, &D::SetRecurseAllSubFolders),
+            P::Boolean("RecurseOneSubFolder", &D::GetRecurseOneSubFolder, &D::SetRecurseOneSubFolder),
+            P::Boolean("OnlyDirs", &D::GetOnlyDirs, &D::SetOnlyDirs),
+            P::Boolean("OnlyLeafs", &D::GetOnlyLeafs, &D::SetOnlyLeafs),
+            P::Integer("MultiDropIndex", &D::GetMultiDropIndex, &D::SetMultiDropIndex),
+            P::Integer("MultiDropTotal", &D::GetMultiDropTotal, &D::SetMultiDropTotal),
+            P::String("FileMaskText", &D::GetFileMaskText, &D::SetFileMaskText),
+        }};
+    return info;
+}
+
+TFileDropper::TFileDropper(TComponent* owner) : TComponent(owner), filter_(new DropFilter(this)) {}
+
+TFileDropper::~TFileDropper() {
+    Uninitialize();
+    delete filter_;
+}
+
+void TFileDropper::SetDropSite(TWinControl* site) {
+    if (site == dropSite_)
+        return;
+    const bool wasAttached = attached_;
+    DoUnInitialize();
+    if (dropSite_)
+        dropSite_->RemoveFreeNotification(this);
+    dropSite_ = site;
+    if (dropSite_) {
+        dropSite_->FreeNotification(this);
+        if (wasAttached)
+            DoInitialize();
+    }
+}
+
+void TFileDropper::Loaded() {
+    if (dropSite_)
+        DoInitialize();
+}
+
+void TFileDropper::DoInitialize() {
+    if (attached_ || !dropSite_ || !dropSite_->Widget())
+        return;
+    QWidget* target = dropSite_->Widget();
+    // A scrolling control takes its drops on its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(target))
+        target = area->viewport();
+    target_ = target;
+    targetAcceptedDrops_ = target->acceptDrops();
+    target->setAcceptDrops(true);
+    target->installEventFilter(filter_);
+    attached_ = true;
+}
+
+void TFileDropper::DoUnInitialize() {
+    if (target_) {
+        target_->removeEventFilter(filter_);
+        target_->setAcceptDrops(targetAcceptedDrops_);
+    }
+    target_ = nullptr;
+    attached_ = false;
+}
+
+void TFileDropper::Reinitialize() {
+    DoUnInitialize();
+    DoInitialize();
+}
+
+void TFileDropper::Uninitialize() {
+    if (!attached_)
+        return;
+    DoUnInitialize();
+    SetDropSite(nullptr);
+}
+
+void TFileDropper::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == dropSite_) {
+        DoUnInitialize();
+        dropSite_ = nullptr;
+    }
+}
+
+void TFileDropper::DropFiles(const std::vector<std::string>& names) {
+    multiDropTotal_ = static_cast<int>(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        multiDropIndex_ = static_cast<int>(i);
+        Add(names[i]);
+    }
+}
+
+void TFileDropper::Report(const std::string& filename) {
+    if (OnDrop)
+        OnDrop(this, filename);
+}
+
+void TFileDropper::Add(const std::string& filename) {
+    if (!IsDirectory(filename) && !onlyDirs_) {
+        Report(filename);
+        return;
+    }
+    if (!allowDir_)
+        return;
+    if (recurseAll_ || recurseOne_) {
+        if (onlyDirs_ && !onlyLeafs_)
+            Report(filename);
+        AddFolder(filename);
+    } else {
+        Report(filename);
+    }
+}
+
+void TFileDropper::AddFolder(const std::string& folder) {
+    std::vector<std::pair<unsigned long, unsigned long>> visited;
+    WalkFolder(folder, visited);
+}
+
+void TFileDropper::WalkFolder(const std::string& folder,
+                              std::vector<std::pair<unsigned long, unsigned long>>& visited) {
+    // A folder reached a second time (through a link) is not walked again, so
+    // a link to a parent folder cannot make the walk go round for ever.
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0)
+        return;
+    const std::pair<unsigned long, unsigned long> id{st.st_dev, st.st_ino};
+    if (std::find(visited.begin(), visited.end(), id) != visited.end())
+        return;
+    visited.push_back(id);
+
+    const std::vector<FolderEntry> entries = ListFolder(folder);
+    const std::string mask = fileMaskText_.empty() ? "*.*" : fileMaskText_;
+    const bool hasSubfolder =
+        std::any_of(entries.begin(), entries.end(), [](const FolderEntry& e) { return e.IsFolder; });
+    if (onlyLeafs_ && !hasSubfolder && onlyDirs_)
+        Report(folder);
+    if (!onlyDirs_ && !(onlyLeafs_ && hasSubfolder))
+        for (const FolderEntry& entry : entries)
+            if (!entry.IsFolder && MatchesMask(mask, entry.Name))
+                Report(JoinPath(folder, entry.Name));
+    if (!recurseAll_)
+        return;
+    for (const FolderEntry& entry : entries) {
+        if (!entry.IsFolder)
+            continue;
+        const std::string path = JoinPath(folder, entry.Name);
+        if (onlyDirs_ && !onlyLeafs_)
+            Report(path);
+        WalkFolder(path, visited);
+    }
+}
+
+bool TFileDropper::IsDirectory(const std::string& name) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0)
+        return true;
+    return S_ISDIR(st.st_mode);
+}
+
+} // namespace controls

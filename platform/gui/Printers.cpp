@@ -1,0 +1,372 @@
+#include "platform/gui/Printers.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+const char* const PrintToPdfName = "Print to PDF";
+
+namespace {
+
+// A printer that does not answer is asked again only after this long, so a
+// dead server costs one short wait now and then, not one per question.
+constexpr std::chrono::seconds RetryUnanswered{30};
+
+TPrinterCapabilities PdfCapabilities() {
+    TPrinterCapabilities caps = GenericCapabilities(true);
+    caps.Defaults.dmFields =
+        DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY | DM_COLOR | DM_COLLATE;
+    return caps;
+}
+
+QPageLayout PageLayoutOf(const TPrinterCapabilities& caps, const TDeviceMode& mode) {
+    const TPaperInfo paper = SelectedPaper(caps, mode);
+    const QSizeF size(paper.Width / 100.0, paper.Length / 100.0);
+    // A standard sheet takes the toolkit's exact definition; a custom one is kept as asked.
+    const QPageSize pageSize = paper.Media.empty()
+                                   ? QPageSize(size, QPageSize::Millimeter, "Custom", QPageSize::ExactMatch)
+                                   : QPageSize(size, QPageSize::Millimeter,
+                                               QString::fromStdString(paper.Name), QPageSize::FuzzyMatch);
+    QPageLayout layout(
+        pageSize, mode.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+// A private file for the job being drawn.
+std::string MakeTempPdf() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-job-XXXXXX.pdf").string();
+    const int fd = mkstemps(pattern.data(), 4);
+    if (fd < 0)
+        throw EPrinter(std::string("Cannot create the print file: ") + std::strerror(errno));
+    close(fd);
+    return pattern;
+}
+
+// A title as a file name: no folder separators or control characters, not
+// empty, not a dot name, at most 200 bytes and never cut inside a character.
+std::string FileNameOf(const std::string& title) {
+    std::string name;
+    for (unsigned char c : title)
+        name += (c < 0x20 || c == '/' || c == 0x7F) ? '_' : static_cast<char>(c);
+    name = Trim(name);
+    if (name.size() > 200) {
+        size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    if (name.empty() || name == "." || name == "..")
+        name = "document";
+    return name;
+}
+
+} // namespace
+
+TPrinter::TPrinter(std::shared_ptr<TPrintBackend> backend) : backend_(std::move(backend)) {
+    Refresh();
+}
+
+TPrinter::~TPrinter() {
+    if (printing_)
+        Abort();
+}
+
+void TPrinter::Refresh() {
+    if (printing_)
+        throw EPrinter("Printing in progress");
+    const TDestinationList list = backend_->Destinations();
+    printers_ = list.Names;
+    printers_.push_back(PrintToPdfName);
+    defaultName_ = list.Default;
+    cache_.clear();
+    index_ = DefaultIndex();
+    mode_ = LoadDefaults();
+}
+
+int TPrinter::DefaultIndex() const {
+    for (size_t i = 0; i + 1 < printers_.size(); ++i)
+        if (printers_[i] == defaultName_)
+            return static_cast<int>(i);
+    return static_cast<int>(printers_.size()) - 1;
+}
+
+bool TPrinter::IsPdfPrinter() const {
+    return static_cast<size_t>(index_) + 1 == printers_.size();
+}
+
+void TPrinter::SetPrinterIndex(int index) {
+    if (index == -1)
+        index = DefaultIndex();
+    if (index < 0 || index >= static_cast<int>(printers_.size()))
+        throw EPrinter("Printer index out of range");
+    if (printing_)
+        throw EPrinter("Printing in progress");
+    if (index == index_ && mode_)
+        return;
+    index_ = index;
+    mode_ = LoadDefaults();
+}
+
+const TPrinterCapabilities* TPrinter::Capabilities() {
+    const std::string& name = SelectedName();
+    auto it = cache_.find(name);
+    const auto now = std::chrono::steady_clock::now();
+    if (it == cache_.end() || (!it->second.Caps && now - it->second.Asked >= RetryUnanswered)) {
+        TCacheEntry entry;
+        entry.Caps = IsPdfPrinter() ? std::optional(PdfCapabilities()) : backend_->Capabilities(name);
+        entry.Asked = now;
+        it = cache_.insert_or_assign(name, std::move(entry)).first;
+    }
+    return it->second.Caps ? &*it->second.Caps : nullptr;
+}
+
+TDeviceModeHandle TPrinter::LoadDefaults() {
+    const TPrinterCapabilities* caps = Capabilities();
+    return caps ? std::make_shared<TDeviceMode>(caps->Defaults) : nullptr;
+}
+
+void TPrinter::GetPrinter(std::string& device, std::string& driver, std::string& port,
+                          TDeviceModeHandle& mode) {
+    device = SelectedName();
+    driver = IsPdfPrinter() ? "pdf" : "cups";
+    port = IsPdfPrinter() ? PdfOutputFolder() : device;
+    if (!mode_)
+        mode_ = LoadDefaults();
+    mode = mode_;
+}
+
+void TPrinter::SetPrinter(const std::string& device, const std::string&, const std::string&,
+                          TDeviceModeHandle mode) {
+    auto it = std::find(printers_.begin(), printers_.end(), device);
+    if (it == printers_.end())
+        throw EPrinter("There is no printer \"" + device + "\".");
+    if (mode)
+        ValidateDeviceMode(*mode);
+    const int index = static_cast<int>(it - printers_.begin());
+    if (index != index_) {
+        if (printing_)
+            throw EPrinter("Printing in progress");
+        index_ = index;
+    }
+    mode_ = mode ? std::move(mode) : LoadDefaults();
+}
+
+TPrinterOrientation TPrinter::GetOrientation() const {
+    return mode_ && mode_->dmOrientation == DMORIENT_LANDSCAPE ? TPrinterOrientation::poLandscape
+                                                               : TPrinterOrientation::poPortrait;
+}
+
+void TPrinter::SetOrientation(TPrinterOrientation orientation) {
+    if (!mode_)
+        mode_ = LoadDefaults();
+    if (!mode_)
+        return;
+    mode_->dmFields |= DM_ORIENTATION;
+    mode_->dmOrientation =
+        orientation == TPrinterOrientation::poLandscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+}
+
+TDeviceFacts TPrinter::DeviceCaps() {
+    if (printing_)
+        return pageFacts_;
+    const TPrinterCapabilities* caps = Capabilities();
+    const TPrinterCapabilities fallback = GenericCapabilities(false);
+    return DeviceFacts(caps ? *caps : fallback, mode_ ? *mode_ : fallback.Defaults);
+}
+
+QPainter* TPrinter::Painter() const {
+    return printing_ ? painter_.get() : nullptr;
+}
+
+void TPrinter::BeginDoc() {
+    if (printing_)
+        throw EPrinter("Printing in progress");
+    const TPrinterCapabilities* caps = Capabilities();
+    if (!caps || !mode_)
+        throw EPrinter("The printer \"" + SelectedName() + "\" does not answer.");
+    jobCaps_ = *caps;
+    jobStart_ = jobMode_ = *mode_;
+    jobPrinter_ = SelectedName();
+    jobFile_ = MakeTempPdf();
+    writer_ = std::make_unique<QPdfWriter>(QString::fromStdString(jobFile_));
+    writer_->setCreator("Tessaly");
+    writer_->setTitle(QString::fromStdString(Title));
+    writer_->setResolution(ResolutionOf(jobCaps_, jobMode_));
+    writer_->setPageLayout(PageLayoutOf(jobCaps_, jobMode_));
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer_.get())) {
+        FinishWriting();
+        throw EPrinter("Cannot start the print file.");
+    }
+    printing_ = true;
+    aborted_ = false;
+    pageEnded_ = false;
+    pageNumber_ = 1;
+    pageFacts_ = DeviceFacts(jobCaps_, jobMode_);
+}
+
+void TPrinter::EndPage() {
+    if (printing_)
+        pageEnded_ = true;
+}
+
+void TPrinter::ResetDC(const TDeviceMode& mode) {
+    if (!printing_)
+        return;
+    ValidateDeviceMode(mode);
+    jobMode_ = mode;
+}
+
+void TPrinter::StartPage() {
+    if (!printing_)
+        return;
+    if (!pageEnded_)
+        EndPage();
+    StartPdfPage();
+}
+
+void TPrinter::NewPage() {
+    EndPage();
+    StartPage();
+}
+
+void TPrinter::StartPdfPage() {
+    // The layout must be in place before the page begins for it to take it.
+    writer_->setPageLayout(PageLayoutOf(jobCaps_, jobMode_));
+    writer_->newPage();
+    painter_->resetTransform();
+    painter_->setViewTransformEnabled(false);
+    pageEnded_ = false;
+    ++pageNumber_;
+    pageFacts_ = DeviceFacts(jobCaps_, jobMode_);
+}
+
+void TPrinter::FinishWriting() {
+    if (painter_ && painter_->isActive())
+        painter_->end();
+    painter_.reset();
+    writer_.reset();
+}
+
+void TPrinter::EndDoc() {
+    if (!printing_)
+        return;
+    // Whatever happens below, the job is over.
+    printing_ = false;
+    FinishWriting();
+    try {
+        Deliver();
+    } catch (...) {
+        std::remove(jobFile_.c_str());
+        throw;
+    }
+    std::remove(jobFile_.c_str());
+}
+
+void TPrinter::Deliver() {
+    if (jobPrinter_ == PrintToPdfName) {
+        lastPdfFile_ = SavePdfCopy(jobFile_, PdfOutputFolder(), Title);
+        return;
+    }
+    lastJob_ = backend_->Submit(jobPrinter_, jobFile_, JobOptions(jobCaps_, jobStart_, Title));
+}
+
+void TPrinter::Abort() {
+    if (!printing_)
+        return;
+    printing_ = false;
+    aborted_ = true;
+    FinishWriting();
+    std::remove(jobFile_.c_str());
+}
+
+namespace {
+std::unique_ptr<TPrinter>& PrinterSlot() {
+    static std::unique_ptr<TPrinter> printer;
+    return printer;
+}
+} // namespace
+
+TPrinter& Printer() {
+    auto& printer = PrinterSlot();
+    if (!printer)
+        printer = std::make_unique<TPrinter>(MakeCupsBackend());
+    return *printer;
+}
+
+std::unique_ptr<TPrinter> SetPrinterObject(std::unique_ptr<TPrinter> printer) {
+    std::unique_ptr<TPrinter> old = std::move(PrinterSlot());
+    PrinterSlot() = std::move(printer);
+    return old;
+}
+
+std::string PdfOutputFolder() {
+    if (const char* dir = std::getenv("TESSALY_PDF_DIR"); dir && *dir)
+        return dir;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    return documents.toStdString();
+}
+
+std::string SavePdfCopy(const std::string& pdfPath, const std::string& folder, const std::string& title) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder))
+        throw EPrinter("Cannot write into the folder \"" + folder + "\".");
+    // The whole file goes to a private name first; link() then gives it its
+    // final name only when that name is free.
+    std::string temp = (fs::path(folder) / ".tessaly-pdf-XXXXXX").string();
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        throw EPrinter("Cannot write into the folder \"" + folder + "\": " + std::strerror(errno));
+    std::ifstream in(pdfPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bool written = !in.bad() && !bytes.empty();
+    for (size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        written = n > 0;
+        done += written ? static_cast<size_t>(n) : 0;
+    }
+    written = written && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    if (close(fd) != 0)
+        written = false;
+    if (!written) {
+        unlink(temp.c_str());
+        throw EPrinter("Cannot write the PDF file into \"" + folder + "\".");
+    }
+    const std::string base = FileNameOf(title);
+    for (int number = 1; number < 10000; ++number) {
+        const std::string name = number == 1 ? base + ".pdf" : base + " (" + std::to_string(number) + ").pdf";
+        const std::string target = (fs::path(folder) / name).string();
+        if (link(temp.c_str(), target.c_str()) == 0) {
+            unlink(temp.c_str());
+            return target;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    const std::string reason = std::strerror(errno);
+    unlink(temp.c_str());
+    throw EPrinter("Cannot name the PDF file in \"" + folder + "\": " + reason);
+}
+
+} // namespace platform

@@ -34,7 +34,8 @@ TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner, new QWidget) {
 }
 
 TTabSheet::~TTabSheet() {
-    ReleaseChildControls(*this);
+    // Owned components first, while this sheet is still a page.
+    DestroyComponents();
     if (pageControl_)
         pageControl_->RemovePage(this);
 }
@@ -114,7 +115,10 @@ TPageControl::TPageControl(TComponent* owner)
 }
 
 TPageControl::~TPageControl() {
-    ReleaseChildControls(*this);
+    // Owned sheets go first; the others lose their pages with this control's widget.
+    DestroyComponents();
+    for (TTabSheet* page : pages_)
+        page->pageControl_ = nullptr;
 }
 
 QTabWidget* TPageControl::TabWidget() const {

@@ -21,9 +21,7 @@ TPanel::TPanel(TComponent* owner) : TWinControl(owner, new QFrame), signals_(std
     ForwardControlEvents(this, Widget(), true, signals_.get());
 }
 
-TPanel::~TPanel() {
-    ReleaseChildControls(*this);
-}
+TPanel::~TPanel() = default;
 
 QFrame* TPanel::Frame() const {
     return static_cast<QFrame*>(Widget());
@@ -126,7 +124,6 @@ TSplitterPanel::TSplitterPanel(TComponent* owner, Qt::Orientation orientation)
 }
 
 TSplitterPanel::~TSplitterPanel() {
-    ReleaseChildControls(*this);
     if (auto* s = dynamic_cast<TSplitterWidget*>(Widget()))
         s->Detach();
 }

@@ -85,12 +85,6 @@ private:
 
 } // namespace
 
-void ReleaseChildControls(TWinControl& parent) {
-    parent.DestroyComponents();
-    while (parent.ControlCount() > 0)
-        parent.Controls(parent.ControlCount() - 1)->SetParent(nullptr);
-}
-
 void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks, QObject* scope) {
     target->installEventFilter(new TEventForwarder(control, clicks, scope));
 }
@@ -653,10 +647,6 @@ TGroupBox::TGroupBox(TComponent* owner) : TGroupBox(owner, new QGroupBox) {}
 
 TGroupBox::TGroupBox(TComponent* owner, QGroupBox* box) : TWinControl(owner, box) {
     RegisterControlWidget(this, box);
-}
-
-TGroupBox::~TGroupBox() {
-    ReleaseChildControls(*this);
 }
 
 QGroupBox* TGroupBox::GroupBox() const {

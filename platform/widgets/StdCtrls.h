@@ -222,7 +222,6 @@ private:
 class TGroupBox : public TWinControl {
 public:
     explicit TGroupBox(TComponent* owner);
-    ~TGroupBox() override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
@@ -241,10 +240,5 @@ protected:
 // for clicks). The forwarding ends when `scope` goes, which the control frees
 // before its widget, so events sent while the widget dies reach no half-freed control.
 void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks, QObject* scope);
-
-// For the destructor of a control that holds others: frees its owned components
-// while it is still whole, then takes the remaining child controls off it, so
-// none of them keeps a pointer to it or loses its widget with it.
-void ReleaseChildControls(TWinControl& parent);
 
 } // namespace platform

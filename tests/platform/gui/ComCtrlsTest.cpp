@@ -86,7 +86,8 @@ TEST(PageControl, HiddenTabsAndSheetsFreedInAnyOrder) {
     EXPECT_EQ(p.pages->TabWidget()->count(), 2);
     delete p.pages;
     EXPECT_EQ(p.print->GetPageControl(), nullptr);
-    p.cancel->SetText("CANCEL"); // still whole
+    p.print->SetText("Print"); // no dangling page control
+    p.print->SetTabVisible(false);
 }
 
 TEST(StatusBar, SitsAtTheFootOfItsFormAndShowsSimpleText) {

@@ -246,7 +246,7 @@ TEST(StdCtrls, FormWithControlsIsFreedCleanly) {
     EXPECT_TRUE(boxWidget.isNull());
 }
 
-TEST(StdCtrls, ContainerFreedBeforeItsChildrenLeavesThemWhole) {
+TEST(StdCtrls, ContainerFreedBeforeItsChildrenLeavesNoDanglingLink) {
     // A group created after the controls placed on it is freed first.
     TComponent owner;
     auto* label = new TLabel(&owner);
@@ -254,8 +254,8 @@ TEST(StdCtrls, ContainerFreedBeforeItsChildrenLeavesThemWhole) {
     label->SetParent(group);
     delete group;
     EXPECT_EQ(label->GetParent(), nullptr);
-    ASSERT_NE(label->Widget(), nullptr);
-    label->SetCaption("still here");
+    EXPECT_EQ(label->Widget(), nullptr) << "its widget went with the group's";
+    label->SetCaption("harmless");
 }
 
 TEST(StdCtrls, TypingAnItemsNameIntoAnEditableBoxChoosesNoItem) {

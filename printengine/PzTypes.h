@@ -160,6 +160,7 @@ public:
     const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     // Stores and notifies only when the inches differ exactly from those stored.
+    // NaN and infinities raise EConvertError and change nothing.
     void SetAsInches(long double inches);
     void SetAsMillimeters(long double mm);
     void SetAsCentimeters(long double cm);

@@ -18,6 +18,9 @@ constexpr std::array<const char*, 19> KindNames = {
 
 std::atomic<KtDebugLibraryState*> g_state{nullptr};
 int g_insurers = 0;
+// Set when the last static user of the log has gone: later messages (from a
+// static destructor elsewhere) are dropped instead of opening new outputs.
+bool g_processEnding = false;
 
 KtDebugEnvironment& EnvironmentSlot() {
     static auto* environment = new KtDebugEnvironment();
@@ -90,8 +93,10 @@ KtDebugSingletonInsurer::KtDebugSingletonInsurer() {
 
 KtDebugSingletonInsurer::~KtDebugSingletonInsurer() {
     std::lock_guard lock(KtDebugMutex());
-    if (--g_insurers == 0)
+    if (--g_insurers == 0) {
         DestroyState();
+        g_processEnding = true;
+    }
 }
 
 void KtDebug::ResetLibrary(const KtDebugEnvironment& environment) {
@@ -265,6 +270,8 @@ void KtDebug::DispatchToOutputs(KtDebug& record, const std::string& text) {
     std::lock_guard lock(KtDebugMutex());
     KtDebugLibraryState& state = KtDebugState();
     ++state.messageIndex;
+    if (state.outputs.empty() && g_processEnding)
+        return;
     if (state.outputs.empty() && !state.makingDefaultOutputs) {
         state.makingDefaultOutputs = true;
         if (!state.fallbackOptionText.empty())

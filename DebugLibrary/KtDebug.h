@@ -1,6 +1,10 @@
 #pragma once
 // The diagnostic log.
 //
+// The program sets the log up once at start-up:
+//
+//     KtDebug::SetupFromCommandLine("Tessaly", nullptr, nullptr, "", "", "-dbo text;debugout.txt", "");
+//
 // Every log site first tests the enabled flag, then streams its text into a
 // builder made by the `debugout` expression; the message is written when the
 // statement ends:

@@ -149,10 +149,11 @@ void KtDebug::UnwindAllBlocks() {
     std::lock_guard lock(KtDebugMutex());
     KtDebugLibraryState& state = KtDebugState();
     while (KtDebugBlockObjectData* block = state.currentBlock) {
+        // Off the stack before its finish message, as in a normal pop.
         state.currentBlock = block->Parent();
+        --state.blockDepth;
         if (block->IsStarted())
             block->Finish();
-        --state.blockDepth;
         block->Detach(KtDebugBlockObjectData::Detached::Teardown);
     }
     state.blockDepth = 0;

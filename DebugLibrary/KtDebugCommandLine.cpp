@@ -5,9 +5,7 @@
 #include "DebugLibrary/KtDebugLibraryState.h"
 #include "DebugLibrary/KtDebugText.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,5 +1,6 @@
 #include "Utils/KtConfigDir.h"
 
+#include "DebugLibrary/KtDebug.h"
 #include "Utils/KtSystem.h"
 #include "Utils/KtUtils.h"
 #include "Utils/KtUtilsWin.h"
@@ -14,6 +15,15 @@ namespace {
 
 // A key file is a few lines a person typed; anything past this is not read.
 constexpr std::streamsize maxKeyFileBytes = 1 << 20;
+
+// One step of the configuration-folder choice, under that routine's name.
+void Trace(const std::string& text) {
+    if (KtDebug::IsEnabled())
+        KtDebugs(__FILE__, __LINE__, KtDebug::TimeStampText(), "", "KT_GetConfigDirectory", "",
+                 KtMessageKind::Message)()
+            << text;
+}
+
 // Longer environment values count as unset.
 constexpr size_t maxEnvironmentValue = 2022;
 
@@ -88,6 +98,7 @@ std::string ExpandEnvironment(const std::string& text) {
 
 bool KT_GetConfigDirectory(std::string base, std::string& chosen, bool createIfMissing, std::string appName,
                            std::string subPath, bool& portable) {
+    Trace("**** IN KT_GetConfigDirectory");
     if (base.empty())
         base = KT_GetProgramDirectory();
     KT_AddTrailingBackslash(base);
@@ -96,6 +107,7 @@ bool KT_GetConfigDirectory(std::string base, std::string& chosen, bool createIfM
     std::string keyFile = base + "ConfigDir.ini";
     if (!KT_FileExists(keyFile))
         keyFile = base + "ConfigDir_Default.ini";
+    Trace("The default configdir stage 1 is: " + keyFile);
 
     std::string value;
     if (KT_ReadKeyFromListFile(keyFile, "PORTABLE", value) && value != "false" && value != "FALSE")
@@ -104,12 +116,15 @@ bool KT_GetConfigDirectory(std::string base, std::string& chosen, bool createIfM
     const std::string defaultFolder =
         !portable && KT_IsWindowsVistaOrLater() ? DocumentsSubFolder(base, subPath) : base;
     chosen = defaultFolder;
+    Trace("The default configdir stage 2 is: " + chosen);
 
     std::string raw;
     if (KT_ReadKeyFromListFile(keyFile, "CONFIGDIR", raw)) {
+        Trace("Manual loaded CONFIGDIR is: " + raw);
         // Quotes around a folder with blanks are no part of its name.
         KT_StripQuotes(raw);
         value = KT_ExpandEnvAndFolderTokens(raw);
+        Trace("Manual loaded CONFIGDIR expanded is: " + value);
         ToForwardSlashes(value);
         KT_StringReplaceAll(value, "%EXEDIR%", base, false);
         KT_StringReplaceAll(value, "%APPDIR%", base, false);
@@ -118,28 +133,45 @@ bool KT_GetConfigDirectory(std::string base, std::string& chosen, bool createIfM
             value = base;
         else if (!value.empty() && value[0] != '/')
             value = base + (value.compare(0, 2, "./") == 0 ? value.substr(2) : value);
+        Trace("Manual loaded CONFIGDIR3 is: " + value);
         if (!value.empty()) {
             chosen = value;
             KT_AddTrailingBackslash(chosen);
+            Trace("Manual loaded CONFIGDIR4 is: " + chosen);
             // A bare folder token such as %APPDATA% gets the program's own sub-folder.
             if (!raw.empty() && raw.back() == '%' && raw.find("%EXEDIR%") == std::string::npos &&
                 raw.find("%APPDIR%") == std::string::npos && !appName.empty() &&
                 chosen.find(appName) == std::string::npos)
                 chosen = JoinSubPath(chosen, subPath);
+            Trace("Manual loaded CONFIGDIR5 is: " + chosen);
         }
     }
 
-    if (!KT_FolderExists(chosen) && createIfMissing && !CreateIfAsked(chosen, true)) {
-        chosen = defaultFolder;
-        CreateIfAsked(chosen, true);
+    if (!KT_FolderExists(chosen)) {
+        Trace("Configdir not exists: " + chosen);
+        bool made = createIfMissing && CreateIfAsked(chosen, true);
+        if (createIfMissing)
+            Trace("Configdir tried making: " + chosen);
+        if (createIfMissing && !made) {
+            chosen = defaultFolder;
+            CreateIfAsked(chosen, true);
+            Trace("Configdir still not exist, reseting to default: " + chosen);
+        }
     }
     KT_AddTrailingBackslash(chosen);
-    if (KT_IsFolderWritable(chosen))
+    if (KT_IsFolderWritable(chosen)) {
+        Trace("Configdir writable so all good, returning with: " + chosen);
         return true;
+    }
 
+    Trace("Configdir NOT writable so changing: " + chosen);
     chosen = DocumentsSubFolder(base, subPath);
     CreateIfAsked(chosen, createIfMissing);
-    return KT_IsFolderWritable(chosen);
+    Trace("Configdir NOT writable so NEW: " + chosen);
+    if (KT_IsFolderWritable(chosen))
+        return true;
+    Trace("Configdir STILL NOT writable so aborting with: " + chosen);
+    return false;
 }
 
 bool KT_ReadKeyFromListFile(std::string path, std::string key, std::string& value) {
@@ -175,8 +207,12 @@ bool KT_ReadKeyFromListFile(std::string path, std::string key, std::string& valu
 }
 
 bool KT_LaunchFileReplaceEnvVars(std::string& text) {
+    if (KtDebug::IsEnabled())
+        debugout() << " in KT_LaunchFileReplaceEnvVars 1";
     if (text.find('%') == std::string::npos)
         return false;
+    if (KtDebug::IsEnabled())
+        debugout() << " in KT_LaunchFileReplaceEnvVars 2";
     static constexpr const char* environmentTokens[] = {"%SystemRoot%", "%WinDir%"};
     static constexpr struct {
         const char* token;
@@ -215,6 +251,8 @@ std::string KT_ExpandEnvAndFolderTokens(std::string text) {
 }
 
 bool KT_LaunchFileReplace_Specials(std::string& text) {
+    if (KtDebug::IsEnabled())
+        debugout() << "IN KT_LaunchFileReplace_Specials with " << text;
     if (text.find('%') == std::string::npos)
         return false;
     int count = 0;
@@ -242,6 +280,8 @@ bool KT_LaunchFileReplace_Specials(std::string& text) {
         from = open + value.size();
         ++count;
     }
+    if (KtDebug::IsEnabled())
+        debugout() << "OUT KT_LaunchFileReplace_Specials with " << text;
     return count > 0;
 }
 
@@ -270,7 +310,10 @@ bool KT_FolderExists(const std::string& path) {
     if (path.empty() || KT_IsUncPath(path))
         return false;
     std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    bool exists = std::filesystem::is_directory(path, error);
+    if (KtDebug::IsEnabled())
+        debugout() << (exists ? "KT_FolderExists true for " : "KT_FolderExists false for ") << path;
+    return exists;
 }
 
 bool KT_IsFolderWritable(std::string folder) {

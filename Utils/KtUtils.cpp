@@ -1,6 +1,7 @@
 #include "Utils/KtUtils.h"
 #include "Utils/KtUtilsWin.h"
 
+#include "DebugLibrary/KtDebug.h"
 #include "platform/core/SysUtils.h"
 
 #include <cmath>
@@ -186,6 +187,8 @@ bool KT_IsUncPath(const std::string& path) {
 }
 
 bool KT_FileExists(const std::string& path) {
+    if (KtDebug::IsEnabled())
+        debugout() << "KT_FileExists in with " << path;
     if (path.empty())
         return false;
     std::error_code error;

@@ -409,7 +409,11 @@ TZQSpinEdit::~TZQSpinEdit() {
     QObject::disconnect(textConnection_);
     if (auto* edit = Edit())
         edit->Detach();
-    static_cast<DragButtonFilter*>(dragFilter_)->Detach();
+    if (dragFilter_)
+        static_cast<DragButtonFilter*>(dragFilter_.data())->Detach();
+    // The gauge leaves this control's list of children while that list still exists.
+    delete gauge_;
+    gauge_ = nullptr;
 }
 
 double TZQSpinEdit::GetValue() const {
@@ -570,7 +574,8 @@ void TZQSpinEdit::SetTrackBarEnabled(bool value) {
     if (value == trackBarEnabled_)
         return;
     trackBarEnabled_ = value;
-    dragButton_->setVisible(value);
+    if (dragButton_)
+        dragButton_->setVisible(value);
     SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
     Invalidate();
 }
@@ -602,7 +607,7 @@ int TZQSpinEdit::GetMinHeight() const {
 
 void TZQSpinEdit::LayoutParts() {
     QWidget* edit = Widget();
-    if (!edit || !buttonPanel_ || !gauge_)
+    if (!edit || !buttonPanel_ || !upButton_ || !downButton_ || !dragButton_ || !gauge_)
         return;
     const int width = edit->width();
     const int height = edit->height();
@@ -623,8 +628,10 @@ void TZQSpinEdit::LayoutParts() {
 void TZQSpinEdit::SetButtonHandle() {
     const bool horizontal = orientation_ == TTrackBarOrientation::trHorizontal;
     popup_->TrackBar()->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
-    dragButton_->setIcon(QIcon(DropGlyph(orientation_)));
-    dragButton_->setIconSize(horizontal ? QSize(9, 8) : QSize(9, 9));
+    if (dragButton_) {
+        dragButton_->setIcon(QIcon(DropGlyph(orientation_)));
+        dragButton_->setIconSize(horizontal ? QSize(9, 8) : QSize(9, 9));
+    }
     if (horizontal)
         popup_->SetWindowSize(trackBarWidth_, popupThickness_);
     else
@@ -704,11 +711,12 @@ void TZQSpinEdit::OnFormShow() {
         window->move(pressedPoint_.x() - thumb.left() - thumb.width() / 2 - PopupBorder, window->y());
     else
         window->move(window->x(), pressedPoint_.y() - thumb.top() - thumb.height() / 2 - PopupBorder);
-    dragButton_->setDown(true);
+    if (dragButton_)
+        dragButton_->setDown(true);
 }
 
 void TZQSpinEdit::SpeedButtonMouseDown(Qt::MouseButton button, QPoint position) {
-    if (button != Qt::LeftButton)
+    if (button != Qt::LeftButton || !dragButton_)
         return;
     pressedPoint_ = dragButton_->mapToGlobal(position);
     const QPoint corner = orientation_ == TTrackBarOrientation::trHorizontal
@@ -719,7 +727,7 @@ void TZQSpinEdit::SpeedButtonMouseDown(Qt::MouseButton button, QPoint position) 
 }
 
 void TZQSpinEdit::SpeedButtonMouseMove(QPoint position) {
-    if (!PopupShowing())
+    if (!PopupShowing() || !dragButton_)
         return;
     const TZQTrackBar* bar = popup_->TrackBar();
     const QPoint mouse = dragButton_->mapToGlobal(position);
@@ -743,7 +751,8 @@ void TZQSpinEdit::SpeedButtonMouseUp(Qt::MouseButton button) {
     if (button != Qt::LeftButton)
         return;
     popup_->SetVisible(false);
-    dragButton_->setDown(false);
+    if (dragButton_)
+        dragButton_->setDown(false);
     SelectAllUnlessClicking();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/widgets/Controls.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QSlider>
 
 class QMenu;
@@ -164,9 +165,9 @@ public:
     TZQSpinEditWidget* Edit() const { return static_cast<TZQSpinEditWidget*>(Widget()); }
     TAGauge* Gauge() const { return gauge_; }
     TZQPopupForm* Popup() const { return popup_; }
-    QToolButton* UpButton() const { return upButton_; }
-    QToolButton* DownButton() const { return downButton_; }
-    QToolButton* DragButton() const { return dragButton_; }
+    QToolButton* UpButton() const { return upButton_.data(); }
+    QToolButton* DownButton() const { return downButton_.data(); }
+    QToolButton* DragButton() const { return dragButton_.data(); }
 
     platform::TNotifyEvent OnChange;
 
@@ -206,15 +207,16 @@ private:
     bool autoSelect_ = true;
     bool leftButtonOnEdit_ = false;
 
-    QWidget* buttonPanel_ = nullptr;
-    QToolButton* upButton_ = nullptr;
-    QToolButton* downButton_ = nullptr;
-    QToolButton* dragButton_ = nullptr;
+    // Children of the edit's widget, which Qt may free before this control.
+    QPointer<QWidget> buttonPanel_;
+    QPointer<QToolButton> upButton_;
+    QPointer<QToolButton> downButton_;
+    QPointer<QToolButton> dragButton_;
     TAGauge* gauge_ = nullptr;
     TZQPopupForm* popup_ = nullptr;
     int popupThickness_ = 0;
     QPoint pressedPoint_;
-    QObject* dragFilter_ = nullptr;
+    QPointer<QObject> dragFilter_;
     QMetaObject::Connection textConnection_;
 };
 

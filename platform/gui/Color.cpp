@@ -23,6 +23,7 @@ TColor ColorToRGB(TColor color) {
         return clWhite;
     case 0x11: // grey text
         return RGB(0x6D, 0x6D, 0x6D);
+    case 0x06: // window frame
     case 0x01: // desktop
         return clBlack;
     default: // button face, scroll bar and the rest

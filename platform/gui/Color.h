@@ -41,6 +41,7 @@ constexpr TColor clBtnText = static_cast<TColor>(0x80000012);
 constexpr TColor clHighlight = static_cast<TColor>(0x8000000D);
 constexpr TColor clHighlightText = static_cast<TColor>(0x8000000E);
 constexpr TColor clAppWorkSpace = static_cast<TColor>(0x8000000C);
+constexpr TColor clWindowFrame = static_cast<TColor>(0x80000006);
 
 constexpr TColor RGB(int r, int g, int b) {
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));

@@ -70,7 +70,7 @@ public:
     virtual void SetVisible(bool value);
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
-    bool GetEnabled() const;
+    virtual bool GetEnabled() const;
     virtual void SetEnabled(bool value);
 
     const std::string& GetHint() const { return hint_; }
@@ -95,6 +95,7 @@ protected:
     QPointer<QWidget> widget_;
 
 private:
+    friend class TWinControl;
     TWinControl* parent_ = nullptr;
     bool visible_ = true;
     std::string hint_;
@@ -105,6 +106,9 @@ private:
 class TWinControl : public TControl {
 public:
     using TControl::TControl;
+    // Frees the owned components while the child list still exists, then lets
+    // go of children owned elsewhere.
+    ~TWinControl() override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }

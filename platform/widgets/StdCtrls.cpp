@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QToolButton>
 
 namespace platform {
 
@@ -53,6 +54,10 @@ public:
                 control_->OnKeyUp(control_, key, ShiftStateFromQt(e->modifiers()));
             return false;
         }
+        case QEvent::Resize:
+            if (control_->OnResize)
+                control_->OnResize(control_);
+            return false;
         case QEvent::FocusIn:
             if (control_->OnEnter)
                 control_->OnEnter(control_);
@@ -81,15 +86,8 @@ private:
 
 } // namespace
 
-void ReleaseChildControls(TWinControl& parent) {
-    parent.DestroyComponents();
-    while (parent.ControlCount() > 0)
-        parent.Controls(parent.ControlCount() - 1)->SetParent(nullptr);
-}
-
-void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks) {
-    // The filter lives as long as the widget it watches.
-    target->installEventFilter(new TEventForwarder(control, clicks, target));
+void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks, QObject* scope) {
+    target->installEventFilter(new TEventForwarder(control, clicks, scope));
 }
 
 // TLabel
@@ -147,7 +145,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
 
 TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit), signals_(std::make_unique<QObject>()) {
     RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), true);
+    ForwardControlEvents(this, Widget(), true, signals_.get());
     QObject::connect(LineEdit(), &QLineEdit::textChanged, signals_.get(), [this] {
         if (OnChange)
             OnChange(this);
@@ -292,8 +290,8 @@ TMemo::TMemo(TComponent* owner)
     QPlainTextEdit* edit = TextEdit();
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     RegisterControlWidget(this, edit);
-    ForwardControlEvents(this, edit, false);
-    ForwardControlEvents(this, edit->viewport(), true);
+    ForwardControlEvents(this, edit, false, signals_.get());
+    ForwardControlEvents(this, edit->viewport(), true, signals_.get());
     QObject::connect(edit, &QPlainTextEdit::textChanged, signals_.get(), [this] {
         if (OnChange)
             OnChange(this);
@@ -454,7 +452,7 @@ TComboBox::TComboBox(TComponent* owner)
       signals_(std::make_unique<QObject>()) {
     QComboBox* w = ComboBox();
     RegisterControlWidget(this, w);
-    ForwardControlEvents(this, w, false);
+    ForwardControlEvents(this, w, false, signals_.get());
     w->setMaxVisibleItems(8);
     SetStyle(TComboBoxStyle::csDropDown);
     QObject::connect(w, &QComboBox::currentIndexChanged, signals_.get(), [this] { UserIndexChanged(); });
@@ -478,8 +476,12 @@ void TComboBox::SetStyle(TComboBoxStyle value) {
     int index = w->currentIndex();
     w->setEditable(editable);
     if (editable) {
-        // Enter must not add the typed text to the items.
+        // A typed text stays a text: Enter adds no item, and neither leaving the
+        // edit nor completion chooses the item of that name (which would look
+        // like the user picking it).
         w->setInsertPolicy(QComboBox::NoInsert);
+        w->setCompleter(nullptr);
+        QObject::disconnect(w->lineEdit(), &QLineEdit::editingFinished, w, nullptr);
         QObject::connect(w->lineEdit(), &QLineEdit::textEdited, signals_.get(), [this] { UserEdited(); });
     }
     w->setCurrentIndex(index);
@@ -560,7 +562,7 @@ const TClassInfo& TCheckBox::StaticClassInfo() {
 TCheckBox::TCheckBox(TComponent* owner)
     : TWinControl(owner, new QCheckBox), signals_(std::make_unique<QObject>()) {
     RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), false);
+    ForwardControlEvents(this, Widget(), false, signals_.get());
     QObject::connect(CheckBox(), &QCheckBox::toggled, signals_.get(), [this] {
         if (OnClick)
             OnClick(this);
@@ -603,17 +605,19 @@ const TClassInfo& TButton::StaticClassInfo() {
     return info;
 }
 
-TButton::TButton(TComponent* owner)
-    : TWinControl(owner, new QPushButton), signals_(std::make_unique<QObject>()) {
-    RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), false);
-    QObject::connect(Button(), &QPushButton::clicked, signals_.get(), [this] { Click(); });
+TButton::TButton(TComponent* owner) : TButton(owner, new QPushButton) {}
+
+TButton::TButton(TComponent* owner, QAbstractButton* button)
+    : TWinControl(owner, button), signals_(std::make_unique<QObject>()) {
+    RegisterControlWidget(this, button);
+    ForwardControlEvents(this, button, false, signals_.get());
+    QObject::connect(button, &QAbstractButton::clicked, signals_.get(), [this] { Click(); });
 }
 
 TButton::~TButton() = default;
 
-QPushButton* TButton::Button() const {
-    return static_cast<QPushButton*>(Widget());
+QAbstractButton* TButton::Button() const {
+    return static_cast<QAbstractButton*>(Widget());
 }
 
 std::string TButton::GetText() const {
@@ -629,6 +633,26 @@ void TButton::Click() {
     if (OnClick)
         OnClick(this);
 }
+
+// TSpeedButton
+
+const TClassInfo& TSpeedButton::StaticClassInfo() {
+    static const TClassInfo info{"TSpeedButton", &TButton::StaticClassInfo(), {}};
+    return info;
+}
+
+namespace {
+
+QToolButton* NewSpeedButton() {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+TSpeedButton::TSpeedButton(TComponent* owner) : TButton(owner, NewSpeedButton()) {}
 
 // TGroupBox
 
@@ -646,10 +670,6 @@ TGroupBox::TGroupBox(TComponent* owner) : TGroupBox(owner, new QGroupBox) {}
 
 TGroupBox::TGroupBox(TComponent* owner, QGroupBox* box) : TWinControl(owner, box) {
     RegisterControlWidget(this, box);
-}
-
-TGroupBox::~TGroupBox() {
-    ReleaseChildControls(*this);
 }
 
 QGroupBox* TGroupBox::GroupBox() const {

@@ -14,13 +14,13 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace platform {
 
@@ -209,20 +209,31 @@ public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
-    QPushButton* Button() const;
+    QAbstractButton* Button() const;
     std::string GetText() const override;
     void SetText(const std::string& value) override;
     // Fires OnClick as a press would.
     void Click();
 
+protected:
+    TButton(TComponent* owner, QAbstractButton* button);
+
 private:
     std::unique_ptr<QObject> signals_;
+};
+
+// A flat button that takes no focus, for a tool strip.
+class TSpeedButton : public TButton {
+public:
+    explicit TSpeedButton(TComponent* owner);
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 };
 
 class TGroupBox : public TWinControl {
 public:
     explicit TGroupBox(TComponent* owner);
-    ~TGroupBox() override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
@@ -235,14 +246,11 @@ protected:
     TGroupBox(TComponent* owner, QGroupBox* box);
 };
 
-// Passes a widget's key, focus and click events to a control's On... events
-// (OnKeyDown may consume a key by setting it to 0). For controls over stock Qt
-// widgets; `target` is the widget that receives them (a memo's viewport for clicks).
-void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks);
-
-// For the destructor of a control that holds others: frees its owned components
-// while it is still whole, then takes the remaining child controls off it, so
-// none of them keeps a pointer to it or loses its widget with it.
-void ReleaseChildControls(TWinControl& parent);
+// Passes a widget's key, focus, resize and click events to a control's On...
+// events (OnKeyDown may consume a key by setting it to 0). For controls over
+// stock Qt widgets; `target` is the widget that receives them (a memo's viewport
+// for clicks). The forwarding ends when `scope` goes, which the control frees
+// before its widget, so events sent while the widget dies reach no half-freed control.
+void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks, QObject* scope);
 
 } // namespace platform

@@ -190,3 +190,24 @@ TEST_F(KtDebugBlockTest, ListTestsPrintsEveryRegisteredTest) {
 }
 
 } // namespace
+
+namespace {
+
+using KtDebugTeardownTest = KtDebugBlockTest;
+
+TEST_F(KtDebugTeardownTest, ProcessExitFinishesOpenBlocksAndWritesFooters) {
+    auto html = temp / "exit.html";
+    EXPECT_EXIT(
+        {
+            KtDebug::CreateOutput("html", "", html.string(), false, false);
+            new KtDebugBlockObjectData("Open", "main.cpp", 1, "stamp", "F", "", "", true); // never freed
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string text = testsupport::ReadFile(html);
+    EXPECT_NE(text.find(">Finished Open </TD>"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 17), "</TABLE>\n</BODY>\n");
+    EXPECT_NE(testsupport::ReadFile(log).find("BlockEnd: Finished Open  (0.00 sec)."), std::string::npos);
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "Utils/KtConfigDir.h"
+#include "DebugLibrary/KtDebug.h"
 #include "KtTestSystem.h"
 #include "Utils/KtUtils.h"
 #include "Utils/KtUtilsWin.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -304,6 +306,41 @@ TEST(KtSystemVersion, FileTimeAndVersion) {
     EXPECT_EQ(fileTime, 116444735990000000ULL);
     KT_TimeTToFileTime(2147483647, fileTime);
     EXPECT_EQ(fileTime, 116444736000000000ULL + 21474836470000000ULL);
+}
+
+} // namespace
+
+namespace {
+
+// The choice leaves a trace of every step while the log is enabled, and none otherwise.
+class ConfigDirLog : public ConfigDir {
+protected:
+    void SetUp() override {
+        KtDebugEnvironment env;
+        env.ConsoleWrite = [this](KtConsole, std::string_view text) { console.append(text); };
+        KtDebug::ResetLibrary(env);
+    }
+    void TearDown() override { KtDebug::ResetLibrary(); }
+    std::string console;
+};
+
+TEST_F(ConfigDirLog, EveryStepIsTracedWhileTheLogIsEnabled) {
+    sys.Write("prog/ConfigDir.ini", "CONFIGDIR=%APPDATA%\n");
+    KtDebug::SetEnabled(false);
+    Choose();
+    EXPECT_EQ(console, "");
+
+    KtDebug::SetEnabled(true);
+    Result r = Choose();
+    for (const std::string& line :
+         std::vector<std::string>{"**** IN KT_GetConfigDirectory",
+                                  "The default configdir stage 1 is: " + sys.Path("prog/ConfigDir.ini"),
+                                  "The default configdir stage 2 is: " + DocumentsDefault(),
+                                  std::string("Manual loaded CONFIGDIR is: %APPDATA%"),
+                                  "Manual loaded CONFIGDIR expanded is: " + sys.Path("home/.config"),
+                                  "Manual loaded CONFIGDIR5 is: " + r.chosen,
+                                  "Configdir writable so all good, returning with: " + r.chosen})
+        EXPECT_NE(console.find(line), std::string::npos) << line << "\nin:\n" << console;
 }
 
 } // namespace

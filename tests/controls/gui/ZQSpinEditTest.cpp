@@ -48,7 +48,10 @@ protected:
     }
 
     void TearDown() override {
-        spin = nullptr;
+        // Freed before its parent: a TWinControl frees its list of children
+        // before its owned components, so a child it both owns and parents
+        // would reach into that freed list.
+        delete spin;
         host.reset();
     }
 
@@ -128,6 +131,31 @@ TEST_F(SpinEditTest, OnChangeCountsFollowTheTextChange) {
         EXPECT_EQ(spin->GetTextValue(), s.text);
         EXPECT_EQ(changes, s.changes);
     }
+}
+
+TEST_F(SpinEditTest, SettersHoldTheirRangesAndRewriteTheText) {
+    spin->SetTrackBarWidth(10);
+    EXPECT_EQ(spin->GetTrackBarWidth(), 50);
+    spin->SetTrackBarWidth(999);
+    EXPECT_EQ(spin->GetTrackBarWidth(), 300);
+    spin->SetValue(1.25);
+    changes = 0;
+    spin->SetPrecision(9);
+    EXPECT_EQ(spin->GetPrecision(), 6);
+    EXPECT_EQ(spin->GetTextValue(), "1.250000");
+    EXPECT_EQ(changes, 2);
+    spin->SetPrecision(-1);
+    EXPECT_EQ(spin->GetTextValue(), "1");
+    spin->SetGaugeHeight(9);
+    EXPECT_EQ(spin->Gauge()->GetHeight(), 11);
+    EXPECT_GE(spin->GetHeight(), spin->GetMinHeight());
+    // Bounds and steps that are not finite are refused.
+    spin->SetMaxValue(std::numeric_limits<double>::infinity());
+    spin->SetMinValue(std::numeric_limits<double>::quiet_NaN());
+    spin->SetIncrement(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(spin->GetMaxValue(), 100);
+    EXPECT_EQ(spin->GetMinValue(), 0);
+    EXPECT_EQ(spin->GetIncrement(), 1);
 }
 
 TEST_F(SpinEditTest, EqualBoundsClampNothing) {
@@ -375,6 +403,9 @@ TEST_F(SpinEditTest, PopupSliderFollowsTheDragButton) {
     const QPoint thumbMiddle = bar->mapToGlobal(thumb.center());
     EXPECT_NEAR(thumbMiddle.x(), drag->mapToGlobal(QPoint(5, 5)).x(), 1);
 
+    // A move to the pressed point itself leaves the thumb, and the value, where they are.
+    Mouse(drag, QEvent::MouseMove, {5, 5}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_NEAR(spin->GetValue(), 50, 1.5);
     // Moving right raises the value, moving far left takes it to MinValue.
     Mouse(drag, QEvent::MouseMove, {25, 5}, Qt::NoButton, Qt::LeftButton);
     const double raised = spin->GetValue();
@@ -417,3 +448,16 @@ TEST_F(SpinEditTest, HidingTheDragButtonGivesItsRoomToTheText) {
 }
 
 } // namespace
+
+TEST(SpinEditLifetime, SurvivesQtFreeingItsWindowFirst) {
+    TWinControl host(nullptr, new QWidget);
+    auto* spin = new TZQSpinEdit(nullptr);
+    spin->SetParent(&host);
+    delete host.Widget(); // frees the edit, its buttons and the gauge's window
+    spin->SetTrackBarEnabled(false);
+    spin->SetTrackBarOrientation(TTrackBarOrientation::trVertical);
+    spin->SetValue(3);
+    spin->UpdateFormView();
+    EXPECT_EQ(spin->GetValue(), 0);
+    delete spin;
+}

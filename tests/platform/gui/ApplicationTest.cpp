@@ -40,6 +40,18 @@ TEST(Form, ChildControlsGoBeforeTheirFormsWidget) {
     EXPECT_TRUE(childWidget.isNull());
 }
 
+TEST(Controls, OwnedAndParentedChildOfAControlIsFreedSafely) {
+    // The host's child list must outlive the owned children's destruction.
+    auto* host = new TCustomControl(nullptr);
+    auto* inner = new TCustomControl(host);
+    inner->SetParent(host);
+    auto* foreign = new TCustomControl(nullptr); // parented here, owned by nobody
+    foreign->SetParent(host);
+    delete host;
+    EXPECT_EQ(foreign->GetParent(), nullptr);
+    delete foreign;
+}
+
 TEST(Form, ControlFreedByHandLeavesItsParent) {
     TForm form(nullptr);
     auto* child = new TCustomControl(&form);

@@ -2,6 +2,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "printengine/PzConst.h"
+#include "printengine/PzFuncs.h"
 #include "printengine/PzPictures.h"
 #include "printengine/PzStream.h"
 
@@ -10,7 +11,6 @@
 namespace printengine {
 
 using platform::TColor;
-using platform::TFontStyle;
 using platform::TFontStyles;
 
 namespace {
@@ -32,38 +32,6 @@ template <class E> E EnumFromInt(int value, int count, const char* what) {
 constexpr int kPenStyles = 7;
 constexpr int kPenModes = 16;
 constexpr int kBrushStyles = 8;
-
-// "b", "i", "u" joined by commas; strike-out is not kept.
-std::string StylesToText(TFontStyles styles) {
-    std::string text;
-    auto add = [&](TFontStyle style, const char* letter) {
-        if (!styles.Contains(style))
-            return;
-        if (!text.empty())
-            text += ',';
-        text += letter;
-    };
-    add(TFontStyle::fsBold, "b");
-    add(TFontStyle::fsItalic, "i");
-    add(TFontStyle::fsUnderline, "u");
-    return text;
-}
-
-TFontStyles StylesFromText(const std::string& text) {
-    platform::TStringList items;
-    items.SetCommaText(text);
-    TFontStyles styles;
-    for (int i = 0; i < items.Count(); ++i) {
-        std::string item = platform::LowerCase(items.Get(i));
-        if (item == "b")
-            styles.Include(TFontStyle::fsBold);
-        else if (item == "i")
-            styles.Include(TFontStyle::fsItalic);
-        else if (item == "u")
-            styles.Include(TFontStyle::fsUnderline);
-    }
-    return styles;
-}
 
 } // namespace
 
@@ -321,7 +289,7 @@ bool TPzFont::Equals(const TPzFont& other) const {
 void TPzFont::SaveToStream(platform::TStream& stream) const {
     TPzValueList list;
     list.WriteIntValue("CL", color_);
-    list.WriteStringValue("ST", StylesToText(style_));
+    list.WriteStringValue("ST", FontStyleToString(style_));
     list.WriteExtValue("FA", angle_);
     list.WriteIntValue("SZ", size_);
     list.WriteIntValue("CS", charset_);
@@ -338,7 +306,7 @@ void TPzFont::LoadFromStream(platform::TStream& stream) {
     long double angle = list.ReadExtValue("FA", 0);
     int size = list.ReadIntValue("SZ", 10);
     color_ = list.ReadIntValue("CL", platform::clWhite);
-    style_ = StylesFromText(list.ReadStringValue("ST", ""));
+    style_ = FontStyleFromString(list.ReadStringValue("ST", ""));
     angle_ = angle;
     size_ = size;
     charset_ = static_cast<platform::TFontCharset>(charset);
@@ -516,10 +484,13 @@ int TPzGraphicList::IndexOf(const platform::TGraphic& graphic) const {
     });
 }
 
+bool TPzGraphicList::IsStorable(const platform::TGraphic& graphic) {
+    return dynamic_cast<const platform::TBitmap*>(&graphic) || dynamic_cast<const TJPEGImage*>(&graphic) ||
+           dynamic_cast<const TMetafile*>(&graphic);
+}
+
 platform::TGraphic* TPzGraphicList::AddGraphic(const platform::TGraphic& graphic) {
-    bool known = dynamic_cast<const platform::TBitmap*>(&graphic) ||
-                 dynamic_cast<const TJPEGImage*>(&graphic) || dynamic_cast<const TMetafile*>(&graphic);
-    if (!known)
+    if (!IsStorable(graphic))
         return nullptr;
     if (compare_) {
         int index = IndexOf(graphic);

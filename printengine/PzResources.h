@@ -235,6 +235,8 @@ public:
     platform::TGraphic* GetGraphic(int index) const;
     void SetGraphic(int index, std::unique_ptr<platform::TGraphic> graphic);
     static TPzGraphicType GetGraphicType(const platform::TGraphic& graphic);
+    // A bitmap, JPEG image or metafile.
+    static bool IsStorable(const platform::TGraphic& graphic);
     static bool IdenticalGraphics(const platform::TGraphic& a, const platform::TGraphic& b);
 
     bool GetCompareGraphics() const { return compare_; }

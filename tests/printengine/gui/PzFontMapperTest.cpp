@@ -1,6 +1,6 @@
 #include "printengine/PzResources.h"
 
-#include "PzCallLog.h"
+#include "platform/gui/RecordingCanvas.h"
 #include "printengine/PzConst.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ using platform::TPenStyle;
 namespace {
 
 // Every character measures `width` pixels, whatever the font.
-class TFixedWidthCanvas : public pztest::TCallLog {
+class TFixedWidthCanvas : public platform::TRecordingCanvas {
 public:
     explicit TFixedWidthCanvas(int width) : width_(width) {}
     platform::TSize TextExtent(const std::string& text) override {
@@ -25,7 +25,7 @@ private:
 
 } // namespace
 
-TEST(PzPenToCanvasTest, WidthInPointsBecomesDevicePixels) {
+TEST(PzResourcesToCanvasTest, WidthInPointsBecomesDevicePixels) {
     struct Case {
         int width, ppi;
         platform::TColor color;
@@ -46,15 +46,15 @@ TEST(PzPenToCanvasTest, WidthInPointsBecomesDevicePixels) {
         pen.SetWidth(c.width);
         pen.SetColor(c.color);
         pen.SetStyle(c.style);
-        pztest::TCallLog canvas(c.ppi);
+        platform::TRecordingCanvas canvas(c.ppi, c.ppi);
         pen.AssignToCanvas(canvas, c.ppi);
         EXPECT_EQ(canvas.Pen().GetWidth(), c.pixels) << c.width << " pt at " << c.ppi;
         EXPECT_EQ(canvas.Pen().GetStyle(), c.drawn) << c.width << " pt at " << c.ppi;
     }
 }
 
-TEST(PzPenToCanvasTest, ABrushOfNoColourFillsNothing) {
-    pztest::TCallLog canvas;
+TEST(PzResourcesToCanvasTest, ABrushOfNoColourFillsNothing) {
+    platform::TRecordingCanvas canvas;
     for (auto style : {platform::TBrushStyle::bsSolid, platform::TBrushStyle::bsCross}) {
         TPzBrush brush;
         brush.SetColor(platform::clNone);
@@ -69,7 +69,7 @@ TEST(PzPenToCanvasTest, ABrushOfNoColourFillsNothing) {
     EXPECT_EQ(canvas.Brush().GetColor(), platform::clRed);
 }
 
-TEST(PzPenToCanvasTest, FontTurnsByTenthsOfDegrees) {
+TEST(PzResourcesToCanvasTest, FontTurnsByTenthsOfDegrees) {
     TPzFont font;
     font.SetName("Arial");
     font.SetSize(12);
@@ -100,18 +100,23 @@ TEST(PzFontMapperTest, CharSpacingCarriesFractionsWithoutLosingPixels) {
 }
 
 TEST(PzFontMapperTest, TextOutDrawsWithOneAdvancePerCharacterAndTheClip) {
-    pztest::TCallLog canvas(600);
+    platform::TRecordingCanvas canvas(600, 600);
     canvas.Font().SetPixelsPerInch(600);
     canvas.Font().SetSize(10);
     platform::TRect clip{0, 0, 500, 100};
     PzFontMapper().TextOut(canvas, 12, 34, &clip, "Card", false);
-    ASSERT_EQ(canvas.Lines.size(), 1u);
-    EXPECT_EQ(canvas.Lines[0], "ExtTextOut(12,34,4,0,0,500,100,4,\"Card\")");
-    EXPECT_EQ(PzFontMapper().CharSpacing().size(), 4u);
+    ASSERT_EQ(canvas.Calls().size(), 1u);
+    const platform::TCanvasCall& call = canvas.Calls()[0];
+    EXPECT_EQ(call.Name, "ExtTextOut");
+    EXPECT_EQ(call.Text, "Card");
+    ASSERT_EQ(call.Args.size(), 7u + 4u) << "position, options, clip, then one advance per character";
+    EXPECT_EQ(std::vector<int>(call.Args.begin(), call.Args.begin() + 7),
+              (std::vector<int>{12, 34, 4, 0, 0, 500, 100}));
+    EXPECT_EQ(std::vector<int>(call.Args.begin() + 7, call.Args.end()), PzFontMapper().CharSpacing());
 }
 
 TEST(PzFontMapperTest, TextBoxWrapsAtSpacesAndCarriageReturns) {
-    pztest::TCallLog canvas(96);
+    platform::TRecordingCanvas canvas(96, 96);
     canvas.Font().SetPixelsPerInch(96);
     canvas.Font().SetSize(12);
     platform::TRect box{10, 20, 10 + 96, 400}; // one inch wide
@@ -119,20 +124,20 @@ TEST(PzFontMapperTest, TextBoxWrapsAtSpacesAndCarriageReturns) {
     long double height =
         PzFontMapper().TextBox(canvas, box, "one two three four\r\n", TAlignment::taLeftJustify, true);
     std::vector<std::string> texts;
-    for (const std::string& line : canvas.Lines)
+    for (const std::string& line : canvas.Lines())
         texts.push_back(line.substr(line.find('"')));
     EXPECT_EQ(texts, (std::vector<std::string>{"\"one two\")", "\"three four\")"}))
         << "a closing carriage return adds no empty line";
     int lineHeight = platform::Round32(PzFontMapper().TextHeight(canvas, "three four") * 96);
-    EXPECT_EQ(canvas.Lines[1].substr(0, 17), "ExtTextOut(10," + std::to_string(20 + lineHeight) + ",");
+    EXPECT_EQ(canvas.Lines()[1].substr(0, 17), "ExtTextOut(10," + std::to_string(20 + lineHeight) + ",");
 
-    canvas.Lines.clear();
+    canvas.Clear();
     PzFontMapper().TextBox(canvas, box, "unbreakablewordthatiswide", TAlignment::taLeftJustify, true);
-    EXPECT_EQ(canvas.Lines.size(), 1u) << "a word wider than the box is one line";
+    EXPECT_EQ(canvas.Calls().size(), 1u) << "a word wider than the box is one line";
 
-    canvas.Lines.clear();
+    canvas.Clear();
     PzFontMapper().TextBox(canvas, box, "ab", TAlignment::taRightJustify, true);
     int width = platform::Round32(PzFontMapper().TextWidth(canvas, "ab") * 96);
-    EXPECT_EQ(canvas.Lines[0].substr(0, 17), "ExtTextOut(" + std::to_string(10 + 96 - width) + ",20,");
+    EXPECT_EQ(canvas.Lines()[0].substr(0, 17), "ExtTextOut(" + std::to_string(10 + 96 - width) + ",20,");
     EXPECT_GT(height, 0);
 }

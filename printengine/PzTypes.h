@@ -7,6 +7,7 @@
 // passes or asks for; conversion to device pixels happens only when drawing.
 
 #include "platform/core/Classes.h"
+#include "platform/gui/GdiTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -91,16 +92,9 @@ struct TPzComplexCoords {
 };
 using TPzPolyPoints = std::vector<TPzPoint>;
 
-// Device pixels.
-struct TPoint {
-    std::int32_t X = 0, Y = 0;
-    bool operator==(const TPoint&) const = default;
-};
-// Device pixels; the right and bottom edges are outside when filled.
-struct TRect {
-    std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-    bool operator==(const TRect&) const = default;
-};
+// Device pixels; a rectangle's right and bottom edges are outside when filled.
+using TPoint = platform::TPoint;
+using TRect = platform::TRect;
 // The four corners of an object's outline on a device.
 struct TPzRectPoints {
     TPoint TopLeft, TopRight, BottomLeft, BottomRight;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace platform {
 
@@ -17,36 +18,30 @@ int RoundInt(double v) {
     return static_cast<int>(std::floor(v + 0.5));
 }
 
+// What each pen mode does to the pixels, by the mode's ordinal. Black and
+// white draw their colour; no-operation draws nothing.
+constexpr QPainter::CompositionMode kPenModes[] = {
+    QPainter::CompositionMode_SourceOver,          // pmBlack
+    QPainter::CompositionMode_SourceOver,          // pmWhite
+    QPainter::CompositionMode_SourceOver,          // pmNop
+    QPainter::RasterOp_NotDestination,             // pmNot
+    QPainter::CompositionMode_SourceOver,          // pmCopy
+    QPainter::RasterOp_NotSource,                  // pmNotCopy
+    QPainter::RasterOp_SourceOrNotDestination,     // pmMergePenNot
+    QPainter::RasterOp_SourceAndNotDestination,    // pmMaskPenNot
+    QPainter::RasterOp_NotSourceOrDestination,     // pmMergeNotPen
+    QPainter::RasterOp_NotSourceAndDestination,    // pmMaskNotPen
+    QPainter::RasterOp_SourceOrDestination,        // pmMerge
+    QPainter::RasterOp_NotSourceAndNotDestination, // pmNotMerge
+    QPainter::RasterOp_SourceAndDestination,       // pmMask
+    QPainter::RasterOp_NotSourceOrNotDestination,  // pmNotMask
+    QPainter::RasterOp_SourceXorDestination,       // pmXor
+    QPainter::RasterOp_NotSourceXorDestination,    // pmNotXor
+};
+
 QPainter::CompositionMode PenModeComposition(TPenMode mode) {
-    using C = QPainter::CompositionMode;
-    switch (mode) {
-    case TPenMode::pmNot:
-        return C::RasterOp_NotDestination;
-    case TPenMode::pmNotCopy:
-        return C::RasterOp_NotSource;
-    case TPenMode::pmMergePenNot:
-        return C::RasterOp_SourceOrNotDestination;
-    case TPenMode::pmMaskPenNot:
-        return C::RasterOp_SourceAndNotDestination;
-    case TPenMode::pmMergeNotPen:
-        return C::RasterOp_NotSourceOrDestination;
-    case TPenMode::pmMaskNotPen:
-        return C::RasterOp_NotSourceAndDestination;
-    case TPenMode::pmMerge:
-        return C::RasterOp_SourceOrDestination;
-    case TPenMode::pmNotMerge:
-        return C::RasterOp_NotSourceAndNotDestination;
-    case TPenMode::pmMask:
-        return C::RasterOp_SourceAndDestination;
-    case TPenMode::pmNotMask:
-        return C::RasterOp_NotSourceOrNotDestination;
-    case TPenMode::pmXor:
-        return C::RasterOp_SourceXorDestination;
-    case TPenMode::pmNotXor:
-        return C::RasterOp_NotSourceXorDestination;
-    default:
-        return C::CompositionMode_SourceOver;
-    }
+    auto index = static_cast<std::size_t>(mode);
+    return index < std::size(kPenModes) ? kPenModes[index] : QPainter::CompositionMode_SourceOver;
 }
 
 struct TRopInfo {
@@ -73,25 +68,14 @@ void SetComposition(QPainter& p, QPainter::CompositionMode mode) {
         p.setCompositionMode(mode);
 }
 
+// Qt's patterns for the brush styles, by the style's ordinal.
+constexpr Qt::BrushStyle kBrushStyles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
+                                           Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
+                                           Qt::CrossPattern, Qt::DiagCrossPattern};
+
 Qt::BrushStyle HatchStyle(TBrushStyle style) {
-    switch (style) {
-    case TBrushStyle::bsClear:
-        return Qt::NoBrush;
-    case TBrushStyle::bsHorizontal:
-        return Qt::HorPattern;
-    case TBrushStyle::bsVertical:
-        return Qt::VerPattern;
-    case TBrushStyle::bsFDiagonal:
-        return Qt::FDiagPattern;
-    case TBrushStyle::bsBDiagonal:
-        return Qt::BDiagPattern;
-    case TBrushStyle::bsCross:
-        return Qt::CrossPattern;
-    case TBrushStyle::bsDiagCross:
-        return Qt::DiagCrossPattern;
-    default:
-        return Qt::SolidPattern;
-    }
+    auto index = static_cast<std::size_t>(style);
+    return index < std::size(kBrushStyles) ? kBrushStyles[index] : Qt::SolidPattern;
 }
 
 QColor PenColor(const TPen& pen) {
@@ -293,6 +277,7 @@ TCanvas::~TCanvas() {
 void TCanvas::Attach(QPainter* painter, int ppiX, int ppiY) {
     ppiX_ = ppiX > 0 ? ppiX : 96;
     ppiY_ = ppiY > 0 ? ppiY : 96;
+    font_->SetPixelsPerInch(ppiY_);
     map_ = {};
     clip_.reset();
     pathOpen_ = false;
@@ -310,6 +295,10 @@ void TCanvas::AdoptPainter(QPainter* painter) {
     if (painter->hasClipping())
         baseClip_ = painter->clipPath();
     ApplyClip(*painter);
+}
+
+QPainter* TCanvas::ActivePainter() {
+    return painter_ && painter_->isActive() ? painter_ : nullptr;
 }
 
 // --- mapping ---------------------------------------------------------------
@@ -350,6 +339,13 @@ QRect TCanvas::MapRect(int x1, int y1, int x2, int y2) const {
     int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
     int t = std::min(a.y(), b.y()), bt = std::max(a.y(), b.y());
     return {l, t, r - l, bt - t};
+}
+
+QTransform TCanvas::LogicalTransform() const {
+    double sx = ScaleX(), sy = ScaleY();
+    QTransform mapping(sx, 0, 0, sy, map_.ViewportOrg.X - map_.WindowOrg.X * sx,
+                       map_.ViewportOrg.Y - map_.WindowOrg.Y * sy);
+    return mapping * baseTransform_;
 }
 
 TPoint TCanvas::LPtoDP(TPoint p) const {
@@ -1074,7 +1070,7 @@ int TCanvas::DrawTextEx(const std::string& text, TRect& rect, unsigned format, D
         else if (format & DT_BOTTOM)
             y = rect.Bottom - lineHeight;
     }
-    unsigned saveAlign = SetTextAlign(TA_LEFT | TA_TOP);
+    unsigned saveAlign = std::exchange(textAlign_, TA_LEFT | TA_TOP);
     bool background = BrushVisible(*brush_);
     unsigned options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
     for (const std::string& line : lines) {
@@ -1090,7 +1086,7 @@ int TCanvas::DrawTextEx(const std::string& text, TRect& rect, unsigned format, D
         });
         y += lineHeight;
     }
-    SetTextAlign(saveAlign);
+    textAlign_ = saveAlign;
     return y - rect.Top;
 }
 
@@ -1102,9 +1098,7 @@ void TCanvas::StretchDraw(const TRect& rect, const TGraphic& graphic) {
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
-    TPoint d = LPtoDP(TPoint{x, y});
-    TPoint end = DPtoLP(TPoint{d.X + graphic.GetWidth(), d.Y + graphic.GetHeight()});
-    StretchDraw(Rect(x, y, end.X, end.Y), graphic);
+    StretchDraw(Rect(x, y, x + graphic.GetWidth(), y + graphic.GetHeight()), graphic);
 }
 
 int TCanvas::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,

@@ -61,7 +61,8 @@ public:
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     // Moves the canvas to another painter (a new page of a job); resets the
-    // mapping, the clip and the path, keeps pen, brush and font.
+    // mapping, the clip and the path, keeps pen, brush and font (the font
+    // takes the new resolution and keeps its height).
     void Attach(QPainter* painter, int ppiX, int ppiY);
     QPainter* Painter() const { return painter_; }
 
@@ -112,9 +113,12 @@ public:
     virtual void TextOut(int x, int y, const std::string& text);
     virtual void ExtTextOut(int x, int y, unsigned options, const TRect* rect, const std::string& text,
                             std::span<const int> advances = {});
-    // Lays text out in rect as DrawTextEx does; returns the height of the
-    // text in logical units. DT_CALCRECT only measures and widens or
-    // heightens rect to fit.
+    // Lays text out in rect: a line per CR, LF or CR LF, words wrapped at
+    // spaces with DT_WORDBREAK, tabs expanded with DT_EXPANDTABS, lines
+    // aligned by DT_CENTER or DT_RIGHT (a single line also by DT_VCENTER or
+    // DT_BOTTOM), clipped to rect unless DT_NOCLIP. Returns the height of the
+    // text in logical units. DT_CALCRECT draws nothing and sets rect's right
+    // and bottom to fit the text.
     virtual int DrawTextEx(const std::string& text, TRect& rect, unsigned format,
                            DRAWTEXTPARAMS* params = nullptr);
     virtual TSize TextExtent(const std::string& text);
@@ -126,6 +130,7 @@ public:
 
     // Pictures.
     virtual void StretchDraw(const TRect& rect, const TGraphic& graphic);
+    // At the picture's size in logical units.
     void Draw(int x, int y, const TGraphic& graphic);
     // Source rectangle in the image's own rows (top row first). Returns the
     // number of rows drawn, 0 when nothing was.
@@ -164,6 +169,9 @@ public:
     TSize GetViewportExtEx() const { return map_.ViewportExt; }
     TPoint GetWindowOrgEx() const { return map_.WindowOrg; }
     TPoint GetViewportOrgEx() const { return map_.ViewportOrg; }
+    // Logical units to the painter's coordinates, for code that draws with the
+    // QPainter itself (rich text): set it as the painter's world transform.
+    QTransform LogicalTransform() const;
     TPoint LPtoDP(TPoint p) const;
     TPoint DPtoLP(TPoint p) const;
     TRect LPtoDP(const TRect& r) const;
@@ -181,7 +189,7 @@ protected:
 
     // The painter to draw with; null draws nothing. A bitmap's canvas begins
     // its painter here.
-    virtual QPainter* ActivePainter() { return painter_; }
+    virtual QPainter* ActivePainter();
     // Face metrics and advances; a recording canvas answers without fonts.
     virtual TFaceMetrics FaceMetricsOf(const TFont& font) const;
     virtual double AdvanceEmOf(const TFont& font, const std::string& text) const;

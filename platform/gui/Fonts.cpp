@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <map>
 #include <tuple>
 
@@ -43,6 +44,9 @@ std::string Lower(const std::string& text) {
 } // namespace
 
 QString StandInFamily(const std::string& name, TFontPitch pitch) {
+    // Qt's font database aborts the process without one.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw EInvalidOperation("Fonts need a running QGuiApplication");
     std::string key = Lower(name);
     for (const TStandIn& s : kStandIns)
         if (key == s.Name)

@@ -5,7 +5,8 @@
 // at 96 pixels per inch measures, times 75. Qt's own metrics stop scaling
 // cleanly at the huge pixel sizes such resolutions imply.
 //
-// Everything here needs a QGuiApplication (Qt's font database).
+// Everything here needs a QGuiApplication (Qt's font database) and throws
+// EInvalidOperation without one.
 
 #include "platform/gui/Graphics.h"
 

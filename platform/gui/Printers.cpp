@@ -51,7 +51,11 @@ QPageLayout PageLayoutOf(const TPrinterCapabilities& caps, const TDeviceMode& mo
 
 // A private file for the job being drawn.
 std::string MakeTempPdf() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-job-XXXXXX.pdf").string();
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        throw EPrinter("Cannot create the print file: no temporary folder (" + ec.message() + ").");
+    std::string pattern = (folder / "tessaly-job-XXXXXX.pdf").string();
     const int fd = mkstemps(pattern.data(), 4);
     if (fd < 0)
         throw EPrinter(std::string("Cannot create the print file: ") + std::strerror(errno));
@@ -79,7 +83,9 @@ std::string FileNameOf(const std::string& title) {
 
 } // namespace
 
-TPrinter::TPrinter(std::shared_ptr<TPrintBackend> backend) : backend_(std::move(backend)) {
+TPrinter::TPrinter(std::shared_ptr<TPrintBackend> backend)
+    : backend_(std::move(backend)),
+      canvas_(std::make_unique<TCanvas>(nullptr, 600, 600, TCanvasKind::Printer)) {
     Refresh();
 }
 
@@ -220,6 +226,15 @@ void TPrinter::BeginDoc() {
     pageEnded_ = false;
     pageNumber_ = 1;
     pageFacts_ = DeviceFacts(jobCaps_, jobMode_);
+    BindPage();
+}
+
+void TPrinter::BindPage() {
+    // The writer's page starts at the sheet's corner; the device's at the printable area's.
+    painter_->resetTransform();
+    painter_->setViewTransformEnabled(false);
+    painter_->translate(pageFacts_.OffsetX, pageFacts_.OffsetY);
+    canvas_->Attach(painter_.get(), pageFacts_.PpiX, pageFacts_.PpiY);
 }
 
 void TPrinter::EndPage() {
@@ -251,14 +266,14 @@ void TPrinter::StartPdfPage() {
     // The layout must be in place before the page begins for it to take it.
     writer_->setPageLayout(PageLayoutOf(jobCaps_, jobMode_));
     writer_->newPage();
-    painter_->resetTransform();
-    painter_->setViewTransformEnabled(false);
     pageEnded_ = false;
     ++pageNumber_;
     pageFacts_ = DeviceFacts(jobCaps_, jobMode_);
+    BindPage();
 }
 
 void TPrinter::FinishWriting() {
+    canvas_->Attach(nullptr, pageFacts_.PpiX, pageFacts_.PpiY);
     if (painter_ && painter_->isActive())
         painter_->end();
     painter_.reset();

@@ -4,9 +4,10 @@
 // and sent to the print server when the document ends.
 //
 // Device coordinates are the job's: one unit is one device pixel at the
-// device's resolution, with (0, 0) at the corner of the sheet (not of its
-// printable area; the facts' offsets say where that begins).
+// device's resolution, with (0, 0) at the corner of the printable area; the
+// sheet's corner lies at minus the facts' offsets.
 
+#include "platform/gui/Canvas.h"
 #include "platform/gui/PrintBackend.h"
 #include "platform/gui/PrintDevice.h"
 
@@ -83,8 +84,13 @@ public:
     bool Printing() const { return printing_; }
     bool Aborted() const { return aborted_; }
     int PageNumber() const { return pageNumber_; }
-    // The painter of the page being printed; nullptr when no job runs.
+    // The painter of the page being printed, in device coordinates; nullptr
+    // when no job runs.
     QPainter* Painter() const;
+    // The printer's canvas: on the page being printed while a job runs (a new
+    // page keeps its pen, brush and font and starts with a fresh mapping),
+    // drawing nothing otherwise.
+    TCanvas& Canvas() { return *canvas_; }
     // The PDF file that the last "Print to PDF" job wrote, and the last job number a queue gave.
     const std::string& LastPdfFile() const { return lastPdfFile_; }
     int LastJob() const { return lastJob_; }
@@ -97,6 +103,7 @@ private:
     const std::string& SelectedName() const { return printers_.at(static_cast<size_t>(index_)); }
     TDeviceModeHandle LoadDefaults();
     void StartPdfPage();
+    void BindPage();
     void FinishWriting();
     void Deliver();
 
@@ -115,6 +122,7 @@ private:
     TDeviceFacts pageFacts_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<TCanvas> canvas_;
     std::string lastPdfFile_;
     int lastJob_ = 0;
 };

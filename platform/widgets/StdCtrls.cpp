@@ -53,6 +53,10 @@ public:
                 control_->OnKeyUp(control_, key, ShiftStateFromQt(e->modifiers()));
             return false;
         }
+        case QEvent::Resize:
+            if (control_->OnResize)
+                control_->OnResize(control_);
+            return false;
         case QEvent::FocusIn:
             if (control_->OnEnter)
                 control_->OnEnter(control_);
@@ -81,15 +85,8 @@ private:
 
 } // namespace
 
-void ReleaseChildControls(TWinControl& parent) {
-    parent.DestroyComponents();
-    while (parent.ControlCount() > 0)
-        parent.Controls(parent.ControlCount() - 1)->SetParent(nullptr);
-}
-
-void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks) {
-    // The filter lives as long as the widget it watches.
-    target->installEventFilter(new TEventForwarder(control, clicks, target));
+void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks, QObject* scope) {
+    target->installEventFilter(new TEventForwarder(control, clicks, scope));
 }
 
 // TLabel
@@ -147,7 +144,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
 
 TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit), signals_(std::make_unique<QObject>()) {
     RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), true);
+    ForwardControlEvents(this, Widget(), true, signals_.get());
     QObject::connect(LineEdit(), &QLineEdit::textChanged, signals_.get(), [this] {
         if (OnChange)
             OnChange(this);
@@ -292,8 +289,8 @@ TMemo::TMemo(TComponent* owner)
     QPlainTextEdit* edit = TextEdit();
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     RegisterControlWidget(this, edit);
-    ForwardControlEvents(this, edit, false);
-    ForwardControlEvents(this, edit->viewport(), true);
+    ForwardControlEvents(this, edit, false, signals_.get());
+    ForwardControlEvents(this, edit->viewport(), true, signals_.get());
     QObject::connect(edit, &QPlainTextEdit::textChanged, signals_.get(), [this] {
         if (OnChange)
             OnChange(this);
@@ -454,7 +451,7 @@ TComboBox::TComboBox(TComponent* owner)
       signals_(std::make_unique<QObject>()) {
     QComboBox* w = ComboBox();
     RegisterControlWidget(this, w);
-    ForwardControlEvents(this, w, false);
+    ForwardControlEvents(this, w, false, signals_.get());
     w->setMaxVisibleItems(8);
     SetStyle(TComboBoxStyle::csDropDown);
     QObject::connect(w, &QComboBox::currentIndexChanged, signals_.get(), [this] { UserIndexChanged(); });
@@ -478,8 +475,12 @@ void TComboBox::SetStyle(TComboBoxStyle value) {
     int index = w->currentIndex();
     w->setEditable(editable);
     if (editable) {
-        // Enter must not add the typed text to the items.
+        // A typed text stays a text: Enter adds no item, and neither leaving the
+        // edit nor completion chooses the item of that name (which would look
+        // like the user picking it).
         w->setInsertPolicy(QComboBox::NoInsert);
+        w->setCompleter(nullptr);
+        QObject::disconnect(w->lineEdit(), &QLineEdit::editingFinished, w, nullptr);
         QObject::connect(w->lineEdit(), &QLineEdit::textEdited, signals_.get(), [this] { UserEdited(); });
     }
     w->setCurrentIndex(index);
@@ -560,7 +561,7 @@ const TClassInfo& TCheckBox::StaticClassInfo() {
 TCheckBox::TCheckBox(TComponent* owner)
     : TWinControl(owner, new QCheckBox), signals_(std::make_unique<QObject>()) {
     RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), false);
+    ForwardControlEvents(this, Widget(), false, signals_.get());
     QObject::connect(CheckBox(), &QCheckBox::toggled, signals_.get(), [this] {
         if (OnClick)
             OnClick(this);
@@ -606,7 +607,7 @@ const TClassInfo& TButton::StaticClassInfo() {
 TButton::TButton(TComponent* owner)
     : TWinControl(owner, new QPushButton), signals_(std::make_unique<QObject>()) {
     RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), false);
+    ForwardControlEvents(this, Widget(), false, signals_.get());
     QObject::connect(Button(), &QPushButton::clicked, signals_.get(), [this] { Click(); });
 }
 
@@ -646,10 +647,6 @@ TGroupBox::TGroupBox(TComponent* owner) : TGroupBox(owner, new QGroupBox) {}
 
 TGroupBox::TGroupBox(TComponent* owner, QGroupBox* box) : TWinControl(owner, box) {
     RegisterControlWidget(this, box);
-}
-
-TGroupBox::~TGroupBox() {
-    ReleaseChildControls(*this);
 }
 
 QGroupBox* TGroupBox::GroupBox() const {

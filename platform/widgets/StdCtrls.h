@@ -222,7 +222,6 @@ private:
 class TGroupBox : public TWinControl {
 public:
     explicit TGroupBox(TComponent* owner);
-    ~TGroupBox() override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
@@ -235,14 +234,11 @@ protected:
     TGroupBox(TComponent* owner, QGroupBox* box);
 };
 
-// Passes a widget's key, focus and click events to a control's On... events
-// (OnKeyDown may consume a key by setting it to 0). For controls over stock Qt
-// widgets; `target` is the widget that receives them (a memo's viewport for clicks).
-void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks);
-
-// For the destructor of a control that holds others: frees its owned components
-// while it is still whole, then takes the remaining child controls off it, so
-// none of them keeps a pointer to it or loses its widget with it.
-void ReleaseChildControls(TWinControl& parent);
+// Passes a widget's key, focus, resize and click events to a control's On...
+// events (OnKeyDown may consume a key by setting it to 0). For controls over
+// stock Qt widgets; `target` is the widget that receives them (a memo's viewport
+// for clicks). The forwarding ends when `scope` goes, which the control frees
+// before its widget, so events sent while the widget dies reach no half-freed control.
+void ForwardControlEvents(TWinControl* control, QWidget* target, bool clicks, QObject* scope);
 
 } // namespace platform

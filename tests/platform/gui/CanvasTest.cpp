@@ -199,6 +199,9 @@ TEST_F(CanvasRender, SixHundredUnitsPerInchMapOntoNinetySixPixelsPerInch) {
     EXPECT_EQ(canvas_->GetViewportExtEx(), (TSize{48, 48}));
     EXPECT_EQ(canvas_->LPtoDP(TPoint{600, 600}), (TPoint{52, 50}));
 
+    // Drawing with the painter itself lands where the canvas draws.
+    EXPECT_EQ(canvas_->LogicalTransform().map(QPointF(600, 600)), QPointF(52, 50));
+
     // Back to one unit per pixel; the origin stays.
     canvas_->SetMapMode(MM_TEXT);
     EXPECT_EQ(canvas_->LPtoDP(TPoint{10, 10}), (TPoint{14, 12}));
@@ -308,4 +311,95 @@ TEST_F(CanvasRender, ExtTextOutPlacesCharactersByTheAdvances) {
     const TRect clip = Rect(0, 0, 40, 200);
     canvas_->ExtTextOut(10, 50, ETO_CLIPPED, &clip, "II", advances);
     EXPECT_TRUE(Blank(72, 60));
+}
+
+TEST_F(CanvasRender, PieRunsCounterClockwiseFromStartToEnd) {
+    canvas_->Brush().SetColor(clRed);
+    canvas_->Pen().SetStyle(TPenStyle::psClear);
+    canvas_->Pie(0, 0, 100, 100, 100, 50, 50, 0); // from east to north
+    EXPECT_EQ(Pixel(75, 25), kRed);
+    EXPECT_TRUE(Blank(25, 25));
+    EXPECT_TRUE(Blank(75, 75));
+    EXPECT_TRUE(Blank(25, 75));
+}
+
+TEST_F(CanvasRender, XorPenDrawnTwiceLeavesNoTrace) {
+    canvas_->Pen().SetMode(TPenMode::pmXor);
+    canvas_->Pen().SetColor(clWhite);
+    for (int i = 0; i < 2; ++i) {
+        canvas_->MoveTo(10, 10);
+        canvas_->LineTo(50, 10);
+        if (i == 0) {
+            EXPECT_EQ(Pixel(20, 10), 0u);
+        }
+    }
+    EXPECT_EQ(Inked(), TRect{});
+}
+
+TEST_F(CanvasRender, PathOfLinesAndCurvesFromThePenPositionBecomesOneRegion) {
+    // A rounded figure drawn the way outlines of rounded rectangles are drawn.
+    canvas_->BeginPath();
+    canvas_->MoveTo(20, 10);
+    const TPoint corner1[] = {{14, 10}, {10, 14}, {10, 20}};
+    canvas_->PolyBezierTo(corner1);
+    canvas_->LineTo(10, 90);
+    const TPoint rest[] = {{90, 90}, {90, 10}, {20, 10}};
+    canvas_->PolylineTo(rest);
+    canvas_->EndPath();
+    TRegion region = canvas_->PathToRegion();
+    EXPECT_EQ(region.Box(), Rect(10, 10, 90, 90));
+    EXPECT_TRUE(region.Contains(50, 50));
+    EXPECT_TRUE(region.Contains(11, 80));
+    EXPECT_FALSE(region.Contains(10, 10)); // the rounded corner
+    EXPECT_FALSE(region.Contains(90, 50)); // right edge left out
+}
+
+TEST_F(CanvasRender, CanvasOverAPainterWithItsOwnOffsetAndClipKeepsThem) {
+    painter_.translate(50, 40);
+    painter_.setClipRect(QRect(0, 0, 30, 30));
+    {
+        TCanvas inner(&painter_, 96, 96, TCanvasKind::Screen);
+        inner.Brush().SetColor(clRed);
+        inner.Pen().SetStyle(TPenStyle::psClear);
+        inner.Rectangle(0, 0, 10, 10);
+        EXPECT_EQ(Inked(), Rect(50, 40, 60, 50));
+        const TRegion wide = CreateRectRgn(0, 0, 200, 200);
+        inner.SelectClipRgn(&wide); // still inside the owner's clip
+        inner.FillRect(Rect(0, 0, 100, 100));
+        EXPECT_EQ(Inked(), Rect(50, 40, 80, 70));
+    }
+    // The owner's painter is as it was.
+    EXPECT_EQ(painter_.clipBoundingRect().toRect(), QRect(0, 0, 30, 30));
+}
+
+TEST_F(CanvasRender, DrawTextExAlignsLinesInTheRectangle) {
+    canvas_->Font().SetHeight(-20);
+    canvas_->Brush().SetStyle(TBrushStyle::bsClear);
+    TRect right = Rect(0, 0, 190, 50);
+    canvas_->DrawTextEx("Right", right, DT_RIGHT);
+    EXPECT_NEAR(Inked().Right, 190, 3);
+    image_.fill(Qt::white);
+    TRect middle = Rect(0, 100, 190, 200);
+    TTextMetric tm = canvas_->GetTextMetrics();
+    canvas_->DrawTextEx("Mid", middle, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP);
+    int cellTop = 100 + (100 - tm.tmHeight) / 2;
+    EXPECT_GE(Inked().Top, cellTop);
+    EXPECT_LE(Inked().Bottom, cellTop + tm.tmHeight);
+}
+
+TEST(BitmapCanvas, DrawsOnItsOwnPixelsAndLeavesSharedCopiesAlone) {
+    TBitmap bitmap(20, 20);
+    TBitmap before;
+    before.Assign(bitmap);
+    bitmap.Canvas().Brush().SetColor(clRed);
+    bitmap.Canvas().FillRect(Rect(0, 0, 5, 5));
+    EXPECT_EQ(bitmap.Image().pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(bitmap.Image().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(before.Image().pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(bitmap.Canvas().Kind(), TCanvasKind::Bitmap);
+
+    // Drawing again after the pixels were read goes on where it left off.
+    bitmap.Canvas().FillRect(Rect(10, 10, 12, 12));
+    EXPECT_EQ(bitmap.Image().pixel(11, 11) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(bitmap.Image().pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
 }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
@@ -245,7 +246,7 @@ TEST(StdCtrls, FormWithControlsIsFreedCleanly) {
     EXPECT_TRUE(boxWidget.isNull());
 }
 
-TEST(StdCtrls, ContainerFreedBeforeItsChildrenLeavesThemWhole) {
+TEST(StdCtrls, ContainerFreedBeforeItsChildrenLeavesNoDanglingLink) {
     // A group created after the controls placed on it is freed first.
     TComponent owner;
     auto* label = new TLabel(&owner);
@@ -253,6 +254,52 @@ TEST(StdCtrls, ContainerFreedBeforeItsChildrenLeavesThemWhole) {
     label->SetParent(group);
     delete group;
     EXPECT_EQ(label->GetParent(), nullptr);
-    ASSERT_NE(label->Widget(), nullptr);
-    label->SetCaption("still here");
+    EXPECT_EQ(label->Widget(), nullptr) << "its widget went with the group's";
+    label->SetCaption("harmless");
+}
+
+TEST(StdCtrls, TypingAnItemsNameIntoAnEditableBoxChoosesNoItem) {
+    // Typing a template's name loads nothing, also when the edit loses focus or
+    // Enter is pressed; only picking from the list does.
+    ControlsForm f;
+    f.group->Show();
+    QLineEdit* edit = f.template_->ComboBox()->lineEdit();
+    edit->setFocus();
+    for (QChar c : QString("Avery")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+    }
+    SendKey(edit, Qt::Key_Return);
+    emit edit->editingFinished();
+    EXPECT_EQ(f.template_->GetText(), "Avery");
+    EXPECT_EQ(f.template_->GetItemIndex(), -1);
+    EXPECT_EQ(f.templateSelects, 0);
+    EXPECT_EQ(f.templateChanges, 5);
+}
+
+TEST(StdCtrls, MemoPassesKeysAndClicksToItsEvents) {
+    // The image list previews the line under the caret after every click and key.
+    TMemo memo(nullptr);
+    memo.SetText("/p/a.jpg\r\n/p/b.jpg");
+    std::vector<int> keysUp;
+    int clicks = 0;
+    memo.OnKeyUp = [&](TObject*, int& key, TShiftState) { keysUp.push_back(key); };
+    memo.OnKeyDown = [&](TObject*, int& key, TShiftState) {
+        if (key == VK_DELETE)
+            key = 0; // consumed: the memo never sees it
+    };
+    memo.OnClick = [&](TObject*) { ++clicks; };
+    memo.Show();
+    SendKey(memo.TextEdit(), Qt::Key_Down);
+    EXPECT_EQ(memo.CaretLine(), 1);
+    SendKey(memo.TextEdit(), Qt::Key_Delete);
+    EXPECT_EQ(memo.GetLines()->Get(1), "/p/b.jpg");
+    EXPECT_EQ(keysUp, (std::vector<int>{VK_DOWN, VK_DELETE}));
+    QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(memo.TextEdit()->viewport(), &press);
+    QCoreApplication::sendEvent(memo.TextEdit()->viewport(), &release);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(memo.CaretLine(), 0);
 }

@@ -36,8 +36,10 @@ void PrintFourSheets(TPrinter& printer) {
             printer.ResetDC(sheets[i]);
             printer.StartPage();
         }
+        // Device coordinates start at the printable area.
         const TDeviceFacts facts = printer.DeviceCaps();
-        printer.Painter()->fillRect(facts.PpiX, facts.PpiY, facts.PpiX / 4, facts.PpiY / 4, Qt::black);
+        printer.Painter()->fillRect(facts.PpiX - facts.OffsetX, facts.PpiY - facts.OffsetY, facts.PpiX / 4,
+                                    facts.PpiY / 4, Qt::black);
     }
     printer.EndDoc();
 }

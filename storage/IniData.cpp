@@ -1,0 +1,348 @@
+#include "storage/IniData.h"
+
+#include "storage/StorageText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace storage {
+
+using platform::SameText;
+
+namespace {
+
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+bool StartsWithText(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+// Past one CR and then one LF, when they stand at pos.
+size_t SkipLineEnd(std::string_view text, size_t pos) {
+    if (pos < text.size() && text[pos] == '\r')
+        ++pos;
+    if (pos < text.size() && text[pos] == '\n')
+        ++pos;
+    return pos;
+}
+
+size_t LineEndFrom(std::string_view text, size_t pos) {
+    while (pos < text.size() && !IsLineEnd(text[pos]))
+        ++pos;
+    return pos;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80)
+        out += static_cast<char>(cp);
+    else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// UTF-16 text (after its byte-order mark) as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    auto unit = [&](size_t i) {
+        auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<std::uint32_t>(bigEndian ? a << 8 | b : b << 8 | a);
+    };
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+            std::uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+    }
+    return out;
+}
+
+} // namespace
+
+const platform::TClassInfo& TrsIniData::StaticClassInfo() {
+    using P = platform::Published<TrsIniData>;
+    static const platform::TClassInfo info{
+        "TrsIniData",
+        &TrsStreamData::StaticClassInfo(),
+        {
+            P::Boolean("FixedDateTimeFormat", &TrsIniData::GetFixedDateTimeFormat,
+                       &TrsIniData::SetFixedDateTimeFormat),
+        }};
+    return info;
+}
+
+TrsIniData::TrsIniData(platform::TComponent* owner) : TrsStreamData(owner) {
+    template_.Add("%BODY%");
+}
+
+std::string IniValueText(const TrsKeyItem& key, bool compactHex, bool fixedDateTime) {
+    TrsKeyWrapper value;
+    value.View(const_cast<TrsKeyItem*>(&key)); // only read
+    const std::string& bytes = key.Value.Bytes;
+    switch (key.Value.Type) {
+    case ktString:
+        if (std::any_of(bytes.begin(), bytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 32; })) {
+            std::string out = "text:";
+            EncodeText(out, bytes);
+            return out;
+        }
+        return RSLQuoteStr(bytes);
+    case ktBuffer:
+        return "hex:" +
+               BinBufToHexStr(bytes, compactHex, static_cast<int>(key.Name.size()) + 6, kIniHexLineBreak);
+    case ktInteger:
+        return std::to_string(value.GetAsInteger());
+    case ktPointer:
+        return std::to_string(static_cast<std::int32_t>(value.GetAsPointer()));
+    case ktFloat:
+        return FloatToIniText(static_cast<double>(value.GetAsFloat()));
+    case ktCurrency:
+        return "curr:" + CurrToStr(value.GetAsCurrency());
+    case ktDateTime:
+        return fixedDateTime ? "fxdate:" + RSLDateTimeToXMLStr(value.GetAsDateTime())
+                             : "date:" + DateTimeToStr(value.GetAsDateTime());
+    case ktBoolean:
+        return value.GetAsBoolean() ? "True" : "False";
+    case ktPoint: {
+        TrsPoint p = value.GetAsPoint();
+        return "point:" + std::to_string(p.X) + "," + std::to_string(p.Y);
+    }
+    case ktInt64: {
+        std::int64_t i = value.GetAsInt64();
+        bool fits32 = i >= INT32_MIN && i <= INT32_MAX;
+        return (fits32 ? "int64:" : "") + std::to_string(i);
+    }
+    default:
+        return {};
+    }
+}
+
+void TrsIniData::SaveToStream(platform::TStream& stream) {
+    TrsStreamData::SaveToStream(stream);
+    BufferClear();
+    TrsStorage* storage = GetStorage();
+    if (!storage)
+        return;
+    ProgressTotal = storage->KeyItemCount();
+    DoProgress();
+
+    std::string text = template_.GetText();
+    std::string head = text, tail;
+    if (size_t body = text.find("%BODY%\r\n"); body != std::string::npos) {
+        head = text.substr(0, body);
+        tail = text.substr(body + 8);
+        if (tail == "\r\n")
+            tail.clear();
+    }
+    BufferWriteStr(head);
+
+    const bool saveEmpty = storage->GetOptions() & soSaveEmptySection;
+    auto writeSection = [&](std::int32_t id, const std::string& fullName) {
+        int first, end;
+        storage->KeysOfRange(id, first, end);
+        if (first == end && !saveEmpty)
+            return;
+        BufferWriteStr("[" + fullName + "]");
+        BufferWriteEOL();
+        for (int i = first; i < end; ++i) {
+            const TrsKeyItem& key = *storage->GetKeyItem(i);
+            BufferWriteStr(key.Name);
+            BufferWriteStr("=");
+            BufferWriteStr(IniValueText(key, compactOptions_ & coHexStr, fixedDateTimeFormat_));
+            BufferWriteEOL();
+            ++ProgressCount;
+            DoProgress();
+        }
+        if (first < end)
+            BufferWriteEOL();
+    };
+    writeSection(0, "");
+    for (int i = 0; i < storage->SectionItemCount(); ++i)
+        writeSection(storage->GetSectionItem(i)->Id, storage->SectionFullName(i));
+
+    BufferWriteStr(tail);
+    BufferFlush();
+}
+
+void TrsIniData::LoadFromStream(platform::TStream& stream) {
+    TrsStreamData::LoadFromStream(stream);
+    std::string text = stream.ReadAll();
+    if (text.empty())
+        return;
+    std::string_view view(text);
+    std::string converted;
+    if (view.substr(0, 3) == "\xEF\xBB\xBF")
+        view.remove_prefix(3);
+    else if (view.substr(0, 2) == "\xFF\xFE" || view.substr(0, 2) == "\xFE\xFF") {
+        converted = Utf16ToUtf8(view.substr(2), view[0] == '\xFE');
+        view = converted;
+    }
+    StorageFill(view);
+}
+
+void TrsIniData::StorageFill(std::string_view text) {
+    TrsStorage* storage = GetStorage();
+    if (!storage)
+        return;
+    // Everything before the first line that starts with '[' is template head.
+    size_t pos = 0;
+    while (pos < text.size() && !(text[pos] == '[' && (pos == 0 || IsLineEnd(text[pos - 1]))))
+        ++pos;
+    if (pos >= text.size())
+        return;
+
+    int sections = 0, keys = 0;
+    for (size_t p = pos; p < text.size();) {
+        size_t end = LineEndFrom(text, p);
+        std::string_view line = TrimBlanks(text.substr(p, end - p));
+        if (!line.empty())
+            ++(line[0] == '[' ? sections : keys);
+        p = SkipLineEnd(text, end);
+        if (p == end)
+            ++p;
+    }
+    ProgressTotal = keys;
+    storage->Reserve(sections, keys);
+    DoProgress();
+
+    bool sectionResolved = true;
+    while (pos < text.size()) {
+        size_t end = LineEndFrom(text, pos);
+        std::string_view line = TrimBlanks(text.substr(pos, end - pos));
+        pos = SkipLineEnd(text, end);
+        if (line.empty())
+            continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            // Keys under a header that names no section are skipped, not moved
+            // to the top level.
+            sectionResolved = storage->SetRootSection(std::string(line.substr(1, line.size() - 2)));
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        char first = line[0];
+        if (first == '#' || first == ';' || first == '/' || first == '\\')
+            continue;
+        std::string_view name = line.substr(0, eq);
+        std::string_view value = line.substr(eq + 1);
+        std::string_view hexData;
+        if (StartsWithText(value, "hex:")) {
+            // The data run on over lines that end with ',' or '\'.
+            size_t start = static_cast<size_t>(value.data() - text.data()) + 4;
+            size_t dataEnd = LineEndFrom(text, start);
+            while (dataEnd > start && (text[dataEnd - 1] == ',' || text[dataEnd - 1] == '\\') &&
+                   dataEnd < text.size()) {
+                size_t next = SkipLineEnd(text, dataEnd);
+                dataEnd = LineEndFrom(text, next);
+            }
+            hexData = text.substr(start, dataEnd - start);
+            pos = SkipLineEnd(text, dataEnd);
+        }
+        ++ProgressCount;
+        DoProgress();
+        if (sectionResolved)
+            StoreValue(*storage, name, value, hexData);
+    }
+}
+
+void TrsIniData::StoreValue(TrsStorage& storage, std::string_view name, std::string_view value,
+                            std::string_view hexData) {
+    if (storage.KeyFindAddItem(name, true) < 0)
+        return;
+    TrsKeyWrapper& key = storage.Key();
+    // A typed value that does not parse is kept as the text it is, so one bad
+    // hand edit never stops the load nor loses what follows.
+    auto keepText = [&] { key.SetAsString(std::string(value)); };
+    try {
+        if (value.empty())
+            return key.SetAsString({});
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            return key.SetAsString(std::string(value.substr(1, value.size() - 2)));
+        char first = value[0];
+        if (first == '+' || first == '-' || (first >= '0' && first <= '9')) {
+            switch (IsDigitValue(value)) {
+            case 1:
+                return key.SetAsInteger(platform::StrToInt(value));
+            case 2: {
+                // Digits beyond the double range are no number this file can hold.
+                double d = static_cast<double>(RsNewStrToFloat(value));
+                return std::isfinite(d) ? key.SetAsFloat(d) : keepText();
+            }
+            case 3:
+                return key.SetAsInt64(platform::StrToInt64(value));
+            default:
+                break;
+            }
+        }
+        auto rest = [&](size_t prefix) { return value.substr(prefix); };
+        if (StartsWithText(value, "curr:")) {
+            std::int64_t scaled;
+            return TryStrToCurr(rest(5), scaled) ? key.SetAsCurrency(scaled) : keepText();
+        }
+        if (StartsWithText(value, "date:")) {
+            double d;
+            return TryStrToDateTime(rest(5), d) ? key.SetAsDateTime(d) : keepText();
+        }
+        if (StartsWithText(value, "fxdate:")) {
+            double d;
+            return RSLXMLStrToDateTime(rest(7), d) ? key.SetAsDateTime(d) : keepText();
+        }
+        if (StartsWithText(value, "hex:")) {
+            std::string bytes;
+            if (TryHexStrToBinBuf(hexData, bytes))
+                return key.SetAsBuffer(bytes.data(), static_cast<int>(bytes.size()));
+            return key.SetAsString("hex:" + std::string(hexData));
+        }
+        if (StartsWithText(value, "int64:")) {
+            auto i = platform::TryStrToInt64(rest(6));
+            return i ? key.SetAsInt64(*i) : keepText();
+        }
+        if (StartsWithText(value, "point:")) {
+            std::string_view xy = rest(6);
+            size_t comma = xy.find(',');
+            if (comma == std::string_view::npos)
+                return keepText();
+            auto x = platform::TryStrToInt(xy.substr(0, comma));
+            auto y = platform::TryStrToInt(xy.substr(comma + 1, 255));
+            return x && y ? key.SetAsPoint({*x, *y}) : keepText();
+        }
+        if (StartsWithText(value, "text:"))
+            return key.SetAsString(DecodeText(rest(5)));
+        if (SameText(value, "True") || SameText(value, "False"))
+            return key.SetAsBoolean(SameText(value, "True"));
+        keepText();
+    } catch (const platform::EConvertError&) {
+        keepText();
+    }
+}
+
+} // namespace storage

@@ -1,0 +1,49 @@
+#pragma once
+// TrsIniData: the storage data that writes a storage as ini text and fills a
+// storage from ini text. Lines end with CR LF; section headers hold the full
+// section path joined with '\'.
+
+#include "platform/core/StringList.h"
+#include "storage/StorageData.h"
+
+#include <string>
+#include <string_view>
+
+namespace storage {
+
+enum TrsIniCompactOption : unsigned { coHexStr = 1 };
+using TrsIniCompactOptions = unsigned;
+
+class TrsIniData : public TrsStreamData {
+public:
+    explicit TrsIniData(platform::TComponent* owner = nullptr);
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    TrsIniCompactOptions GetCompactOptions() const { return compactOptions_; }
+    void SetCompactOptions(TrsIniCompactOptions value) { compactOptions_ = value; }
+    // Text written around the sections, "%BODY%" marking where they go.
+    platform::TStrings& Template() { return template_; }
+    bool GetFixedDateTimeFormat() const { return fixedDateTimeFormat_; }
+    void SetFixedDateTimeFormat(bool value) { fixedDateTimeFormat_ = value; }
+
+    void LoadFromStream(platform::TStream& stream) override;
+    void SaveToStream(platform::TStream& stream) override;
+
+protected:
+    std::string DefaultExtension() const override { return ".ini"; }
+
+private:
+    void StorageFill(std::string_view text);
+    void StoreValue(TrsStorage& storage, std::string_view name, std::string_view value,
+                    std::string_view hexData);
+
+    TrsIniCompactOptions compactOptions_ = 0;
+    platform::TStringList template_;
+    bool fixedDateTimeFormat_ = false;
+};
+
+// The text written after "=" for a key's value.
+std::string IniValueText(const TrsKeyItem& key, bool compactHex, bool fixedDateTime);
+
+} // namespace storage

@@ -1,0 +1,288 @@
+#pragma once
+// TrsStorage: a tree of named sections holding typed keys, in memory. Its
+// storage data (TrsStorageData) fills it on Load and writes it out on Save.
+//
+// Paths separate their parts with '\' or '/'; the storage joins with '\'. A path
+// that begins with a separator starts at the top level, any other at the root
+// section. Names compare with ASCII letters folded to one case.
+
+#include "platform/core/Classes.h"
+#include "storage/KeyValue.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class TStream;
+class TStrings;
+} // namespace platform
+
+namespace storage {
+
+class TrsStorageData;
+class TrsStorageClient;
+class TrsEncryptor;
+
+struct TrsSectionItem {
+    std::string Name;
+    std::int32_t Id = 0;
+    std::int32_t ParentId = 0; // 0: a top-level section
+};
+
+enum TrsStorageOption : unsigned { soSaveOnClose = 1, soSaveEmptySection = 2 };
+using TrsStorageOptions = unsigned;
+
+enum class TrsClientNotification {
+    scnNone,
+    scnClear,
+    scnLoad,
+    scnSectionAdd,
+    scnSectionDelete,
+    scnSectionModify,
+    scnSectionClear,
+    scnRootSectionChanged,
+    scnKeyAdd,
+    scnKeyDelete,
+    scnKeyModify,
+    scnKeyValueModify,
+};
+
+using TrsStorageKeyEvent = std::function<void(platform::TObject* sender, const std::string& keyName)>;
+
+bool IsSectionSeparator(char c);
+
+// The clients that named a storage; they hear of changes they subscribe to.
+class TrsClientList {
+public:
+    void Add(TrsStorageClient* client);
+    void Remove(TrsStorageClient* client);
+    int Count() const { return static_cast<int>(clients_.size()); }
+    void DoNotification(TrsClientNotification notification, const std::string& text = {}, int number = 0);
+    bool Enabled = true;
+
+private:
+    std::vector<TrsStorageClient*> clients_;
+};
+
+// The section of the section iteration.
+class TrsSectionWrapper {
+public:
+    explicit TrsSectionWrapper(const class TrsStorage& storage) : storage_(storage) {}
+    void View(int index) { index_ = index; }
+    std::string GetName() const;
+    std::int32_t GetId() const;
+    std::int32_t GetParentId() const;
+    int GetLevel() const;
+    std::string GetFullName() const;
+
+private:
+    const TrsStorage& storage_;
+    int index_ = -1;
+};
+
+class TrsStorage : public platform::TComponent {
+public:
+    explicit TrsStorage(platform::TComponent* owner = nullptr);
+    ~TrsStorage() override;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    // Life and persistence.
+    void Load();  // ClearAll, then Merge
+    void Merge(); // reads the storage data without clearing first
+    void Save();
+    void Open();
+    void Close();
+    bool GetActive() const { return active_; }
+    void SetActive(bool value);
+    // Writes to this storage's own data only the keys that differ from reference.
+    void SaveChanges(TrsStorageData& reference);
+    static std::string GetVersion() { return "3.70"; }
+    void Lock() { lock_.lock(); }
+    void Unlock() { lock_.unlock(); }
+
+    TrsStorageData* GetStorageData() const { return storageData_; }
+    void SetStorageData(TrsStorageData* data);
+    TrsEncryptor* GetEncryptor() const { return encryptor_; }
+    void SetEncryptor(TrsEncryptor* encryptor);
+    TrsStorageOptions GetOptions() const { return options_; }
+    void SetOptions(TrsStorageOptions options) { options_ = options; }
+
+    // Sections.
+    const std::string& GetRootSection() const { return rootText_; }
+    // Resolved from the top level, missing sections created; empty: no root
+    // section. False when the path cannot be resolved (then there is none).
+    bool SetRootSection(const std::string& path);
+    std::string SectionName() const;
+    bool SectionAdd(std::string_view path);
+    bool SectionExist(std::string_view path) const;
+    void SectionDelete(std::string_view path);
+    void SectionClear(std::string_view path);
+    void Clear();
+    void ClearAll();
+    // Moves old's keys and subsections under new, replacing what new held. Safe
+    // onto itself, onto an ancestor and into its own subtree.
+    bool SectionRename(std::string_view oldPath, std::string_view newPath);
+    void SectionList(platform::TStrings& names) const;
+    int SectionCount() const;
+    int SectionFirst();
+    int SectionLast();
+    int SectionNext();
+    int SectionPrior();
+    int SectionLevel(int index) const;
+    bool ChangeDownRootSection(std::string_view name);
+    bool ChangeUpRootSection();
+    // The full name of a section: its path from the top level joined with '\'.
+    std::string SectionFullName(int index) const;
+
+    // Keys.
+    bool KeyExist(std::string_view path);
+    void KeyDelete(std::string_view path);
+    bool KeyRename(std::string_view oldPath, std::string_view newPath);
+    void KeyList(platform::TStrings& names) const;
+    int KeyCount() const;
+    int KeyFirst();
+    int KeyLast();
+    int KeyNext();
+    int KeyPrior();
+    const TrsKeyItem* GetKeyItem(int index) const;
+    const TrsSectionItem* GetSectionItem(int index) const;
+    int KeyItemCount() const { return static_cast<int>(keys_.size()); }
+    int SectionItemCount() const { return static_cast<int>(sections_.size()); }
+    bool GetKeyRange(int& first, int& end) const;
+    bool GetSectionChildRange(int& first, int& end) const;
+    int GetKeyType(std::string_view path);
+    void SetKeyType(std::string_view path, std::uint16_t type);
+    std::uint16_t GetKeyOptions(std::string_view path);
+    void SetKeyOptions(std::string_view path, std::uint16_t options);
+    TVariant GetValue(std::string_view path);
+    void SetValue(std::string_view path, const TVariant& value);
+
+    std::string ReadString(std::string_view path, const std::string& def);
+    std::string ReadText(std::string_view path, const std::string& def) { return ReadString(path, def); }
+    std::int32_t ReadInteger(std::string_view path, std::int32_t def);
+    std::int64_t ReadInt64(std::string_view path, std::int64_t def);
+    long double ReadFloat(std::string_view path, long double def);
+    std::int64_t ReadCurrency(std::string_view path, std::int64_t def);
+    double ReadDateTime(std::string_view path, double def);
+    bool ReadBoolean(std::string_view path, bool def);
+    std::uint32_t ReadPointer(std::string_view path, std::uint32_t def);
+    void ReadPoint(std::string_view path, TrsPoint& point);
+    int ReadBuffer(std::string_view path, void* buffer, int size);
+    std::int64_t ReadStream(std::string_view path, platform::TStream& stream);
+    bool ReadArray(std::string_view path, std::vector<TVariant>& elements);
+    bool ReadStrings(std::string_view path, platform::TStrings& strings);
+    // Objects need the original component streaming, which this program has no
+    // use for: a present key raises the storage error, a missing one gives false.
+    bool ReadPersistent(std::string_view path, platform::TPersistent& object);
+    bool ReadComponent(std::string_view path, platform::TComponent& component);
+
+    void WriteString(std::string_view path, const std::string& value);
+    void WriteText(std::string_view path, const std::string& value) { WriteString(path, value); }
+    void WriteInteger(std::string_view path, std::int32_t value);
+    void WriteInt64(std::string_view path, std::int64_t value);
+    void WriteFloat(std::string_view path, long double value);
+    void WriteCurrency(std::string_view path, std::int64_t scaled);
+    void WriteDateTime(std::string_view path, double value);
+    void WriteBoolean(std::string_view path, bool value);
+    void WritePoint(std::string_view path, TrsPoint value);
+    void WritePointer(std::string_view path, std::uint32_t value);
+    void WriteBuffer(std::string_view path, const void* buffer, int size);
+    void WriteStream(std::string_view path, platform::TStream& stream);
+    void WriteArray(std::string_view path, const std::vector<TVariant>& elements);
+    void WriteStrings(std::string_view path, const platform::TStrings& strings);
+    // Raise the storage error and store nothing (see ReadPersistent).
+    void WritePersistent(std::string_view path, platform::TPersistent& object);
+    void WriteComponent(std::string_view path, platform::TComponent& component);
+
+    // The key of a path, created (with its sections) when create is set; -1 when
+    // missing or unresolvable. On success Key() views it.
+    int KeyFindAddItem(std::string_view path, bool create);
+    // The current key: the one found or created last.
+    TrsKeyWrapper& Key() { return key_; }
+    TrsSectionWrapper& Section() { return section_; }
+    TrsClientList& Clients() { return clients_; }
+
+    // Binary section stream, for renames and the encryptor.
+    void SectionSaveToStream(std::string_view path, platform::TStream& stream);
+    void SectionLoadFromStream(std::string_view path, platform::TStream& stream);
+
+    // Room for that many more sections and keys (the ini reader counts first).
+    void Reserve(int sections, int keys);
+
+    // Index ranges [first, end) of a section's own keys / direct subsections
+    // (id 0: the top level).
+    void KeysOfRange(std::int32_t sectionId, int& first, int& end) const;
+    void ChildrenOfRange(std::int32_t parentId, int& first, int& end) const;
+
+    // Section lookups by id for the key wrapper; the top level (0) has empty names.
+    std::string SectionNameById(std::int32_t id) const;
+    std::string SectionFullNameById(std::int32_t id) const;
+    int SectionLevelById(std::int32_t id) const;
+
+    platform::TNotifyEvent OnAfterLoad, OnAfterSave, OnBeforeLoad, OnBeforeSave;
+    TrsStorageKeyEvent OnKeyAdd, OnKeyDeletion;
+
+protected:
+    void Notification(platform::TComponent* component, platform::TOperation operation) override;
+
+private:
+    struct Place {
+        bool found = false;
+        int index = -1;      // -1: the top level
+        std::int32_t id = 0; // 0: the top level
+    };
+    struct Snapshot;
+
+    enum class Start { ByPath, Top, Root };
+    Place TopLevel() const { return {true, -1, 0}; }
+    Place RootPlace() const;
+    Place PlaceOfId(std::int32_t id) const;
+    Place SectionFind(std::string_view path, bool create, Start start = Start::ByPath);
+    Place SectionFindConst(std::string_view path) const;
+    TrsKeyWrapper* ForRead(std::string_view path);
+    TrsKeyWrapper* ForWrite(std::string_view path);
+    Place KeySection(std::string_view path, std::string_view& name, bool create);
+    int SectionIndexOfId(std::int32_t id) const;
+    int SectionLowerBound(std::int32_t parentId, std::string_view name) const;
+    int KeyLowerBound(std::int32_t sectionId, std::string_view name) const;
+    int FindKeyIn(std::int32_t sectionId, std::string_view name) const;
+    int SubSectionAddEx(std::int32_t parentId, std::string_view name);
+    int KeyAdd(std::int32_t sectionId, std::string_view name);
+    void KeyRemoveAt(int index);
+    void DeleteSectionContent(std::int32_t id);
+    void DeleteSectionTree(std::int32_t id);
+    bool IsInTree(std::int32_t id, std::int32_t ancestor) const;
+    void ResetRootIfGone();
+    void SaveSectionBlock(std::int32_t id, platform::TStream& stream, int depth);
+    void LoadSectionBlock(std::int32_t id, platform::TStream& stream, int depth);
+    void TakeSnapshot(std::int32_t id, Snapshot& snap) const;
+    void RestoreSnapshot(std::int32_t id, const Snapshot& snap);
+    std::string AbsolutePath(std::string_view path) const;
+
+    std::vector<TrsSectionItem> sections_;
+    // Keys live on the heap so the key wrapper's view survives insertions.
+    std::vector<std::unique_ptr<TrsKeyItem>> keys_;
+    std::int32_t idCounter_ = 0;
+    std::string rootText_;
+    std::int32_t rootId_ = 0;
+    int sectionIter_ = -1;
+    int keyIter_ = -1;
+
+    TrsStorageData* storageData_ = nullptr;
+    TrsEncryptor* encryptor_ = nullptr;
+    TrsStorageOptions options_ = soSaveOnClose;
+    bool active_ = false;
+
+    TrsKeyWrapper key_;
+    TrsSectionWrapper section_;
+    TrsClientList clients_;
+    std::recursive_mutex lock_;
+};
+
+} // namespace storage

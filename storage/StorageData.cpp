@@ -1,0 +1,361 @@
+#include "storage/StorageData.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace storage {
+
+// ---- TrsStorageData --------------------------------------------------------
+
+const platform::TClassInfo& TrsStorageData::StaticClassInfo() {
+    static const platform::TClassInfo info{"TrsStorageData", &TComponent::StaticClassInfo(), {}};
+    return info;
+}
+
+const platform::TClassInfo& TrsStreamData::StaticClassInfo() {
+    using P = platform::Published<TrsStreamData>;
+    static const platform::TClassInfo info{
+        "TrsStreamData",
+        &TrsStorageData::StaticClassInfo(),
+        {
+            P::String("FileName", &TrsStreamData::FileName, &TrsStreamData::SetFileName),
+            P::Enumeration<TrsStreamFileDir>("FileDir",
+                                             {"fdCustom", "fdApplication", "fdWindows", "fdUserProfile"},
+                                             &TrsStreamData::GetFileDir, &TrsStreamData::SetFileDir),
+            P::Set("Options", {"doAutoName", "doAutoCreateDir"}, &TrsStreamData::GetOptions,
+                   &TrsStreamData::SetOptions),
+        }};
+    return info;
+}
+
+const platform::TClassInfo& TrsStorageClient::StaticClassInfo() {
+    using P = platform::Published<TrsStorageClient>;
+    static const platform::TClassInfo info{
+        "TrsStorageClient",
+        &TComponent::StaticClassInfo(),
+        {P::Boolean("Active", &TrsStorageClient::GetActive, &TrsStorageClient::SetActive)}};
+    return info;
+}
+
+TrsStorageData::~TrsStorageData() {
+    BeginDestroy();
+    // The last first, so no storage keeps a link to a freed data component.
+    while (!storages_.empty())
+        UnlinkStorage(storages_.back());
+}
+
+void TrsStorageData::SetStorage(TrsStorage* storage) {
+    if (!storage) {
+        current_ = -1;
+        return;
+    }
+    auto it = std::find(storages_.begin(), storages_.end(), storage);
+    if (it == storages_.end()) {
+        storages_.push_back(storage);
+        FreeNotification(storage);
+        it = storages_.end() - 1;
+    }
+    current_ = static_cast<int>(it - storages_.begin());
+}
+
+TrsStorage* TrsStorageData::GetStorage() const {
+    return current_ >= 0 ? storages_[current_] : nullptr;
+}
+
+void TrsStorageData::UnlinkStorage(TrsStorage* storage) {
+    auto it = std::find(storages_.begin(), storages_.end(), storage);
+    if (it == storages_.end())
+        return;
+    if (storage->GetStorageData() == this)
+        storage->SetStorageData(nullptr);
+    TrsStorage* current = GetStorage();
+    storages_.erase(it);
+    auto cur = std::find(storages_.begin(), storages_.end(), current);
+    current_ = cur == storages_.end() ? -1 : static_cast<int>(cur - storages_.begin());
+}
+
+void TrsStorageData::Notification(platform::TComponent* component, platform::TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation != platform::TOperation::opRemove)
+        return;
+    // The storage is being destroyed: it is only taken out of the list, and
+    // nothing of it is called any more.
+    TrsStorage* current = GetStorage();
+    auto gone = [&](TrsStorage* s) { return static_cast<platform::TComponent*>(s) == component; };
+    storages_.erase(std::remove_if(storages_.begin(), storages_.end(), gone), storages_.end());
+    auto cur = std::find(storages_.begin(), storages_.end(), current);
+    current_ = cur == storages_.end() ? -1 : static_cast<int>(cur - storages_.begin());
+}
+
+void TrsStorageData::DoProgress() {
+    if (!OnProgress || ProgressTotal <= 0)
+        return;
+    int percent = static_cast<int>(static_cast<long long>(ProgressCount) * 100 / ProgressTotal);
+    if (percent > lastPercent_) {
+        lastPercent_ = percent;
+        OnProgress(this, percent);
+    }
+}
+
+namespace {
+// Runs work, then after, also when work raises.
+template <class Work, class After> void RunThenAfter(Work work, After after) {
+    try {
+        work();
+    } catch (...) {
+        after();
+        throw;
+    }
+    after();
+}
+} // namespace
+
+void TrsStorageData::Load() {
+    if (OnBeforeLoad)
+        OnBeforeLoad(this);
+    TrsStorage* storage = GetStorage();
+    if (!storage)
+        return;
+    ProgressTotal = ProgressCount = 0;
+    lastPercent_ = -1;
+    RunThenAfter([&] { InternalLoad(); },
+                 [&] {
+                     storage->SetRootSection("");
+                     if (OnAfterLoad)
+                         OnAfterLoad(this);
+                 });
+}
+
+void TrsStorageData::Save() {
+    if (OnBeforeSave)
+        OnBeforeSave(this);
+    TrsStorage* storage = GetStorage();
+    if (!storage)
+        return;
+    std::string root = storage->GetRootSection();
+    storage->SetRootSection("");
+    ProgressTotal = ProgressCount = 0;
+    lastPercent_ = -1;
+    RunThenAfter([&] { InternalSave(); },
+                 [&] {
+                     storage->SetRootSection(root);
+                     if (OnAfterSave)
+                         OnAfterSave(this);
+                 });
+}
+
+// ---- file names ------------------------------------------------------------
+
+namespace {
+
+std::string FolderPart(const std::string& path) {
+    size_t p = path.rfind('/');
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+std::string NamePart(const std::string& path) {
+    size_t p = path.rfind('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+// The extension of the last path part, with its '.'; empty when it has none.
+std::string ExtensionPart(const std::string& path) {
+    std::string name = NamePart(path);
+    size_t p = name.rfind('.');
+    return p == std::string::npos ? std::string() : name.substr(p);
+}
+
+std::string ChangeExtension(const std::string& path, const std::string& ext) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return path.substr(0, dot) + ext;
+    return path + ext;
+}
+
+void EnsureSlash(std::string& folder) {
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+}
+
+} // namespace
+
+std::string ProgramFileName() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string UserAppDataDir() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config";
+    return {};
+}
+
+std::string TrsStreamData::GetFileName() const {
+    std::string base;
+    switch (fileDir_) {
+    case TrsStreamFileDir::fdCustom:
+        base = FolderPart(fileName_);
+        break;
+    case TrsStreamFileDir::fdApplication:
+        base = FolderPart(ProgramFileName());
+        break;
+    case TrsStreamFileDir::fdWindows:
+        break; // no such folder here: the name stands relative to the current folder
+    case TrsStreamFileDir::fdUserProfile:
+        base = UserAppDataDir();
+        break;
+    }
+    EnsureSlash(base);
+    if (fileDir_ != TrsStreamFileDir::fdCustom && !fileName_.empty() && fileName_[0] != '/') {
+        std::string sub = FolderPart(fileName_);
+        EnsureSlash(sub);
+        base += sub;
+    }
+    std::string name = (options_ & doAutoName) ? NamePart(ProgramFileName()) : NamePart(fileName_);
+    name.erase(0,
+               name.find_first_not_of('/') == std::string::npos ? name.size() : name.find_first_not_of('/'));
+    std::string ext = ExtensionPart(fileName_);
+    if (ext.empty())
+        ext = DefaultExtension();
+    return ChangeExtension(base + name, ext);
+}
+
+void TrsStreamData::SetInternalFileName(const std::string& name) {
+    if (name == internalFileName_)
+        return;
+    internalFile_.Clear();
+    struct stat st {};
+    if (!name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        std::string bytes = platform::ReadFileBytes(name);
+        internalFile_.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        internalFile_.SetPosition(0);
+        internalFileName_ = name;
+    } else
+        internalFileName_.clear();
+}
+
+void TrsStreamData::CheckCreateDirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/')
+            continue;
+        std::string prefix = path.substr(0, i);
+        if (!prefix.empty() && prefix.back() != '/')
+            ::mkdir(prefix.c_str(), 0777); // an existing folder is fine; other failures show on write
+    }
+}
+
+// ---- load and save ---------------------------------------------------------
+
+void TrsStreamData::InternalLoad() {
+    fileBuffer_.Clear();
+    bool standard = true;
+    if (OnLoadFromStream)
+        OnLoadFromStream(this, fileBuffer_, standard);
+    platform::TStream* source = &fileBuffer_;
+    if (standard) {
+        std::string name = GetFileName();
+        struct stat st {};
+        bool exists = ::stat(name.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT && errno != ENOTDIR)
+            exists = true; // there, but not to be looked at: reading says why
+        if (internalFileLoad_ == TrsInternalFileLoad::iflAlways ||
+            (internalFileLoad_ == TrsInternalFileLoad::iflNoRealFile && !exists))
+            source = &internalFile_;
+        else if (exists) {
+            // A pipe or device would block the load or never end: only files are read.
+            if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+                throw platform::EFOpenError("Cannot open file \"" + name + "\". It is not a regular file.");
+            std::string bytes = platform::ReadFileBytes(name); // EFOpenError when unreadable
+            fileBuffer_.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        }
+    }
+    source->SetPosition(0);
+    if (source->GetSize() > 0)
+        LoadFromStream(*source);
+    if (standard && source == &fileBuffer_)
+        fileBuffer_.Clear();
+}
+
+void TrsStreamData::InternalSave() {
+    fileBuffer_.Clear();
+    SaveToStream(fileBuffer_);
+    fileBuffer_.SetPosition(0);
+    bool standard = true;
+    if (OnSaveToStream)
+        OnSaveToStream(this, fileBuffer_, standard);
+    if (standard) {
+        std::string name = GetFileName();
+        if (options_ & doAutoCreateDir)
+            CheckCreateDirs(FolderPart(name));
+        platform::WriteFileAtomic(name, fileBuffer_.Bytes());
+    }
+    fileBuffer_.Clear();
+}
+
+void TrsStreamData::LoadFromStream(platform::TStream& stream) {
+    target_ = &stream;
+}
+void TrsStreamData::SaveToStream(platform::TStream& stream) {
+    target_ = &stream;
+}
+
+void TrsStreamData::BufferFlush() {
+    if (target_ && !buffer_.empty())
+        target_->WriteBuffer(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+    buffer_.clear();
+}
+
+void TrsStreamData::BufferWrite(std::string_view bytes) {
+    const size_t kSize = 4096;
+    if (bytes.empty())
+        return;
+    if (buffer_.size() + bytes.size() >= kSize - 1)
+        BufferFlush();
+    if (bytes.size() >= kSize && target_)
+        target_->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    else
+        buffer_ += bytes;
+}
+
+// ---- TrsStorageClient ------------------------------------------------------
+
+TrsStorageClient::~TrsStorageClient() {
+    BeginDestroy();
+    if (storage_)
+        storage_->Clients().Remove(this);
+}
+
+void TrsStorageClient::SetStorage(TrsStorage* storage) {
+    if (storage_ == storage)
+        return;
+    if (storage_)
+        storage_->Clients().Remove(this);
+    storage_ = storage;
+    if (storage_) {
+        storage_->FreeNotification(this);
+        storage_->Clients().Add(this);
+    }
+}
+
+bool TrsStorageClient::Subscribes(TrsClientNotification notification) const {
+    return subscriptions_ & (1u << static_cast<unsigned>(notification));
+}
+
+void TrsStorageClient::Subscribe(TrsClientNotification notification) {
+    subscriptions_ |= 1u << static_cast<unsigned>(notification);
+}
+
+void TrsStorageClient::Notification(platform::TComponent* component, platform::TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == platform::TOperation::opRemove && component == storage_)
+        storage_ = nullptr;
+}
+
+} // namespace storage

@@ -1,0 +1,145 @@
+#pragma once
+// Storage data: moves a storage's sections and keys to and from a medium.
+// TrsStorageData runs the load and save sequence; TrsStreamData binds it to a
+// file, read whole before parsing and written whole, atomically, after the text
+// is built. TrsStorageClient is the base of components that work through a storage.
+
+#include "platform/core/Classes.h"
+#include "platform/core/Streams.h"
+#include "storage/Storage.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace storage {
+
+using TrsStorageDataProgressEvent = std::function<void(platform::TObject* sender, int percent)>;
+
+class TrsStorageData : public platform::TComponent {
+public:
+    explicit TrsStorageData(platform::TComponent* owner = nullptr) : TComponent(owner) {}
+    ~TrsStorageData() override;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    void Load();
+    void Save();
+    void SetStorage(TrsStorage* storage);
+    TrsStorage* GetStorage() const;
+    void UnlinkStorage(TrsStorage* storage);
+    int StorageCount() const { return static_cast<int>(storages_.size()); }
+
+    // Progress of one load or save: the reader and writer set the total and
+    // raise the count.
+    int ProgressTotal = 0;
+    int ProgressCount = 0;
+    virtual void DoProgress();
+
+    platform::TNotifyEvent OnBeforeLoad, OnAfterLoad, OnBeforeSave, OnAfterSave;
+    TrsStorageDataProgressEvent OnProgress;
+
+protected:
+    virtual void InternalLoad() {}
+    virtual void InternalSave() {}
+    void Notification(platform::TComponent* component, platform::TOperation operation) override;
+
+private:
+    std::vector<TrsStorage*> storages_;
+    int current_ = -1;
+    int lastPercent_ = -1;
+};
+
+enum class TrsStreamFileDir { fdCustom, fdApplication, fdWindows, fdUserProfile };
+enum TrsStreamDataOption : unsigned { doAutoName = 1, doAutoCreateDir = 2 };
+using TrsStreamDataOptions = unsigned;
+enum class TrsInternalFileLoad { iflNone, iflAlways, iflNoRealFile };
+using TrsStreamEvent =
+    std::function<void(platform::TObject* sender, platform::TStream& stream, bool& doStandard)>;
+
+class TrsStreamData : public TrsStorageData {
+public:
+    explicit TrsStreamData(platform::TComponent* owner = nullptr) : TrsStorageData(owner) {}
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(const std::string& name) { fileName_ = name; }
+    TrsStreamFileDir GetFileDir() const { return fileDir_; }
+    void SetFileDir(TrsStreamFileDir value) { fileDir_ = value; }
+    TrsStreamDataOptions GetOptions() const { return options_; }
+    void SetOptions(TrsStreamDataOptions value) { options_ = value; }
+    // The file's full name worked out from FileName, FileDir and Options.
+    std::string GetFileName() const;
+
+    // A file's content kept in memory as an alternative source.
+    const std::string& InternalFileName() const { return internalFileName_; }
+    void SetInternalFileName(const std::string& name);
+    TrsInternalFileLoad GetInternalFileLoad() const { return internalFileLoad_; }
+    void SetInternalFileLoad(TrsInternalFileLoad value) { internalFileLoad_ = value; }
+    const platform::TMemoryStream& InternalFile() const { return internalFile_; }
+
+    // Creates every missing folder of the path; failures are left to the write
+    // that follows.
+    static void CheckCreateDirs(const std::string& path);
+
+    virtual void LoadFromStream(platform::TStream& stream);
+    virtual void SaveToStream(platform::TStream& stream);
+
+    TrsStreamEvent OnLoadFromStream, OnSaveToStream;
+
+protected:
+    void InternalLoad() override;
+    void InternalSave() override;
+    virtual std::string DefaultExtension() const { return {}; }
+
+    // Collects the many small pieces of a save before they reach the target stream.
+    void BufferClear() { buffer_.clear(); }
+    void BufferFlush();
+    void BufferWrite(std::string_view bytes);
+    void BufferWriteStr(std::string_view text) { BufferWrite(text); }
+    void BufferWriteEOL() { BufferWrite("\r\n"); }
+
+private:
+    std::string fileName_;
+    TrsStreamFileDir fileDir_ = TrsStreamFileDir::fdApplication;
+    TrsStreamDataOptions options_ = doAutoName;
+    std::string internalFileName_;
+    TrsInternalFileLoad internalFileLoad_ = TrsInternalFileLoad::iflNone;
+    platform::TMemoryStream fileBuffer_;
+    platform::TMemoryStream internalFile_;
+    std::string buffer_;
+    platform::TStream* target_ = nullptr;
+};
+
+// Folders the file name is worked out from.
+std::string ProgramFileName(); // the running program's file, full path
+std::string UserAppDataDir();  // $XDG_CONFIG_HOME, else ~/.config; empty when neither is known
+
+class TrsStorageClient : public platform::TComponent {
+public:
+    explicit TrsStorageClient(platform::TComponent* owner = nullptr) : TComponent(owner) {}
+    ~TrsStorageClient() override;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    bool GetActive() const { return active_; }
+    virtual void SetActive(bool value) { active_ = value; }
+    TrsStorage* GetStorage() const { return storage_; }
+    virtual void SetStorage(TrsStorage* storage);
+    bool Subscribes(TrsClientNotification notification) const;
+    void Subscribe(TrsClientNotification notification);
+    virtual void rsNotification(TrsClientNotification /*notification*/, const std::string& /*text*/,
+                                int /*number*/) {}
+
+protected:
+    void Notification(platform::TComponent* component, platform::TOperation operation) override;
+
+private:
+    bool active_ = true;
+    TrsStorage* storage_ = nullptr;
+    unsigned subscriptions_ = 0;
+};
+
+} // namespace storage

@@ -1,0 +1,70 @@
+#pragma once
+// Text forms of stored values: the routines the ini reader and writer and the
+// key conversions share. Number text is always in the C locale with '.'.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace storage {
+
+// A double quote in front and behind; the empty text stays empty.
+std::string RSLQuoteStr(std::string_view text);
+
+// 0 not a number, 1 a 32-bit integer, 2 a float, 3 a 64-bit integer. Digits,
+// one leading sign and one '.' only: exponents are not numbers here.
+int IsDigitValue(std::string_view text);
+
+// A float from text in which ',' counts as the decimal separator too.
+// Throws EConvertError on bad text.
+long double RsNewStrToFloat(std::string_view text);
+
+// The value text of a float key: fifteen significant digits, never an exponent,
+// always with a decimal separator, so the reader takes it back as a float.
+// NaN and infinities are not numbers and come back as quoted text.
+std::string FloatToIniText(double value);
+
+// Two uppercase hex digits per byte. Unless compact, the pairs are separated by
+// ',' and broken with lineBreak once a line would pass column 77; startColumn is
+// where the data begin on the first line. An empty lineBreak never breaks.
+std::string BinBufToHexStr(std::string_view bytes, bool compact = false, int startColumn = 0,
+                           std::string_view lineBreak = {});
+inline constexpr std::string_view kIniHexLineBreak = "\\\r\n  ";
+// Pairs of hex digits with CR, LF, blanks, ',' and '\' between them; anything
+// else makes the whole result empty (Try...: false).
+std::string HexStrToBinBuf(std::string_view text);
+bool TryHexStrToBinBuf(std::string_view text, std::string& bytes);
+
+// The quoted "text:" form: '$' as "$$", bytes below 32 as '$' and two hex digits.
+void EncodeText(std::string& destination, std::string_view text);
+// Reads that form from the rest of a line: one opening quote is skipped, a quote
+// that ends the line closes it. A '$' without two characters after it stays '$'.
+std::string DecodeText(std::string_view line);
+
+// Currency: the amount times 10000. Up to four decimals are written, trailing
+// zeros dropped ("1.5", "-3", "0.0001").
+std::string CurrToStr(std::int64_t scaled);
+// Sign, digits and one '.'; more than four decimals are rounded half to even.
+// False for bad text or an amount out of range.
+bool TryStrToCurr(std::string_view text, std::int64_t& scaled);
+
+// Date-times are days since 30 December 1899, the fraction the time of day.
+struct TDateTimeParts {
+    int Year = 1899, Month = 12, Day = 30, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
+};
+// False for a value outside the years 1 to 9999 or not finite.
+bool TryDecodeDateTime(double value, TDateTimeParts& parts);
+// Throws EConvertError for a date or time that does not exist.
+double EncodeDateTime(const TDateTimeParts& parts);
+// The short form used wherever a date-time is text: "yyyy-mm-dd hh:nn:ss", the
+// time left out at exactly midnight. Values no calendar holds become a number.
+std::string DateTimeToStr(double value);
+// Reads that form back (seconds and ".zzz" optional); false on bad text.
+bool TryStrToDateTime(std::string_view text, double& value);
+// The fixed "fxdate:" form: "yyyy-mm-ddThh:nn:ss.z", milliseconds without leading zeros.
+std::string RSLDateTimeToXMLStr(double value);
+// False when the text does not have that shape; EConvertError for a date that
+// does not exist.
+bool RSLXMLStrToDateTime(std::string_view text, double& value);
+
+} // namespace storage

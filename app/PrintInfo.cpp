@@ -33,14 +33,14 @@ TPrintInfo ComputePrintInfo(const TPrintInfoInput& input) {
     info.imageCount = input.imageLines > 0 ? input.imageLines : 1;
 
     const long long cards = static_cast<long long>(info.copies) * info.imageCount;
-    const long long slots = (cards + info.cardsPerPage - 1) / info.cardsPerPage * info.cardsPerPage;
-    info.slotCount = static_cast<int>(slots);
+    const long long slotTable = (cards + info.cardsPerPage - 1) / info.cardsPerPage * info.cardsPerPage;
+    info.slotCount = static_cast<int>(slotTable);
     info.totalPages = info.slotCount / info.cardsPerPage;
 
-    info.slots.assign(static_cast<size_t>(info.slotCount), VirtualCard());
+    info.slotTable.assign(static_cast<size_t>(info.slotCount), VirtualCard());
     for (int c = 0; c < info.copies; ++c)
         for (int i = 0; i < info.imageCount; ++i)
-            info.slots[static_cast<size_t>(c) * info.imageCount + i] = VirtualCard(c, i);
+            info.slotTable[static_cast<size_t>(c) * info.imageCount + i] = VirtualCard(c, i);
 
     ApplyPageRange(info, input.limitPages, input.startPage, input.endPage);
     info.cardsToPrint = info.imageCount * info.copies;

@@ -62,7 +62,7 @@ struct TPrintInfo {
     // range is not limited).
     double startPageValue = 1;
     double endPageValue = 0;
-    std::vector<VirtualCard> slots;
+    std::vector<VirtualCard> slotTable;
 };
 
 TPrintInfo ComputePrintInfo(const TPrintInfoInput& input);

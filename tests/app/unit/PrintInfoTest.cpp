@@ -22,7 +22,7 @@ TPrintInfoInput Grid(double across, double down, double copies, int lines) {
 // (copy, picture) of every slot, blank as (-1, -1).
 std::vector<std::pair<int, int>> Table(const app::TPrintInfo& info) {
     std::vector<std::pair<int, int>> table;
-    for (const auto& card : info.slots)
+    for (const auto& card : info.slotTable)
         table.emplace_back(card.GetCopyIndex(), card.GetImageIndex());
     return table;
 }
@@ -38,10 +38,10 @@ TEST(PrintInfo, EmptyListStillFillsOneCardOfOnePage) {
     EXPECT_EQ(info.pagesToPrint, 1);
     EXPECT_EQ(info.cardsWasted, 3);
     EXPECT_EQ(app::PagesToPrintText(info.totalPages), "1 page to print.");
-    ASSERT_EQ(info.slots.size(), 4u);
+    ASSERT_EQ(info.slotTable.size(), 4u);
     EXPECT_EQ(Table(info)[0], std::make_pair(0, 0));
     int line = -1;
-    EXPECT_EQ(app::ClassifyCardSlot(info.slots[0].GetImageIndex(), info.imageCount, 0, line),
+    EXPECT_EQ(app::ClassifyCardSlot(info.slotTable[0].GetImageIndex(), info.imageCount, 0, line),
               TCardSlotKind::NoImage);
     EXPECT_EQ(line, 0);
 }
@@ -60,7 +60,7 @@ TEST(PrintInfo, CopiesFollowOneAnotherAndBlanksEndTheLastPage) {
         {1, 3}, {1, 4}, {-1, -1}, {-1, -1} // page 3
     };
     EXPECT_EQ(Table(info), expected);
-    for (const auto& card : info.slots) {
+    for (const auto& card : info.slotTable) {
         EXPECT_EQ(card.extraIndex, -1);
         EXPECT_EQ(card.used, 0);
     }

@@ -21,6 +21,9 @@ constexpr std::int64_t TiffDensestPixelsPerByte = 65536;
 constexpr tmsize_t TiffMaxSingleAllocation = tmsize_t{1} << 30;
 // Rows decoded at a time, at least (more when a strip or tile is taller).
 constexpr std::uint32_t TiffBandRows = 64;
+// libtiff's buffers grow with these; real files stay far below.
+constexpr std::uint16_t TiffMaxSamplesPerPixel = 8;
+constexpr std::uint32_t TiffTileRounding = 16;
 
 struct TTiffSource {
     TBytes Bytes;
@@ -97,6 +100,28 @@ struct TEndRgba {
     void operator()(TIFFRGBAImage* reader) const { TIFFRGBAImageEnd(reader); }
 };
 
+// A strip never holds more rows than the picture, but tiles and sample counts
+// are free: a tiny file could make libtiff allocate a buffer far beyond the
+// picture's own size.
+std::string CheckLayout(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
+    std::uint16_t samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (samples > TiffMaxSamplesPerPixel)
+        return "unsupported number of samples per pixel";
+    if (TIFFIsTiled(tiff)) {
+        std::uint32_t tileWidth = 0;
+        std::uint32_t tileLength = 0;
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+        const auto rounded = [](std::uint64_t side) {
+            return (side + TiffTileRounding - 1) / TiffTileRounding * TiffTileRounding;
+        };
+        if (tileWidth == 0 || tileLength == 0 || tileWidth > rounded(width) || tileLength > rounded(height))
+            return "tiles larger than the picture";
+    }
+    return {};
+}
+
 std::string ErrorOf(const TTiffSource& source, const char* fallback) {
     return source.Error[0] != '\0' ? source.Error : fallback;
 }
@@ -136,6 +161,8 @@ TDecodedImage DecodeTiff(TBytes bytes) {
     if (std::string sizeError = CheckPictureSize(width, height, bytes.size(), TiffDensestPixelsPerByte);
         !sizeError.empty())
         return Failed(std::move(sizeError));
+    if (std::string layoutError = CheckLayout(tiff.get(), width, height); !layoutError.empty())
+        return Failed(std::move(layoutError));
 
     char message[1024] = "";
     if (!TIFFRGBAImageOK(tiff.get(), message))

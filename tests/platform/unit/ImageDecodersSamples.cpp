@@ -76,6 +76,17 @@ std::string EncodeJpeg(const QImage& rgb, TJpegOptions options) {
     jpeg_set_quality(&info, options.Quality, TRUE);
     if (options.Progressive)
         jpeg_simple_progression(&info);
+    std::vector<jpeg_scan_info> scans;
+    if (options.ManyScans) {
+        for (int c = 0; c < info.num_components; ++c)
+            scans.push_back({1, {c}, 0, 0, 0, 0});
+        for (int c = 0; c < info.num_components; ++c)
+            for (int k = 1; k < 64; ++k)
+                for (const auto& [high, low] : {std::pair{0, 2}, std::pair{2, 1}, std::pair{1, 0}})
+                    scans.push_back({1, {c}, k, k, high, low});
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(source.constScanLine(static_cast<int>(info.next_scanline)));

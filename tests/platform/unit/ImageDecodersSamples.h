@@ -21,7 +21,8 @@ struct TJpegOptions {
     int Quality = 90;
     bool Progressive = false;
     bool Grey = false;
-    bool Cmyk = false; // Adobe-style inverted CMYK
+    bool Cmyk = false;      // Adobe-style inverted CMYK
+    bool ManyScans = false; // progressive, every coefficient in three scans of its own (570 scans)
 };
 std::string EncodeJpeg(const QImage& rgb, TJpegOptions options = {});
 

@@ -14,6 +14,7 @@
 #include <future>
 #include <random>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 using namespace platform;
@@ -232,6 +233,10 @@ TEST_F(ImageDecoders, TruncatedFilesAreRefusedOrPartlyDecoded) {
             ExpectCleanResult(decoded);
             if (decoded.Ok()) {
                 EXPECT_EQ(decoded.Image.size(), QSize(W, H));
+                // A cut JPEG is drawn as far as it goes, and says so.
+                if (sample.Format == TImageFileFormat::Jpeg) {
+                    EXPECT_FALSE(decoded.Warning.empty());
+                }
             }
         }
     }
@@ -326,6 +331,49 @@ TEST_F(ImageDecoders, LyingSizesAreRefusedBeforeAnythingIsAllocated) {
                 EXPECT_NE(decoded.Error.find("too small"), std::string::npos) << decoded.Error;
             }
         }
+}
+
+TEST_F(ImageDecoders, JpegWithThousandsOfScansIsRefused) {
+    const TDecodedImage decoded =
+        Decode(EncodeJpeg(Quadrants(W, H), {.ManyScans = true}), TImageFileFormat::Jpeg);
+    EXPECT_FALSE(decoded.Ok());
+    EXPECT_NE(decoded.Error.find("too many scans"), std::string::npos) << decoded.Error;
+}
+
+// Sets a field of a little-endian TIFF's first directory.
+void PatchTiffField(std::string& bytes, std::uint16_t tag, std::uint32_t value) {
+    const auto read = [&bytes](std::size_t at, int count) {
+        std::uint32_t v = 0;
+        for (int i = count - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    const std::size_t directory = read(4, 4);
+    for (std::uint32_t i = 0; i < read(directory, 2); ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        if (read(entry, 2) == tag) {
+            PutLittleEndian(bytes, entry + 8, value, read(entry + 2, 2) == 3 ? 2 : 4);
+            return;
+        }
+    }
+    FAIL() << "no field " << tag;
+}
+
+TEST_F(ImageDecoders, TiffLayoutsBeyondThePictureAreRefused) {
+    const QImage q = Quadrants(W, H);
+    const std::vector<std::tuple<const char*, std::uint16_t, std::uint32_t, bool, const char*>> cases{
+        {"tile wider than the picture", TIFFTAG_TILEWIDTH, 4096, true, "tiles larger"},
+        {"tile taller than the picture", TIFFTAG_TILELENGTH, 4096, true, "tiles larger"},
+        {"hundreds of samples per pixel", TIFFTAG_SAMPLESPERPIXEL, 300, false, ""},
+    };
+    for (const auto& [name, tag, value, tiled, expected] : cases) {
+        SCOPED_TRACE(name);
+        std::string bytes = EncodeTiff(scratch_ / "t.tif", q, {.Lzw = false, .Tiled = tiled});
+        PatchTiffField(bytes, tag, value);
+        const TDecodedImage decoded = Decode(bytes, TImageFileFormat::Tiff);
+        EXPECT_FALSE(decoded.Ok());
+        EXPECT_NE(decoded.Error.find(expected), std::string::npos) << decoded.Error;
+    }
 }
 
 TEST_F(ImageDecoders, BmpFieldsPointingOutsideTheFileAreRefused) {

@@ -283,12 +283,16 @@ void TrsEncryptor::DoDecryptAll() {
 void TrsEncryptor::ForEachEntry(void (TrsEncryptor::*onKey)(std::string_view),
                                 void (TrsEncryptor::*onSection)(std::string_view)) {
     TrsStorage& storage = Storage();
+    // Entries name paths from the top level, with or without the leading
+    // separator, whatever the storage's root section is.
     for (int i = 0; i < encryptKeys_.Count(); ++i) {
-        const std::string path = encryptKeys_.Get(i);
-        if (storage.KeyExist(path))
-            (this->*onKey)(path);
-        else if (storage.SectionExist(path))
-            (this->*onSection)(path);
+        const std::string entry = encryptKeys_.Get(i);
+        const std::string key = !entry.empty() && IsSectionSeparator(entry.front()) ? entry : "\\" + entry;
+        const std::string section = SectionPathOf(entry);
+        if (!IsSectionSeparator(key.back()) && storage.KeyExist(key))
+            (this->*onKey)(key);
+        else if (section.size() > 1 && storage.SectionExist(section))
+            (this->*onSection)(section);
     }
 }
 

@@ -100,6 +100,8 @@ std::vector<TSample> QuadrantSamples() {
          [q](P s) { return EncodeJpeg2000(s, q, {.SubsampledYcc = true}); }},
         {"j2k subsampled ycc", F::Jpeg2000, 3,
          [q](P s) { return EncodeJpeg2000(s, q, {.CodeStream = true, .SubsampledYcc = true}); }},
+        // Developed through a colour matrix and brightened: only roughly the colours put in.
+        {"camera raw dng", F::CameraRaw, 60, [q](P s) { return EncodeLinearDng(s, q); }},
     };
 }
 

@@ -404,12 +404,12 @@ TEST(PzObjectsTest, ValueListsRoundTripEveryClass) {
         EXPECT_EQ(stream.Remaining(), 0) << id;
 
         TRecordingCanvas a(100, 100), b(100, 100);
-        a.SetUseRealFonts(false);
         original->Draw(a, At(100, 100, 2, 5));
         copy->Draw(b, At(100, 100, 2, 5));
         EXPECT_EQ(a.Lines(), b.Lines()) << id;
-        if (!a.Calls().empty() && !b.Calls().empty())
+        if (!a.Calls().empty() && !b.Calls().empty()) {
             EXPECT_EQ(a.Calls()[0].Tools.PenColor, b.Calls()[0].Tools.PenColor) << id;
+        }
     }
 }
 

@@ -433,3 +433,20 @@ TEST(PzObjectsTest, ObjectListHooksChangesAndClampsInserts) {
     EXPECT_EQ(list.Count(), 2);
     EXPECT_THROW(list.GetObject(2), platform::EListError);
 }
+
+TEST(PzObjectsTest, AssignCopiesPrintableOfPlainObjectsOnly) {
+    TPzResourceTable table;
+    TPzPathObject hidden(&table), path(&table);
+    hidden.SetPrintable(false);
+    path.Assign(hidden);
+    EXPECT_FALSE(path.GetPrintable());
+
+    TPzRectangleShape hiddenRect(&table), rect(&table);
+    hiddenRect.SetPrintable(false);
+    rect.Assign(hiddenRect);
+    EXPECT_TRUE(rect.GetPrintable()) << "visible objects copy nothing";
+
+    platform::TPen pen;
+    EXPECT_THROW(pen.Assign(path), platform::EConvertError)
+        << "a drawing object goes only into a drawing object";
+}

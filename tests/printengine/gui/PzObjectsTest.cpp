@@ -450,3 +450,24 @@ TEST(PzObjectsTest, AssignCopiesPrintableOfPlainObjectsOnly) {
     EXPECT_THROW(pen.Assign(path), platform::EConvertError)
         << "a drawing object goes only into a drawing object";
 }
+
+TEST(PzObjectsTest, HorizontalAndVerticalResolutionsApplyPerAxis) {
+    struct Case {
+        int id;
+        std::string last;
+    } cases[] = {
+        {1, "LineTo(100,60)"},
+        {2, "Polygon(20,20,100,20,100,60,20,60,20,20,100,20)"},
+        {5, "Arc(20,20,100,60,40,20,100,20)"},
+        {10, "SelectClipRgn(20,20,100,60)"},
+        {13, "StretchDraw(20,20,100,60,40,30)"},
+        {15, "Polygon(20,10,60,10,60,40,20,40)"},
+    };
+    for (const Case& c : cases) {
+        TPzResourceTable table;
+        TRecordingCanvas canvas(200, 100);
+        Sample(c.id, table)->Draw(canvas, At(200, 100));
+        ASSERT_FALSE(canvas.Calls().empty()) << c.id;
+        EXPECT_EQ(canvas.Lines().back(), c.last) << c.id;
+    }
+}

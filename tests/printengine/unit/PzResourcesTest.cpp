@@ -3,6 +3,7 @@
 #include "platform/core/Streams.h"
 #include "printengine/PzPictures.h"
 #include "printengine/PzStream.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -197,6 +198,27 @@ TEST(PzJPEGImageTest, KeepsTheFileBytesAndDecodesAtFullDepth) {
     auto fromBitmap = GraphicToJPeg(platform::TBitmap(source));
     EXPECT_EQ(fromBitmap->GetWidth(), 16);
     EXPECT_FALSE(fromBitmap->Bytes().isEmpty());
+}
+
+TEST(PzJPEGImageTest, FilesAreReadWholeAndBadOnesRefused) {
+    testsupport::TempDir dir;
+    QByteArray bytes = Jpeg(Pixels(30, 20, qRgb(0, 0, 255)));
+    testsupport::WriteFile(dir / "card.jpg", bytes.toStdString());
+    testsupport::WriteFile(dir / "bad.jpg", "GIF89a....");
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile((dir / "card.jpg").string());
+    EXPECT_EQ(jpeg.Bytes(), bytes);
+    EXPECT_EQ(jpeg.GetWidth(), 30);
+    EXPECT_THROW(jpeg.LoadFromFile((dir / "bad.jpg").string()), platform::EInvalidGraphic);
+    EXPECT_THROW(jpeg.LoadFromFile((dir / "missing.jpg").string()), platform::EInvalidGraphic);
+    EXPECT_EQ(jpeg.GetWidth(), 30);
+
+    // A picture cut short still has its header: it is kept and draws what survives.
+    TJPEGImage cut;
+    cut.SetBytes(bytes.chopped(10));
+    EXPECT_EQ(cut.GetWidth(), 30);
+    QImage partial = cut.Decode();
+    EXPECT_TRUE(partial.isNull() || partial.width() == 30);
 }
 
 TEST(PzResourceTest, SettersNotifyOnlyOnRealChanges) {

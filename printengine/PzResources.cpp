@@ -406,44 +406,6 @@ int TPzResourceList::Find(const std::function<bool(const platform::TObject&)>& e
     return -1;
 }
 
-namespace {
-
-// The add, find, get and set of the pen, brush and font lists.
-template <class T>
-int FindEqual(const std::function<int(const std::function<bool(const platform::TObject&)>&)>& find,
-              const T& item) {
-    return find([&](const platform::TObject& stored) {
-        auto* same = dynamic_cast<const T*>(&stored);
-        return same && same->Equals(item);
-    });
-}
-
-} // namespace
-
-#define PZ_SIMPLE_RESOURCE_LIST(List, T, Add, Get, Set)                                                      \
-    int List::IndexOf(const T& item) const {                                                                 \
-        return FindEqual<T>([this](const auto& equal) { return Find(equal); }, item);                        \
-    }                                                                                                        \
-    T* List::Add(const T& item) {                                                                            \
-        int index = IndexOf(item);                                                                           \
-        if (index >= 0)                                                                                      \
-            return static_cast<T*>(Reuse(index));                                                            \
-        auto copy = std::make_unique<T>();                                                                   \
-        copy->Assign(item);                                                                                  \
-        return static_cast<T*>(Append(std::move(copy)));                                                     \
-    }                                                                                                        \
-    T* List::Get(int index) const {                                                                          \
-        return index == -1 ? nullptr : static_cast<T*>(Items(index));                                        \
-    }                                                                                                        \
-    void List::Set(int index, std::unique_ptr<T> item) {                                                     \
-        Replace(index, std::move(item));                                                                     \
-    }
-
-PZ_SIMPLE_RESOURCE_LIST(TPzPenList, TPzPen, AddPen, GetPen, SetPen)
-PZ_SIMPLE_RESOURCE_LIST(TPzBrushList, TPzBrush, AddBrush, GetBrush, SetBrush)
-PZ_SIMPLE_RESOURCE_LIST(TPzFontList, TPzFont, AddFont, GetFont, SetFont)
-#undef PZ_SIMPLE_RESOURCE_LIST
-
 // --- pictures --------------------------------------------------------------------
 
 bool TPzGraphicList::IdenticalGraphics(const platform::TGraphic& a, const platform::TGraphic& b) {

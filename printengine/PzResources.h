@@ -193,32 +193,52 @@ private:
     TPzReferenceList references_;
 };
 
-class TPzPenList : public TPzResourceList {
-public:
-    // The stored pen equal to pen (one more reference), else a new stored copy
-    // with count 1. pen itself is never stored.
-    TPzPen* AddPen(const TPzPen& pen);
-    int IndexOf(const TPzPen& pen) const;
+// Pens, brushes and fonts: an item equal to a stored one (Equals) is that one.
+template <class T> class TPzEqualItemList : public TPzResourceList {
+protected:
+    int IndexOfEqual(const T& item) const {
+        return Find([&item](const platform::TObject& stored) {
+            auto* same = dynamic_cast<const T*>(&stored);
+            return same && same->Equals(item);
+        });
+    }
+    // The stored equal item (one more reference), else a stored copy with count 1.
+    T* AddEqual(const T& item) {
+        int index = IndexOfEqual(item);
+        if (index >= 0)
+            return static_cast<T*>(Reuse(index));
+        auto copy = std::make_unique<T>();
+        copy->Assign(item);
+        return static_cast<T*>(Append(std::move(copy)));
+    }
     // Null for -1.
-    TPzPen* GetPen(int index) const;
-    void SetPen(int index, std::unique_ptr<TPzPen> pen);
+    T* ItemAt(int index) const { return index == -1 ? nullptr : static_cast<T*>(Items(index)); }
 };
 
-class TPzBrushList : public TPzResourceList {
+// The caller's pen is never stored: AddPen stores a copy.
+class TPzPenList : public TPzEqualItemList<TPzPen> {
 public:
-    TPzBrush* AddBrush(const TPzBrush& brush);
-    int IndexOf(const TPzBrush& brush) const;
-    TPzBrush* GetBrush(int index) const;
-    void SetBrush(int index, std::unique_ptr<TPzBrush> brush);
+    TPzPen* AddPen(const TPzPen& pen) { return AddEqual(pen); }
+    int IndexOf(const TPzPen& pen) const { return IndexOfEqual(pen); }
+    TPzPen* GetPen(int index) const { return ItemAt(index); }
+    void SetPen(int index, std::unique_ptr<TPzPen> pen) { Replace(index, std::move(pen)); }
+};
+
+class TPzBrushList : public TPzEqualItemList<TPzBrush> {
+public:
+    TPzBrush* AddBrush(const TPzBrush& brush) { return AddEqual(brush); }
+    int IndexOf(const TPzBrush& brush) const { return IndexOfEqual(brush); }
+    TPzBrush* GetBrush(int index) const { return ItemAt(index); }
+    void SetBrush(int index, std::unique_ptr<TPzBrush> brush) { Replace(index, std::move(brush)); }
 };
 
 // Names compared exactly, case included.
-class TPzFontList : public TPzResourceList {
+class TPzFontList : public TPzEqualItemList<TPzFont> {
 public:
-    TPzFont* AddFont(const TPzFont& font);
-    int IndexOf(const TPzFont& font) const;
-    TPzFont* GetFont(int index) const;
-    void SetFont(int index, std::unique_ptr<TPzFont> font);
+    TPzFont* AddFont(const TPzFont& font) { return AddEqual(font); }
+    int IndexOf(const TPzFont& font) const { return IndexOfEqual(font); }
+    TPzFont* GetFont(int index) const { return ItemAt(index); }
+    void SetFont(int index, std::unique_ptr<TPzFont> font) { Replace(index, std::move(font)); }
 };
 
 // Bitmaps, JPEG images and metafiles. Two pictures are identical when they are

@@ -593,10 +593,12 @@ TPzFontMapper::~TPzFontMapper() = default;
 TPzSize TPzFontMapper::TextExtent(platform::TCanvas& canvas, const std::string& text) {
     platform::TCanvas& measure = work_->Canvas();
     platform::TFont& font = measure.Font();
+    // Read first: the canvas may be the work bitmap's own.
+    int size = canvas.Font().GetSize();
     if (&font != &canvas.Font())
         font.Assign(canvas.Font());
     font.SetPixelsPerInch(calcPpi_);
-    font.SetSize(canvas.Font().GetSize());
+    font.SetSize(size);
     platform::TSize extent = measure.TextExtent(text);
     return PzSize(static_cast<long double>(extent.cx) / calcPpi_,
                   static_cast<long double>(extent.cy) / calcPpi_);
@@ -655,6 +657,8 @@ long double TPzFontMapper::TextBox(platform::TCanvas& canvas, const platform::TR
 long double TPzFontMapper::TextBoxHeight(const platform::TFont& font, const platform::TRect& rect,
                                          const std::string& text) {
     platform::TCanvas& measure = work_->Canvas();
+    // Always at the measuring resolution, whatever an earlier call used.
+    calcPpi_ = CALC_PPI;
     measure.Font().SetPixelsPerInch(calcPpi_);
     measure.Font().Assign(font);
     // Measuring only: the lines would be drawn on the mapper's own empty bitmap.

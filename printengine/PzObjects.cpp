@@ -650,10 +650,13 @@ void TPzGraphicObject::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& da
         canvas.StretchDraw(r, *metafile);
         return;
     }
-    bool isJpeg = dynamic_cast<TJPEGImage*>(graphic_) != nullptr;
+    auto* jpeg = dynamic_cast<TJPEGImage*>(graphic_);
+    auto* stored = dynamic_cast<platform::TBitmap*>(graphic_);
+    if (!jpeg && !stored)
+        return;
+    bool isJpeg = jpeg != nullptr;
     // The stored JPEG keeps its compressed bytes; it is decoded only here.
-    platform::TBitmap bitmap(isJpeg ? static_cast<TJPEGImage*>(graphic_)->Decode()
-                                    : static_cast<platform::TBitmap*>(graphic_)->Image());
+    platform::TBitmap bitmap(isJpeg ? jpeg->Decode() : stored->Image());
     if (IsPrinterCanvas(canvas)) {
         // A photograph reaches the printer at its full colour depth.
         if (!isJpeg)

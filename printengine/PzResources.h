@@ -156,6 +156,12 @@ public:
     void SetValue(int index, int value);
     void IncValueAtIndex(int index);
     void DecValueAtIndex(int index);
+
+    // One value-list block: "RC" the number of counts, "RN1".."RNn" the counts.
+    void SaveToStream(platform::TStream& stream) const;
+    // The counts of a block (for reading a list): a count below 1 reads as 1,
+    // and a block must hold exactly expected counts (EReadError otherwise).
+    static std::vector<int> ReadCounts(platform::TStream& stream, int expected);
 };
 
 // Owns its items; References has one line per item, at the item's index.
@@ -178,15 +184,25 @@ public:
     // Frees every item; the counts go with them.
     void Clear();
 
+    // The items' stream forms, then their counts. Loading replaces the items;
+    // every item read keeps its place, so indices in a file stay right.
+    virtual void SaveToStream(platform::TStream& stream) const = 0;
+    virtual void LoadFromStream(platform::TStream& stream) = 0;
+
 protected:
     // Appends an owned item with count 1.
     platform::TObject* Append(std::unique_ptr<platform::TObject> item);
     // Replaces the item at index (the old one is freed); its count stays.
     void Replace(int index, std::unique_ptr<platform::TObject> item);
+    // Replaces every item by those given, with their counts.
+    void Reset(std::vector<std::unique_ptr<platform::TObject>> items, const std::vector<int>& counts);
     // Counts one more reference to the item at index and returns it.
     platform::TObject* Reuse(int index);
     // The first index whose item satisfies equal, -1 when none.
     int Find(const std::function<bool(const platform::TObject&)>& equal) const;
+    static void WriteCount(platform::TStream& stream, int count);
+    // A count that is not negative (EReadError otherwise).
+    static int ReadCount(platform::TStream& stream);
 
 private:
     std::vector<std::unique_ptr<platform::TObject>> items_;
@@ -213,6 +229,25 @@ protected:
     }
     // Null for -1.
     T* ItemAt(int index) const { return index == -1 ? nullptr : static_cast<T*>(Items(index)); }
+
+public:
+    // An int32 count, each item's block, the counts.
+    void SaveToStream(platform::TStream& stream) const override {
+        WriteCount(stream, Count());
+        for (int i = 0; i < Count(); ++i)
+            static_cast<const T*>(Items(i))->SaveToStream(stream);
+        References().SaveToStream(stream);
+    }
+    void LoadFromStream(platform::TStream& stream) override {
+        int n = ReadCount(stream);
+        std::vector<std::unique_ptr<platform::TObject>> items;
+        for (int i = 0; i < n; ++i) {
+            auto item = std::make_unique<T>();
+            item->LoadFromStream(stream);
+            items.push_back(std::move(item));
+        }
+        Reset(std::move(items), TPzReferenceList::ReadCounts(stream, n));
+    }
 };
 
 // The caller's pen is never stored: AddPen stores a copy.
@@ -262,6 +297,11 @@ public:
     bool GetCompareGraphics() const { return compare_; }
     void SetCompareGraphics(bool value) { compare_ = value; }
 
+    // Per picture: its kind byte, the absolute stream position after its data,
+    // its own stream form. A picture of an unknown kind is skipped on reading.
+    void SaveToStream(platform::TStream& stream) const override;
+    void LoadFromStream(platform::TStream& stream) override;
+
 private:
     bool compare_ = true;
 };
@@ -302,6 +342,11 @@ public:
     // pzMemo for a control of class "TMemo" exactly, else pzRichEdit.
     static TPzMemoType GetMemoType(const platform::TObject& memo);
 
+    // Per memo: int32 kind, its rich text as a counted block. Reading needs a
+    // control to read into (EInvalidOperation when none can be made).
+    void SaveToStream(platform::TStream& stream) const override;
+    void LoadFromStream(platform::TStream& stream) override;
+
     TPzNeedRichEditEvent OnNeedRichEdit;
 };
 
@@ -313,6 +358,7 @@ public:
     ~TPzResourceTable() override;
 
     TPzBrushList& Brushes() { return brushes_; }
+    const TPzBrushList& Brushes() const { return brushes_; }
     TPzCustomMemoList& CustomMemos() { return memos_; }
     TPzFontList& Fonts() { return fonts_; }
     TPzPenList& Pens() { return pens_; }
@@ -327,6 +373,9 @@ public:
 
     // Brushes, fonts, pens, pictures, memos.
     void Clear();
+    // The five lists in that order.
+    void SaveToStream(platform::TStream& stream) const;
+    void LoadFromStream(platform::TStream& stream);
 
 private:
     TPzBrushList brushes_;

@@ -192,6 +192,16 @@ TEST(Rtf, PlainTextOptionsAndLimits) {
     RtfInsert(cursor, "{\\rtf1 cd\\par efgh}", limited);
     EXPECT_EQ(doc.toPlainText(), "abcd\ne");
 
+    // A flood of paragraphs stops at the limit instead of filling memory first.
+    std::string flood = "{\\rtf1 ";
+    for (int i = 0; i < 2000000; ++i)
+        flood += "\\par";
+    limited.MaxChars = 10;
+    Read(doc, flood + "}", limited);
+    EXPECT_EQ(doc.characterCount() - 1, 10);
+    Read(doc, std::string(3000000, '\n'), limited);
+    EXPECT_EQ(doc.blockCount(), 11);
+
     EXPECT_EQ(RtfFromPlainText("a{b}\r\nc"),
               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n\\pard\\ql a\\{b\\}\\par\n\\pard\\ql c\\par\n}");
 }

@@ -109,7 +109,7 @@ TEST_F(PzRichText, ClassNamesAreComparedWithoutCase) {
         const platform::TClassInfo& ClassType() const override { return info; }
         platform::TClassInfo info;
     };
-    for (const char* name : {"TRxRichEdit", "trxdbrichedit", "TJvxRichEdit", "TJVXDBRICHEDIT"})
+    for (const char* name : {"TRXRICHEDIT", "trxdbrichedit", "tjvxrichEDIT", "TJVXDBRICHEDIT"})
         EXPECT_TRUE(IsRxRichEdit(Named(name))) << name;
     EXPECT_FALSE(IsRxRichEdit(Named("TRichEdit")));
     EXPECT_TRUE(IsRichEdit98(Named("TRichEdit98")));

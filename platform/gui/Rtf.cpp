@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -563,7 +564,9 @@ std::string RtfFromDocument(const QTextDocument& document) {
                 families.isEmpty() || families.first().isEmpty() ? 0 : IndexOf(fonts, families.first());
             qreal points =
                 format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : defaultPoints;
-            int halfPoints = std::clamp(static_cast<int>(RoundHalfEvenFloat(points * 2)), 2, 3276);
+            // Clamped as a float first: a size set by code may be anything, NaN included.
+            long double half = std::isfinite(points) ? RoundHalfEvenFloat(points * 2.0L) : kDefaultHalfPoints;
+            int halfPoints = static_cast<int>(std::clamp<long double>(half, 2, 3276));
             body += "{\\f" + std::to_string(font) + "\\fs" + std::to_string(halfPoints);
             if (format.foreground().style() != Qt::NoBrush)
                 body += "\\cf" + std::to_string(IndexOf(colors, format.foreground().color().rgb()) + 1);

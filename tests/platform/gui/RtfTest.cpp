@@ -93,6 +93,15 @@ TEST(Rtf, SubsetRoundTrips) {
     EXPECT_EQ(Alignments(back), Alignments(doc));
     EXPECT_EQ(back.blockCount(), 4);
     EXPECT_EQ(RtfFromDocument(back), rtf);
+
+    // Sizes no reader takes are written within the RTF range.
+    QTextDocument odd;
+    QTextCursor oc(&odd);
+    oc.insertText("huge", Format("DejaVu Sans", 1e12, false, false, false));
+    oc.insertText("tiny", Format("DejaVu Sans", 0.1, false, false, false));
+    std::string oddRtf = RtfFromDocument(odd);
+    EXPECT_NE(oddRtf.find("\\fs3276 huge"), std::string::npos);
+    EXPECT_NE(oddRtf.find("\\fs2 tiny"), std::string::npos);
 }
 
 TEST(Rtf, ReadsDocumentsFromOtherWriters) {

@@ -143,6 +143,27 @@ TEST_F(MainForm, CardStockChangeSwitchesTheTemplateToCustom) {
     EXPECT_FALSE(form->ProjectChangedFlag);
 }
 
+TEST_F(MainForm, EveryCardStockControlSwitchesTheTemplateToCustom) {
+    form->ComboBoxCardStockTemplate->GetItems()->Add("Avery");
+    auto expectCustom = [&](const std::string& name, const std::function<void()>& change) {
+        form->ComboBoxCardStockTemplate->SetItemIndex(1);
+        form->CardStockChangedFlag = false;
+        change();
+        EXPECT_EQ(form->ComboBoxCardStockTemplate->GetItemIndex(), 0) << name;
+        EXPECT_TRUE(form->CardStockChangedFlag) << name;
+    };
+    for (controls::TZQSpinEdit* edit :
+         {form->ZQSpinEditCountH, form->ZQSpinEditCountV, form->ZQSpinEditOffsetX, form->ZQSpinEditOffsetY,
+          form->ZQSpinEditLabelWidth, form->ZQSpinEditLabelHeight, form->ZQSpinEditSpaceH,
+          form->ZQSpinEditSpaceV, form->ZQSpinEditCornerRadius, form->ZQSpinEditPageExtent,
+          form->ZQSpinEditPaperWidth, form->ZQSpinEditPaperHeight})
+        expectCustom(edit->GetName(), [&] { edit->SetValue(edit->GetValue() + 1); });
+    for (platform::TComboBox* box : {form->ComboBoxUnits, form->ComboBoxLabelShape,
+                                     form->ComboBoxPageOrientation, form->ComboBoxPageSize})
+        expectCustom(box->GetName(),
+                     [&] { box->ComboBox()->setCurrentIndex(box->GetItemIndex() == 0 ? 1 : 0); });
+}
+
 TEST_F(MainForm, CardStockValuesWrittenWhileLoadingAreNoUserChange) {
     form->ComboBoxCardStockTemplate->GetItems()->Add("Avery");
     form->ComboBoxCardStockTemplate->SetItemIndex(1);

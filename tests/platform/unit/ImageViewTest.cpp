@@ -169,9 +169,24 @@ TEST(ImageView, UnreadableFilesLeaveTheViewEmpty) {
         EXPECT_TRUE(view.IsEmpty());
         EXPECT_EQ(view.GetImageWidth(), 0);
         EXPECT_FALSE(view.GetLoadError().empty());
+        if (std::string(c.name).rfind("huge", 0) == 0) {
+            EXPECT_NE(view.GetLoadError().find("256 megapixels"), std::string::npos) << view.GetLoadError();
+        }
     }
     EXPECT_FALSE(view.LoadFromFile((dir / "missing.jpg").string(), -1));
     EXPECT_TRUE(view.IsEmpty());
+}
+
+TEST(ImageView, JpegCutInsideThePixelsStillShowsWhatArrived) {
+    testsupport::TempDir dir;
+    const unsigned char grey[] = {128, 128, 128};
+    const std::string jpeg = MakeJpeg(64, 64, 3, grey);
+    const size_t scan = jpeg.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    testsupport::WriteFile(dir / "cut.jpg", jpeg.substr(0, scan + 20));
+    TImageView view;
+    EXPECT_TRUE(view.LoadFromFile((dir / "cut.jpg").string(), -1));
+    EXPECT_EQ(view.GetImageWidth(), 64);
 }
 
 TEST(ImageView, AnExplicitFormatOverridesTheExtension) {

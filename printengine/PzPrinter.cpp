@@ -313,10 +313,6 @@ TCanvas* TPzPrinter::GetCanvas() const {
     return &Printer().Canvas();
 }
 
-bool IsPrinterCanvas(const TCanvas& canvas) {
-    return canvas.Kind() == TCanvasKind::Printer;
-}
-
 TPzSize TPzPrinter::GetPaperDimensions(TPzMeasurement measurement) const {
     return ConvertPzSize({info_->GetPhysicalSizeX(), info_->GetPhysicalSizeY()}, TPzMeasurement::pzInches,
                          measurement);

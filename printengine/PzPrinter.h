@@ -8,6 +8,7 @@
 #include "platform/core/StringList.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/PrintDevice.h"
+#include "printengine/PzFuncs.h"
 #include "printengine/PzTypes.h"
 
 #include <cstdint>
@@ -24,8 +25,7 @@ namespace printengine {
 // that is not in the table is Custom.
 std::int32_t AsDmPaperSize(TPzPaperSize paperSize);
 TPzPaperSize AsPzPaperSize(std::int32_t code);
-// Whether a canvas draws on a printer (objects that are not printable stay off it).
-bool IsPrinterCanvas(const platform::TCanvas& canvas);
+// IsPrinterCanvas (whether a canvas draws on a printer) is in PzFuncs.h.
 
 // The selected printer's capabilities in device pixels, and its device mode
 // opened for editing.

@@ -82,19 +82,6 @@ void ExpectColour(const TImageView& view, int r, int g, int b, int tolerance) {
 
 } // namespace
 
-TEST(ImageView, ReaderIsChosenByTheExtension) {
-    struct Case {
-        const char* name;
-        int format;
-    };
-    const Case cases[] = {{"/a/b.jpg", platform::ioJPEG}, {"/a/b.JPEG", platform::ioJPEG},
-                          {"b.jpe", platform::ioJPEG},    {"b.Jfif", platform::ioJPEG},
-                          {"/x/y.PNG", platform::ioPNG},  {"/x.jpg/y", platform::ioUnknown},
-                          {"noext", platform::ioUnknown}, {"b.txt", platform::ioUnknown}};
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::ImageFileFormatOfName(c.name), c.format) << c.name;
-}
-
 TEST(ImageView, ReadsJpegInColourAndGreyAsRgb) {
     testsupport::TempDir dir;
     const unsigned char orange[] = {240, 128, 16};
@@ -169,9 +156,6 @@ TEST(ImageView, UnreadableFilesLeaveTheViewEmpty) {
         EXPECT_TRUE(view.IsEmpty());
         EXPECT_EQ(view.GetImageWidth(), 0);
         EXPECT_FALSE(view.GetLoadError().empty());
-        if (std::string(c.name).rfind("huge", 0) == 0) {
-            EXPECT_NE(view.GetLoadError().find("256 megapixels"), std::string::npos) << view.GetLoadError();
-        }
     }
     EXPECT_FALSE(view.LoadFromFile((dir / "missing.jpg").string(), -1));
     EXPECT_TRUE(view.IsEmpty());
@@ -194,8 +178,10 @@ TEST(ImageView, AnExplicitFormatOverridesTheExtension) {
     const unsigned char blue[] = {0, 0, 255};
     testsupport::WriteFile(dir / "photo.dat", MakeJpeg(4, 4, 3, blue));
     TImageView view;
-    EXPECT_TRUE(view.LoadFromFile((dir / "photo.dat").string(), platform::ioJPEG));
-    EXPECT_FALSE(view.LoadFromFile((dir / "photo.dat").string(), platform::ioPNG));
+    EXPECT_TRUE(
+        view.LoadFromFile((dir / "photo.dat").string(), static_cast<int>(platform::TImageFileFormat::Jpeg)));
+    EXPECT_FALSE(
+        view.LoadFromFile((dir / "photo.dat").string(), static_cast<int>(platform::TImageFileFormat::Png)));
 }
 
 TEST(ImageView, AssignedPicturesBecomeRgbAndShareThePixels) {

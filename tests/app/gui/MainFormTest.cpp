@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -274,6 +275,36 @@ TEST_F(MainForm, ClickedLineShowsItsPictureTrimmed) {
     ClickImageLine(1);
     EXPECT_FALSE(view.IsEmpty());
     ClickImageLine(0);
+    EXPECT_TRUE(view.IsEmpty());
+}
+
+TEST_F(MainForm, ClicksAndKeysInTheListPreviewTheLineReached) {
+    testsupport::TempDir dir;
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const std::string path = (dir / "blue.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    form->RichEditImageFilesStart->SetText("\r\n" + path + "\r\n");
+    form->Show();
+    Pump(20);
+    QPlainTextEdit* edit = form->RichEditImageFilesStart->TextEdit();
+    const platform::TImageView& view = form->ImageEnVectStillImage->View();
+
+    const QPoint second = edit->cursorRect(QTextCursor(edit->document()->findBlockByNumber(1))).center();
+    QMouseEvent press(QEvent::MouseButtonPress, second, edit->viewport()->mapToGlobal(second), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, second, edit->viewport()->mapToGlobal(second),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &release);
+    ASSERT_EQ(edit->textCursor().blockNumber(), 1);
+    EXPECT_FALSE(view.IsEmpty());
+
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(edit, &up);
+    QKeyEvent upReleased(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(edit, &upReleased);
+    ASSERT_EQ(edit->textCursor().blockNumber(), 0);
     EXPECT_TRUE(view.IsEmpty());
 }
 

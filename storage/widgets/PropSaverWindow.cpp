@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <iostream>
 
 namespace storage {
 
@@ -98,6 +99,34 @@ void TrsQtFormWindow::SetPlacement(platform::TComponent& form, const TrsWindowPl
     if (!wasVisible && window->isVisible())
         window->hide();
     window->update();
+}
+
+platform::TNotifyEvent* TrsQtFormWindow::FormEvent(platform::TComponent& form, TrsFormEvent event) {
+    auto* f = dynamic_cast<TForm*>(&form);
+    if (!f)
+        return nullptr;
+    switch (event) {
+    case TrsFormEvent::feCreate:
+        return &f->OnCreate;
+    case TrsFormEvent::feShow:
+        return &f->OnShow;
+    case TrsFormEvent::feDestroy:
+        return &f->OnDestroy;
+    default:
+        return nullptr;
+    }
+}
+
+TrsCloseQueryEvent* TrsQtFormWindow::FormCloseQuery(platform::TComponent& form) {
+    auto* f = dynamic_cast<TForm*>(&form);
+    return f ? &f->OnCloseQuery : nullptr;
+}
+
+void TrsQtFormWindow::ShowException(const std::exception& error) {
+    if (platform::Application)
+        platform::Application->HandleException(nullptr, error);
+    else
+        std::cerr << "Settings not loaded or saved: " << error.what() << "\n";
 }
 
 void rsInstallFormWindow() {

@@ -70,6 +70,7 @@ struct CardForm {
         ini.SetOptions(0);
     }
     ~CardForm() { delete form; }
+    CardForm(const CardForm&) = delete;
 
     void SaveTo(const std::string& file) {
         ini.SetFileName(file);
@@ -199,4 +200,39 @@ TEST_F(PropSaverWindow, PlacementStaysOnAScreenWithARealSize) {
     f.form->SetWindowState(TWindowState::wsMaximized);
     f.saver->SetFormPlacement("0,1,-1,-1,-1,-1,30,40,330,240");
     EXPECT_EQ(f.form->GetWindowState(), TWindowState::wsMaximized) << "without pfpState the state stays";
+}
+
+TEST_F(PropSaverWindow, AutomaticLoadOnShowAndSaveOnClose) {
+    CardForm f;
+    f.storage.WriteString("\\XCM_MainForm.rsPropSaver\\ComboBoxPrinterList.Text", "From storage");
+    int shown = 0, asked = 0;
+    bool allowClose = false;
+    f.form->OnShow = [&](TObject*) { ++shown; };
+    f.form->OnCloseQuery = [&](TObject*, bool& canClose) {
+        ++asked;
+        canClose = allowClose;
+    };
+    f.saver->SetWhenLoad(TrsPropSaverLoad::wlOnShow);
+    f.saver->SetWhenSave(TrsPropSaverSave::wsOnClose);
+    f.form->Show();
+    EXPECT_EQ(f.printer->GetText(), "From storage");
+    EXPECT_EQ(shown, 1) << "the form's own handler still runs";
+
+    f.printer->SetText("Changed");
+    f.form->Close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(f.storage.ReadString("\\XCM_MainForm.rsPropSaver\\ComboBoxPrinterList.Text", ""),
+              "From storage")
+        << "a refused close saves nothing";
+    allowClose = true;
+    f.form->Close();
+    EXPECT_EQ(f.storage.ReadString("\\XCM_MainForm.rsPropSaver\\ComboBoxPrinterList.Text", ""), "Changed");
+
+    f.saver->SetWhenSave(TrsPropSaverSave::wsManual);
+    f.form->OnCloseQuery(nullptr, allowClose);
+    EXPECT_EQ(asked, 3) << "back to manual: the form has its own handler again";
+    delete f.saver; // the taken-over show event outlives the saver harmlessly
+    f.saver = nullptr;
+    f.form->OnShow(f.form);
+    EXPECT_EQ(shown, 2);
 }

@@ -26,4 +26,14 @@ constexpr std::array<int, 15> PZ_VARIABLE_ZOOM = {7,   10,  14,  20,  30,  45,  
 // The class name of sender, " v", the version as "0.00#", ".", the build.
 std::string GetStrVersion(const platform::TObject& sender);
 
+// The version and the published About text of a component class Self
+// (class Self : public Base, public TPzVersionInfo<Self>). Writing About does nothing.
+template <class Self> class TPzVersionInfo {
+public:
+    virtual ~TPzVersionInfo() = default;
+    virtual long double GetVersion() const { return PzVersion; }
+    std::string GetAbout() const { return GetStrVersion(static_cast<const Self&>(*this)); }
+    void SetAbout(const std::string&) {}
+};
+
 } // namespace printengine

@@ -104,7 +104,14 @@ bool TPzValueList::ReadBoolValue(std::string_view name, bool defaultValue) const
 
 long double TPzValueList::ReadExtValue(std::string_view name, long double defaultValue) const {
     int i = IndexOfName(name);
-    return i < 0 ? defaultValue : platform::StrToFloat(ValueFromIndex(i));
+    if (i < 0)
+        return defaultValue;
+    std::string text = ValueFromIndex(i);
+    long double value = platform::StrToFloat(text);
+    // No writer stores these; a length of NaN or infinity would only fail later, far from its cause.
+    if (!std::isfinite(value))
+        throw EConvertError("'" + text + "' is not a valid floating point value");
+    return value;
 }
 
 std::string TPzValueList::ReadStringValue(std::string_view name, const std::string& defaultValue) const {

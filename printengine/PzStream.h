@@ -39,7 +39,8 @@ public:
 
     // The stored value when the name is present, else the default. A present
     // text that is not a number raises EConvertError; a point or rectangle text
-    // with too few items raises EStringListError.
+    // with too few items raises EStringListError. NaN, infinities and floats out of
+    // range are not numbers here.
     int ReadIntValue(std::string_view name, int defaultValue) const;
     bool ReadBoolValue(std::string_view name, bool defaultValue) const;
     long double ReadExtValue(std::string_view name, long double defaultValue) const;

@@ -4,6 +4,7 @@
 #include "printengine/PzConst.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace printengine {
@@ -236,15 +237,28 @@ void SwapExtValues(long double& a, long double& b) {
 
 TPzValue::TPzValue(platform::TNotifyEvent onChange) : OnChange(std::move(onChange)) {}
 
-TPzValue::TPzValue(long double length, TPzMeasurement unit)
-    : inches_(ConvertValue(length, unit, TPzMeasurement::pzInches)) {}
-
 const platform::TClassInfo& TPzValue::StaticClassInfo() {
     static const platform::TClassInfo info{"TPzValue", &TPersistent::StaticClassInfo(), {}};
     return info;
 }
 
+namespace {
+
+// NaN would never compare equal (a notification on every set) and neither it nor
+// an infinity can ever be drawn.
+long double CheckedLength(long double inches) {
+    if (!std::isfinite(inches))
+        throw platform::EConvertError("Invalid length: " + platform::FloatToStr(inches));
+    return inches;
+}
+
+} // namespace
+
+TPzValue::TPzValue(long double length, TPzMeasurement unit)
+    : inches_(CheckedLength(ConvertValue(length, unit, TPzMeasurement::pzInches))) {}
+
 void TPzValue::SetAsInches(long double inches) {
+    CheckedLength(inches);
     if (inches == inches_)
         return;
     inches_ = inches;
@@ -395,14 +409,6 @@ const platform::TClassInfo& TPzComponent::StaticClassInfo() {
                                            {platform::Published<TPzComponent>::String(
                                                "About", &TPzComponent::GetAbout, &TPzComponent::SetAbout)}};
     return info;
-}
-
-long double TPzComponent::GetVersion() const {
-    return PzVersion;
-}
-
-std::string TPzComponent::GetAbout() const {
-    return GetStrVersion(*this);
 }
 
 } // namespace printengine

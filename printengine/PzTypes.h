@@ -8,6 +8,7 @@
 
 #include "platform/core/Classes.h"
 #include "platform/gui/GdiTypes.h"
+#include "printengine/PzConst.h"
 
 #include <cstdint>
 #include <memory>
@@ -159,6 +160,7 @@ public:
     const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     // Stores and notifies only when the inches differ exactly from those stored.
+    // NaN and infinities raise EConvertError and change nothing.
     void SetAsInches(long double inches);
     void SetAsMillimeters(long double mm);
     void SetAsCentimeters(long double cm);
@@ -274,16 +276,11 @@ public:
 };
 
 // A component that reports the engine's version through its published About.
-class TPzComponent : public TPzCustomComponent {
+class TPzComponent : public TPzCustomComponent, public TPzVersionInfo<TPzComponent> {
 public:
     using TPzCustomComponent::TPzCustomComponent;
     static const platform::TClassInfo& StaticClassInfo();
     const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
-
-    virtual long double GetVersion() const;
-    std::string GetAbout() const;
-    // Read-only in effect: writes are ignored.
-    void SetAbout(const std::string&) {}
 };
 
 } // namespace printengine

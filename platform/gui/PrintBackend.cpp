@@ -3,8 +3,13 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -31,6 +36,48 @@ public:
 private:
     http_t* http_ = nullptr;
 };
+
+// Runs a conversation with the server on a thread of its own and waits for it
+// at most `timeoutMs`: libcups's own time limits are per wait and it retries,
+// so a server that accepts and never answers could hold the caller for long.
+// When the time is up the connection is shut (the thread then ends soon) and
+// the caller gets nothing.
+template <class T>
+std::optional<T> AskWithDeadline(int timeoutMs, std::function<std::optional<T>(http_t*)> ask) {
+    struct TShared {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+        http_t* Http = nullptr;
+        std::optional<T> Result;
+    };
+    auto shared = std::make_shared<TShared>();
+    std::thread([shared, timeoutMs, ask = std::move(ask)] {
+        std::optional<T> result;
+        {
+            TConnection http(timeoutMs);
+            {
+                std::lock_guard guard(shared->Lock);
+                shared->Http = http.get();
+            }
+            if (http.get())
+                result = ask(http.get());
+            // Forgotten before it is closed, so nobody shuts a closed connection.
+            std::lock_guard guard(shared->Lock);
+            shared->Http = nullptr;
+        }
+        std::lock_guard guard(shared->Lock);
+        shared->Result = std::move(result);
+        shared->Finished = true;
+        shared->Done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->Lock);
+    if (shared->Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return shared->Finished; }))
+        return std::move(shared->Result);
+    if (shared->Http)
+        httpShutdown(shared->Http);
+    return std::nullopt;
+}
 
 // What one queue tells about itself through its destination information.
 class TDestQuery {
@@ -179,31 +226,40 @@ public:
     explicit TCupsBackend(int timeoutMs) : timeoutMs_(timeoutMs) {}
 
     TDestinationList Destinations() override {
-        TDestinationList list;
-        TConnection http(timeoutMs_);
-        if (!http.get())
-            return list;
-        cups_dest_t* dests = nullptr;
-        const int count = cupsGetDests2(http.get(), &dests);
-        for (int i = 0; i < count; ++i) {
-            if (dests[i].instance)
-                continue;
-            list.Names.push_back(dests[i].name);
-            if (dests[i].is_default)
-                list.Default = dests[i].name;
-        }
-        cupsFreeDests(count, dests);
-        return list;
+        auto list = AskWithDeadline<TDestinationList>(timeoutMs_, [](http_t* http) {
+            TDestinationList list;
+            cups_dest_t* dests = nullptr;
+            const int count = cupsGetDests2(http, &dests);
+            for (int i = 0; i < count; ++i) {
+                if (dests[i].instance)
+                    continue;
+                list.Names.push_back(dests[i].name);
+                if (dests[i].is_default)
+                    list.Default = dests[i].name;
+            }
+            cupsFreeDests(count, dests);
+            return std::optional(list);
+        });
+        return list ? *list : TDestinationList{};
     }
 
     std::optional<TPrinterCapabilities> Capabilities(const std::string& name) override {
-        TConnection http(timeoutMs_);
-        if (!http.get())
-            return std::nullopt;
-        cups_dest_t* dest = cupsGetNamedDest(http.get(), name.c_str(), nullptr);
+        return AskWithDeadline<TPrinterCapabilities>(
+            timeoutMs_, [name](http_t* http) { return QueueCapabilities(http, name); });
+    }
+
+    static std::optional<TPrinterCapabilities> QueueCapabilities(http_t* http, const std::string& name) {
+        // Found through the list: asking for one queue by name may wait for
+        // ever on a server that stopped answering, the list gives up in time.
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(http, &dests);
+        cups_dest_t* dest = nullptr;
+        if (cups_dest_t* found = cupsGetDest(name.c_str(), nullptr, count, dests))
+            cupsCopyDest(found, 0, &dest);
+        cupsFreeDests(count, dests);
         if (!dest)
             return std::nullopt;
-        cups_dinfo_t* info = cupsCopyDestInfo(http.get(), dest);
+        cups_dinfo_t* info = cupsCopyDestInfo(http, dest);
         if (!info) {
             cupsFreeDests(1, dest);
             return std::nullopt;
@@ -211,7 +267,7 @@ public:
         TPrinterCapabilities caps = GenericCapabilities(false);
         caps.Defaults.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE |
                                  DM_PRINTQUALITY | DM_COLLATE | DM_DITHERTYPE;
-        TDestQuery query(http.get(), dest, info);
+        TDestQuery query(http, dest, info);
         std::vector<TPaperInfo> generic = std::move(caps.Papers);
         caps.Papers.clear();
         query.ReadPapers(caps);
@@ -231,24 +287,32 @@ public:
     }
 
     int Submit(const std::string& name, const std::string& pdfPath, const TJobOptions& options) override {
+        struct TSent {
+            int Job = 0;
+            std::string Error;
+        };
         // Sending a big document may take longer than a question.
-        TConnection http(std::max(timeoutMs_, 60000));
-        if (!http.get())
-            throw EPrinter("Cannot reach the print server to print on \"" + name + "\".");
-        cups_option_t* cupsOptions = nullptr;
-        int count = 0;
-        std::string title;
-        for (const auto& [key, value] : options) {
-            if (key == "job-name")
-                title = value;
-            count = cupsAddOption(key.c_str(), value.c_str(), count, &cupsOptions);
-        }
-        const int job =
-            cupsPrintFile2(http.get(), name.c_str(), pdfPath.c_str(), title.c_str(), count, cupsOptions);
-        cupsFreeOptions(count, cupsOptions);
-        if (job <= 0)
-            throw EPrinter("The printer \"" + name + "\" did not take the job: " + cupsLastErrorString());
-        return job;
+        const auto sent = AskWithDeadline<TSent>(std::max(timeoutMs_, 60000), [=](http_t* http) {
+            cups_option_t* cupsOptions = nullptr;
+            int count = 0;
+            std::string title;
+            for (const auto& [key, value] : options) {
+                if (key == "job-name")
+                    title = value;
+                count = cupsAddOption(key.c_str(), value.c_str(), count, &cupsOptions);
+            }
+            TSent sent;
+            sent.Job = cupsPrintFile2(http, name.c_str(), pdfPath.c_str(), title.c_str(), count, cupsOptions);
+            cupsFreeOptions(count, cupsOptions);
+            if (sent.Job <= 0)
+                sent.Error = cupsLastErrorString();
+            return std::optional(sent);
+        });
+        if (!sent)
+            throw EPrinter("The print server did not answer; nothing was printed on \"" + name + "\".");
+        if (sent->Job <= 0)
+            throw EPrinter("The printer \"" + name + "\" did not take the job: " + sent->Error);
+        return sent->Job;
     }
 
 private:

@@ -200,7 +200,9 @@ TJobOptions JobOptions(const TPrinterCapabilities& caps, const TDeviceMode& mode
     options.emplace_back("multiple-document-handling", mode.dmCollate == DMCOLLATE_TRUE
                                                            ? "separate-documents-collated-copies"
                                                            : "separate-documents-uncollated-copies");
-    const char* sides = mode.dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
+    // A server refuses a job that asks a one-sided printer for two sides.
+    const char* sides = !caps.Duplex                        ? "one-sided"
+                        : mode.dmDuplex == DMDUP_VERTICAL   ? "two-sided-long-edge"
                         : mode.dmDuplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
                                                             : "one-sided";
     options.emplace_back("sides", sides);

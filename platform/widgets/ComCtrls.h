@@ -65,7 +65,7 @@ public:
     // Disabling the page control, as the program does while it prints, locks the
     // tabs only: the user cannot change pages, but the controls on the pages
     // (a Cancel button) stay usable.
-    bool GetEnabled() const { return enabled_; }
+    bool GetEnabled() const override { return enabled_; }
     void SetEnabled(bool value) override;
 
     // The user changed pages.

@@ -1,5 +1,7 @@
 #include "platform/widgets/Controls.h"
 
+#include "platform/widgets/AppEvnts.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,9 +84,13 @@ const TClassInfo& TControl::StaticClassInfo() {
     return info;
 }
 
-TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget) {}
+TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget) {
+    RegisterControlWidget(this, widget);
+}
 
 TControl::~TControl() {
+    // Nothing may find this half-destroyed control through its widget any more.
+    RegisterControlWidget(nullptr, widget_.data());
     // Owned components first: some of them may sit on this control's widget.
     DestroyComponents();
     if (parent_) {
@@ -199,6 +205,7 @@ TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner, nullptr) 
     w->setFocusPolicy(Qt::StrongFocus);
     w->setMouseTracking(true);
     widget_ = w;
+    RegisterControlWidget(this, w);
 }
 
 TCustomControl::TCustomControl(TComponent* owner, QWidget* widget) : TWinControl(owner, widget) {}

@@ -70,7 +70,7 @@ public:
     virtual void SetVisible(bool value);
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
-    bool GetEnabled() const;
+    virtual bool GetEnabled() const;
     virtual void SetEnabled(bool value);
 
     const std::string& GetHint() const { return hint_; }

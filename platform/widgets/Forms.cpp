@@ -1,6 +1,7 @@
 #include "platform/widgets/Forms.h"
 
 #include "platform/core/UserInteraction.h"
+#include "platform/widgets/AppEvnts.h"
 #include "platform/widgets/QtInteraction.h"
 
 #include <QCloseEvent>
@@ -54,6 +55,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr) {
     client_ = new QWidget(window);
     window->setCentralWidget(client_);
     widget_ = window;
+    RegisterControlWidget(this, window);
     SetVisible(false);
 }
 

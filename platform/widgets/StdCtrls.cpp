@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QToolButton>
 
 namespace platform {
 
@@ -604,17 +605,19 @@ const TClassInfo& TButton::StaticClassInfo() {
     return info;
 }
 
-TButton::TButton(TComponent* owner)
-    : TWinControl(owner, new QPushButton), signals_(std::make_unique<QObject>()) {
-    RegisterControlWidget(this, Widget());
-    ForwardControlEvents(this, Widget(), false, signals_.get());
-    QObject::connect(Button(), &QPushButton::clicked, signals_.get(), [this] { Click(); });
+TButton::TButton(TComponent* owner) : TButton(owner, new QPushButton) {}
+
+TButton::TButton(TComponent* owner, QAbstractButton* button)
+    : TWinControl(owner, button), signals_(std::make_unique<QObject>()) {
+    RegisterControlWidget(this, button);
+    ForwardControlEvents(this, button, false, signals_.get());
+    QObject::connect(button, &QAbstractButton::clicked, signals_.get(), [this] { Click(); });
 }
 
 TButton::~TButton() = default;
 
-QPushButton* TButton::Button() const {
-    return static_cast<QPushButton*>(Widget());
+QAbstractButton* TButton::Button() const {
+    return static_cast<QAbstractButton*>(Widget());
 }
 
 std::string TButton::GetText() const {
@@ -630,6 +633,26 @@ void TButton::Click() {
     if (OnClick)
         OnClick(this);
 }
+
+// TSpeedButton
+
+const TClassInfo& TSpeedButton::StaticClassInfo() {
+    static const TClassInfo info{"TSpeedButton", &TButton::StaticClassInfo(), {}};
+    return info;
+}
+
+namespace {
+
+QToolButton* NewSpeedButton() {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+TSpeedButton::TSpeedButton(TComponent* owner) : TButton(owner, NewSpeedButton()) {}
 
 // TGroupBox
 

@@ -14,13 +14,13 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace platform {
 
@@ -209,14 +209,26 @@ public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
-    QPushButton* Button() const;
+    QAbstractButton* Button() const;
     std::string GetText() const override;
     void SetText(const std::string& value) override;
     // Fires OnClick as a press would.
     void Click();
 
+protected:
+    TButton(TComponent* owner, QAbstractButton* button);
+
 private:
     std::unique_ptr<QObject> signals_;
+};
+
+// A flat button that takes no focus, for a tool strip.
+class TSpeedButton : public TButton {
+public:
+    explicit TSpeedButton(TComponent* owner);
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 };
 
 class TGroupBox : public TWinControl {

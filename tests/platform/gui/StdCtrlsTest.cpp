@@ -1,6 +1,7 @@
 #include "platform/widgets/StdCtrls.h"
 #include "platform/widgets/Forms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -161,6 +162,13 @@ TEST(StdCtrls, PublishedPropertiesReadAndWriteByName) {
     EXPECT_EQ(f.label->GetCaption(), "12");
     SetPropFromText(*f.button, "Caption", "PRINT NOW");
     EXPECT_EQ(f.button->GetText(), "PRINT NOW");
+    TSpeedButton save(nullptr);
+    int saves = 0;
+    save.OnClick = [&](TObject*) { ++saves; };
+    save.Button()->click();
+    EXPECT_EQ(saves, 1);
+    SetPropFromText(save, "Hint", "Save the current card stock template");
+    EXPECT_EQ(save.Widget()->focusPolicy(), Qt::NoFocus);
     SetPropFromText(*f.memo, "Lines", "/p/a.jpg\r\n/p/b.jpg\r\n");
     EXPECT_EQ(GetPropAsText(*f.memo, "Lines"), "/p/a.jpg\r\n/p/b.jpg\r\n");
     for (TControl* c : std::initializer_list<TControl*>{f.edit, f.memo, f.list, f.check, f.button, f.label}) {

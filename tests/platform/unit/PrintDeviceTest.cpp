@@ -124,6 +124,10 @@ TEST(PrintDevice, JobOptionsSayEverySettingExplicitly) {
     EXPECT_EQ(OptionOf(JobOptions(FakeLaserCaps(), mode, "x"), "media-source"), "<none>");
     EXPECT_EQ(OptionOf(JobOptions(FakeLaserCaps(), mode, "x"), "print-color-mode"), "color");
     EXPECT_EQ(OptionOf(JobOptions(FakeLaserCaps(), mode, "x"), "sides"), "one-sided");
+    mode.dmDuplex = DMDUP_VERTICAL;
+    TPrinterCapabilities oneSided = FakeLaserCaps();
+    oneSided.Duplex = false;
+    EXPECT_EQ(OptionOf(JobOptions(oneSided, mode, "x"), "sides"), "one-sided");
 }
 
 TEST(PrintDevice, CustomMediaNamesItsSizeInMillimetres) {

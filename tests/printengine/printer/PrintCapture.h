@@ -39,7 +39,28 @@ inline std::string TestQueueMissing() {
     return "";
 }
 
+// A captured job; its files are removed when the test is done with it.
 struct TCapturedJob {
+    TCapturedJob() = default;
+    TCapturedJob(const TCapturedJob&) = delete;
+    TCapturedJob& operator=(const TCapturedJob&) = delete;
+    TCapturedJob(TCapturedJob&& other) noexcept { *this = std::move(other); }
+    TCapturedJob& operator=(TCapturedJob&& other) noexcept {
+        std::swap(Pdf, other.Pdf);
+        std::swap(Title, other.Title);
+        std::swap(Copies, other.Copies);
+        std::swap(Options, other.Options);
+        std::swap(Arrived, other.Arrived);
+        return *this;
+    }
+    ~TCapturedJob() {
+        std::error_code ec;
+        if (!Pdf.empty()) {
+            std::filesystem::remove(Pdf, ec);
+            std::filesystem::remove(std::filesystem::path(Pdf).replace_extension(".options"), ec);
+        }
+    }
+
     std::filesystem::path Pdf;
     std::string Title, Copies, Options;
     bool Arrived = false;

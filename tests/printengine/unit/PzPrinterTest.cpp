@@ -366,3 +366,29 @@ TEST_F(PzPrinterTest, PublishedSettingsGoThroughTheDeviceMode) {
     EXPECT_EQ(GetPropAsText(printer, "Duplex"), "pzSimplex");
     EXPECT_EQ(GetPropAsText(printer, "PrintCopies"), "1");
 }
+
+TEST_F(PzPrinterTest, SheetMeasuresFollowThePrintersOrientation) {
+    TPzPrinter printer; // Laser: A4 at 600 dpi, edges 4 mm, bottom 5 mm
+    TPzSize sheet = printer.GetPaperDimensions(TPzMeasurement::pzMillimeters);
+    EXPECT_NEAR(sheet.Width, 210, 0.05);
+    EXPECT_NEAR(sheet.Height, 297, 0.05);
+    EXPECT_NEAR(printer.GetAvailableWidth(TPzMeasurement::pzMillimeters), 202, 0.1);
+    EXPECT_NEAR(printer.GetAvailableHeight(TPzMeasurement::pzMillimeters), 288, 0.1);
+    Printer().SetOrientation(TPrinterOrientation::poLandscape);
+    sheet = printer.GetPaperDimensions(TPzMeasurement::pzMillimeters);
+    EXPECT_NEAR(sheet.Width, 297, 0.05);
+    EXPECT_NEAR(printer.GetPrinterWidth(TPzMeasurement::pzMillimeters), 297, 0.05);
+    EXPECT_NEAR(printer.GetPrinterHeight(TPzMeasurement::pzMillimeters), 210, 0.05);
+}
+
+TEST_F(PzPrinterTest, APrinterChosenInBeforePrintTakesTheJob) {
+    TPzPrinter printer;
+    int changes = 0;
+    printer.OnChangePrinter = [&](TObject*) { ++changes; };
+    printer.BeforePrint = [&](TObject*) { Printer().SetPrinterIndex(1); };
+    printer.BeginDoc();
+    printer.EndDoc();
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(backend->Sent.size(), 1u);
+    EXPECT_EQ(backend->Sent[0].Printer, "Ink");
+}

@@ -80,6 +80,10 @@ TEST(PzValueList, MalformedTextsRaiseInsteadOfGuessing) {
     EXPECT_THROW(list.ReadPzPointValue("P", {}), platform::EStringListError);
     EXPECT_THROW(list.ReadPzRectValue("R", {}), platform::EStringListError);
     EXPECT_THROW(list.ReadPzPointValue("n", {}), platform::EConvertError);
+    list.SetText("a=nan\r\nb=-inf\r\nc=1e5000\r\nd=2.5e2\r\n");
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_THROW(list.ReadExtValue(name, 0), platform::EConvertError) << name;
+    EXPECT_EQ(list.ReadExtValue("d", 0), 250);
 }
 
 TEST(PzValueList, RefusesValuesThatCouldNotBeReadBack) {

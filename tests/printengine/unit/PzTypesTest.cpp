@@ -205,6 +205,11 @@ TEST(PzValue, SettersConvertAndDeviceReadsRoundHalvesToEven) {
     EXPECT_EQ(v.GetAsInches(), 2);
     v.SetAsInches(1e12L);
     EXPECT_THROW(v.GetAsPzUnits(), platform::EConvertError);
+    // A length that is no number is refused, not stored.
+    EXPECT_THROW(v.SetAsInches(std::numeric_limits<long double>::quiet_NaN()), platform::EConvertError);
+    EXPECT_THROW(v.SetAsMillimeters(std::numeric_limits<long double>::infinity()), platform::EConvertError);
+    EXPECT_THROW(TPzValue(std::numeric_limits<long double>::infinity(), M::pzTwips), platform::EConvertError);
+    EXPECT_EQ(v.GetAsInches(), 1e12L);
 }
 
 TEST(PzValue, NotifiesOnRealChangesAndOnEveryAssign) {

@@ -1,0 +1,54 @@
+// Handlers of the print road, the printer choice, the project and template
+// files, and start-up and shutdown. They are bound to their components already;
+// those that draw, print or touch files do nothing yet.
+#include "app/XCM_MainFormUnit.h"
+
+using platform::TObject;
+
+void TXCM_MainForm::FormCloseQuery(TObject*, bool& canClose) {
+    canClose = true;
+}
+
+void TXCM_MainForm::ExitItemClick(TObject*) {
+    Close();
+}
+
+void TXCM_MainForm::OnPrintOptionsChange(TObject*) {
+    if (!Idle())
+        return;
+    ProjectChangedFlag = true;
+    RecalcPrintInfo(this);
+    ApplyPrinterSettings(false);
+}
+
+void TXCM_MainForm::ComboBoxPrintQualityChange(TObject* sender) {
+    OnPrintOptionsChange(sender);
+}
+
+void TXCM_MainForm::ApplyPrinterSettings(bool) {}
+void TXCM_MainForm::ComboBoxPrinterListChange(TObject*) {}
+void TXCM_MainForm::ButtonPrintConfigClick(TObject*) {}
+void TXCM_MainForm::PrinterOptionsItemClick(TObject*) {}
+void TXCM_MainForm::ItemSetupPrinterClick(TObject*) {}
+
+void TXCM_MainForm::ZQSpinEditCurrentPageViewChange(TObject*) {}
+void TXCM_MainForm::ButtonPreviewClick(TObject*) {}
+void TXCM_MainForm::ButtonCancelClick(TObject*) {}
+void TXCM_MainForm::ButtonPrintClick(TObject*) {}
+void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {}
+void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {}
+void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {}
+void TXCM_MainForm::PrintItemClick(TObject*) {}
+void TXCM_MainForm::PrinttoFileItemClick(TObject*) {}
+void TXCM_MainForm::PzPreviewOrientationChanged(TObject*) {}
+
+bool TXCM_MainForm::LoadCardStockTemplate(const std::string&) {
+    return false;
+}
+void TXCM_MainForm::ButtonSaveStockTemplateClick(TObject*) {}
+void TXCM_MainForm::ItemNewProjectClick(TObject*) {}
+void TXCM_MainForm::ItemOpenProjectClick(TObject*) {}
+void TXCM_MainForm::ItemCloseProjectClick(TObject*) {}
+void TXCM_MainForm::ItemSaveClick(TObject*) {}
+void TXCM_MainForm::ItemSaveAsClick(TObject*) {}
+void TXCM_MainForm::DynamicProjectItemLoadOnClick(TObject*) {}

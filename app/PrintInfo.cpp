@@ -1,0 +1,106 @@
+#include "app/PrintInfo.h"
+
+#include "platform/core/SysUtils.h"
+
+#include <climits>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+// Trunc for a control's value; values out of the int range are held at its ends.
+int TruncValue(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(std::trunc(value));
+}
+
+} // namespace
+
+TPrintInfo ComputePrintInfo(const TPrintInfoInput& input) {
+    TPrintInfo info;
+    info.cardsPerPage = TruncValue(input.cardsDown * input.cardsAcross);
+    if (info.cardsPerPage <= 0)
+        info.cardsPerPage = 1;
+    info.copies = TruncValue(input.copies);
+    if (info.copies <= 0)
+        info.copies = 1;
+    info.imageCount = input.imageLines > 0 ? input.imageLines : 1;
+
+    const long long cards = static_cast<long long>(info.copies) * info.imageCount;
+    const long long slotTable = (cards + info.cardsPerPage - 1) / info.cardsPerPage * info.cardsPerPage;
+    info.slotCount = static_cast<int>(slotTable);
+    info.totalPages = info.slotCount / info.cardsPerPage;
+
+    info.slotTable.assign(static_cast<size_t>(info.slotCount), VirtualCard());
+    for (int c = 0; c < info.copies; ++c)
+        for (int i = 0; i < info.imageCount; ++i)
+            info.slotTable[static_cast<size_t>(c) * info.imageCount + i] = VirtualCard(c, i);
+
+    ApplyPageRange(info, input.limitPages, input.startPage, input.endPage);
+    info.cardsToPrint = info.imageCount * info.copies;
+    info.cardsWasted = info.totalPages * info.cardsPerPage - info.cardsToPrint;
+    return info;
+}
+
+void ApplyPageRange(TPrintInfo& info, bool limitPages, double startPage, double endPage) {
+    info.startPageValue = startPage;
+    info.endPageValue = endPage;
+    info.firstPage = 1;
+    info.lastPage = info.totalPages;
+    if (limitPages) {
+        if (info.startPageValue <= 1)
+            info.startPageValue = 1;
+        if (info.startPageValue > info.totalPages)
+            info.startPageValue = info.totalPages;
+        if (info.endPageValue > info.totalPages)
+            info.endPageValue = info.totalPages;
+        info.firstPage = TruncValue(info.startPageValue);
+        info.lastPage = info.endPageValue > 0 ? TruncValue(info.endPageValue) : info.totalPages;
+        if (info.firstPage > info.lastPage)
+            info.lastPage = info.firstPage;
+    }
+    info.pagesToPrint = info.lastPage - info.firstPage + 1;
+}
+
+std::string PagesToPrintText(int totalPages) {
+    return std::to_string(totalPages) + (totalPages > 1 ? " pages to print." : " page to print.");
+}
+
+int CountImageFileLines(const platform::TStrings& lines) {
+    int count = 0;
+    for (int i = 0; i < lines.Count(); ++i)
+        if (!platform::Trim(lines.Get(i)).empty())
+            ++count;
+    return count;
+}
+
+std::string NthImageFileLine(const platform::TStrings& lines, int n) {
+    int count = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        std::string line = platform::Trim(lines.Get(i));
+        if (line.empty())
+            continue;
+        if (++count > n)
+            return line;
+    }
+    return "";
+}
+
+TCardSlotKind ClassifyCardSlot(int imageIndex, int imageCount, int lines, int& lineIndex) {
+    if (imageIndex < 0 || imageIndex >= imageCount)
+        return TCardSlotKind::Blank;
+    if (imageIndex < lines) {
+        lineIndex = imageIndex;
+        return TCardSlotKind::StillImage;
+    }
+    lineIndex = 0;
+    return TCardSlotKind::NoImage;
+}
+
+} // namespace app

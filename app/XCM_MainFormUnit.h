@@ -1,0 +1,270 @@
+#pragma once
+// The main window: three tabs ("Still Images", "Card Stock", "Print"), the main
+// menu, the status bar and the components behind them, with the handlers that
+// react to the user's changes.
+//
+// Handlers guard themselves with the window's flags instead of being detached,
+// so values the program writes while loading or recalculating never count as
+// the user's changes.
+
+#include "app/PreviewPlaceholder.h"
+#include "app/PrintInfo.h"
+#include "app/StillImagePane.h"
+#include "controls/Dropper.h"
+#include "controls/ZQSpinEdit.h"
+#include "platform/gui/ImageView.h"
+#include "platform/widgets/AppEvnts.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/Menus.h"
+#include "platform/widgets/StdCtrls.h"
+
+#include <QMenuBar>
+#include <QSplitter>
+#include <QToolButton>
+#include <memory>
+#include <string>
+
+class QObject;
+
+class TXCM_MainForm : public platform::TForm {
+public:
+    explicit TXCM_MainForm(platform::TComponent* owner);
+    ~TXCM_MainForm() override;
+
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    // Window state.
+    bool ReadyFlag = false;          // start-up is complete; until then change handlers do nothing
+    bool LoadingFlag = false;        // settings or a card stock template are being loaded
+    bool ProjectLoadingFlag = false; // a project file is being loaded
+    bool InRecalcFlag = false;       // RecalcPrintInfo is running
+    bool ProjectChangedFlag = false;
+    bool CardStockChangedFlag = false;
+    bool NeedsRedrawFlag = true; // the preview page is out of date
+    std::string ProjectPath;
+    std::string CardStockTemplatePath;
+    std::string ProgramFolder; // all folders end in '/'
+    std::string ConfigFolder;
+    std::string TemplatesFolder;
+    std::string ProjectsFolder;
+    std::string StatusPrefix; // put before status texts while a page is drawn or printed
+
+    // Operations other parts of the program call.
+    void StatusDisplay(const std::string& text);
+    void StatusDisplayWithPrefix(const std::string& text);
+    void UpdateCustomPaperControls();
+    void ShowOptionPanels();
+    void GenericDirtyDelayRecalcClick(platform::TObject* sender);
+    void RecalcPrintInfo(platform::TObject* sender);
+    // What a slot's image index stands for now (see app::ClassifyCardSlot).
+    app::TCardSlotKind ClassifyCardSlot(int imageIndex, int& lineIndex) const;
+    void PreviewImageFileLine(platform::TStrings& lines, int line);
+    // Shows a picture file in the picture pane; the file shown last is not read again.
+    void LoadStillImage(const std::string& path);
+
+    // The counts and the card slot table of the last recalculation.
+    const app::TPrintInfo& PrintInfo() const { return printInfo_; }
+    int RecalcCount() const { return recalcCount_; }
+
+    // Event handlers bound to the window's components.
+    void FormKeyUp(platform::TObject* sender, int& key, platform::TShiftState shift);
+    void FormShow(platform::TObject* sender);
+    void RichEditImageFilesStartChange(platform::TObject* sender);
+    void RichEditImageFilesStartClick(platform::TObject* sender);
+    void RichEditImageFilesStartKeyUp(platform::TObject* sender, int& key, platform::TShiftState shift);
+    void SpeedButtonAddStartImagesClick(platform::TObject* sender);
+    void FileDropperImageFilesStartDrop(platform::TObject* sender, const std::string& filename);
+    void OnCardStockChanges(platform::TObject* sender);
+    void ComboBoxCardStockTemplateSelect(platform::TObject* sender);
+    void acSplitterPanelTopPrintPResize(platform::TObject* sender);
+    void TimerRecalcPrintInfoTimer(platform::TObject* sender);
+    void VisitFormItemClick(platform::TObject* sender);
+    void CheckforUpdatesItemClick(platform::TObject* sender);
+    void RunUpdateCheck(const std::string& parameters);
+    void ShowHint(platform::TObject* sender);
+
+    // Handlers no component is bound to.
+    void ItemContentsClick(platform::TObject* sender);
+    void OnMovieSettingsChange(platform::TObject* sender);
+    void GenericDirtyClick(platform::TObject* sender);
+    void RichEditImageFilesEndChange(platform::TObject* sender);
+    void SimpleModeItemClick(platform::TObject* sender);
+    void AdvancedModeItemClick(platform::TObject* sender);
+    void SpeedButtonAddEndtImagesClick(platform::TObject* sender);
+    void TabSheetCoverPageShow(platform::TObject* sender);
+
+    // Handlers of the print road, the printer choice, the files and start-up and
+    // shutdown; see MainFormPendingHandlers.cpp.
+    void FormCloseQuery(platform::TObject* sender, bool& canClose);
+    void ButtonSaveStockTemplateClick(platform::TObject* sender);
+    bool LoadCardStockTemplate(const std::string& path);
+    void ButtonPrintTestPageClick(platform::TObject* sender);
+    void OnPrintOptionsChange(platform::TObject* sender);
+    void ApplyPrinterSettings(bool reset);
+    void ComboBoxPrintQualityChange(platform::TObject* sender);
+    void ComboBoxPrinterListChange(platform::TObject* sender);
+    void ZQSpinEditCurrentPageViewChange(platform::TObject* sender);
+    void ButtonPreviewClick(platform::TObject* sender);
+    void ButtonCancelClick(platform::TObject* sender);
+    void ButtonPrintClick(platform::TObject* sender);
+    void ButtonPrintCurrentClick(platform::TObject* sender);
+    void ButtonPrintConfigClick(platform::TObject* sender);
+    void TimerDrawCurrentTimer(platform::TObject* sender);
+    void PrintItemClick(platform::TObject* sender);
+    void PrinttoFileItemClick(platform::TObject* sender);
+    void PrinterOptionsItemClick(platform::TObject* sender);
+    void ItemSetupPrinterClick(platform::TObject* sender);
+    void ExitItemClick(platform::TObject* sender);
+    void ItemNewProjectClick(platform::TObject* sender);
+    void ItemOpenProjectClick(platform::TObject* sender);
+    void ItemCloseProjectClick(platform::TObject* sender);
+    void ItemSaveClick(platform::TObject* sender);
+    void ItemSaveAsClick(platform::TObject* sender);
+    void DynamicProjectItemLoadOnClick(platform::TObject* sender);
+    void PzPreviewOrientationChanged(platform::TObject* sender);
+
+    // Components.
+    platform::TStatusBar* StatusBar = nullptr;
+    platform::TPageControl* PageControl = nullptr;
+    platform::TApplicationEvents* ApplicationEvents = nullptr;
+
+    platform::TTabSheet* TabSheetStills = nullptr;
+    platform::TLabel* LabelStillImagesHelp = nullptr;
+    platform::TSplitterPanel* acSplitterPanelStills = nullptr;
+    platform::TPanel* acSplitterPanelStillsLeft = nullptr;
+    platform::TPanel* acSplitterPanelStillsRight = nullptr;
+    platform::TPanel* ImageFilePanel = nullptr;
+    platform::TMemo* RichEditImageFilesStart = nullptr;
+    platform::TCheckBox* CheckBoxAutoRotateStillImageStart = nullptr;
+    platform::TButton* SpeedButtonAddStartImages = nullptr;
+    TStillImagePane* ImageEnVectStillImage = nullptr;
+    controls::TFileDropper* FileDropperImageFilesStart = nullptr;
+
+    platform::TTabSheet* TabSheetCardLayout = nullptr;
+    platform::TGroupBox* GroupBoxCardStockTemplates = nullptr;
+    platform::TComboBox* ComboBoxCardStockTemplate = nullptr;
+    platform::TButton* ButtonSaveStockTemplate = nullptr;
+    platform::TGroupBox* GroupBoxLayoutDetails = nullptr;
+    platform::TComboBox* ComboBoxUnits = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditCountH = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditCountV = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditOffsetX = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditOffsetY = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditLabelWidth = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditLabelHeight = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditSpaceH = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditSpaceV = nullptr;
+    platform::TComboBox* ComboBoxLabelShape = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditCornerRadius = nullptr;
+    platform::TMemo* MemoCardStockTips = nullptr;
+    platform::TGroupBox* GroupBoxPageDetails = nullptr;
+    platform::TComboBox* ComboBoxPageOrientation = nullptr;
+    platform::TComboBox* ComboBoxPageSize = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditPageExtent = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditPaperWidth = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditPaperHeight = nullptr;
+    platform::TButton* ButtonPrintTestPage1 = nullptr;
+
+    platform::TTabSheet* TabSheetPrinterOptions = nullptr;
+    platform::TPanel* acSplitterPanel_PrintLeft = nullptr;
+    platform::TGroupBox* GroupBoxInformation = nullptr;
+    platform::TLabel* LabelTotalFrames = nullptr;
+    platform::TLabel* LabelTotalPages = nullptr;
+    platform::TLabel* LabelWastedCards = nullptr;
+    platform::TGroupBox* GroupBoxPrinterSelection = nullptr;
+    platform::TComboBox* ComboBoxPrintQuality = nullptr;
+    platform::TComboBox* ComboBoxPrinterList = nullptr;
+    platform::TGroupBox* GroupBoxImageAppearance = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditOverallIndent = nullptr;
+    platform::TCheckBox* CheckBoxMarginAsPercent = nullptr;
+    platform::TCheckBox* CheckBoxNegativeMargin = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditBorder = nullptr;
+    platform::TComboBox* ComboBoxImageResizing = nullptr;
+    platform::TGroupBox* GroupBoxPrintingOptions = nullptr;
+    platform::TCheckBox* CheckBoxPrintAsOneJob = nullptr;
+    platform::TCheckBox* CheckBoxCopiesAsJobs = nullptr;
+    platform::TCheckBox* CheckBoxPrintCrops = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditCopies = nullptr;
+    platform::TCheckGroupBox* acCheckGroupBoxLimitPrint = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditStartPrintPage = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditEndPrintPage = nullptr;
+    platform::TSplitterPanel* acSplitterPanelMainPrintP = nullptr;
+    platform::TPanel* acSplitterPanelTopPrintP = nullptr;
+    platform::TPanel* acSplitterPanelBottomPrintP = nullptr;
+    TPzPreviewPlaceholder* PzPreview = nullptr;
+    TPzPageNavigatorPlaceholder* PzPageNavigator = nullptr;
+    platform::TImageView* ImageEnViewTest = nullptr; // scratch view of the card drawing
+    platform::TLabel* LabelPagesToPrint = nullptr;
+    controls::TZQSpinEdit* ZQSpinEditCurrentPageView = nullptr;
+    platform::TButton* ButtonPreview = nullptr;
+    platform::TButton* ButtonCancel = nullptr;
+    platform::TButton* ButtonPrintCurrent = nullptr;
+    platform::TButton* ButtonPrintConfig = nullptr;
+    platform::TButton* ButtonPrintTestPage2 = nullptr;
+    platform::TButton* ButtonPrint = nullptr;
+
+    platform::TTabSheet* TabSheetInternal = nullptr;
+    platform::TCheckBox* CheckBoxOfferWizard = nullptr;
+
+    platform::TMainMenu* MainMenu = nullptr;
+    platform::TMenuItem* ItemFile = nullptr;
+    platform::TMenuItem* PrintItem = nullptr;
+    platform::TMenuItem* PrinttoFileItem = nullptr;
+    platform::TMenuItem* PrinterOptionsItem = nullptr;
+    platform::TMenuItem* ItemSetupPrinter = nullptr;
+    platform::TMenuItem* ExitItem = nullptr;
+    platform::TMenuItem* ItemRecentProjects = nullptr;
+    platform::TMenuItem* ItemNewProject = nullptr;
+    platform::TMenuItem* ItemOpenProject = nullptr;
+    platform::TMenuItem* ItemCloseProject = nullptr;
+    platform::TMenuItem* ItemSave = nullptr;
+    platform::TMenuItem* ItemSaveAs = nullptr;
+    platform::TMenuItem* ProjectMenuFoundProjectsSeparator = nullptr;
+    platform::TMenuItem* DynamicProjectItemTemp = nullptr;
+    platform::TMenuItem* ItemHelp = nullptr;
+    platform::TMenuItem* VisitFormItem = nullptr;
+    platform::TMenuItem* CheckforUpdatesItem = nullptr;
+
+    platform::TOpenDialog* OpenDialog = nullptr;
+    platform::TSaveDialog* SaveDialog = nullptr;
+    platform::TTimer* TimerDrawCurrent = nullptr;
+    platform::TTimer* TimerRecalcPrintInfo = nullptr;
+
+private:
+    // A change handler acts only when idle.
+    bool Idle() const { return ReadyFlag && !LoadingFlag && !ProjectLoadingFlag; }
+
+    template <class C> C* Make(platform::TWinControl* parent, const std::string& name);
+    platform::TLabel* Caption(platform::TWinControl* parent, const std::string& text);
+    controls::TZQSpinEdit* SpinEdit(platform::TWinControl* parent, const std::string& name, double min,
+                                    double max, double value, int precision, const std::string& hint);
+    platform::TComboBox* DropDownList(platform::TWinControl* parent, const std::string& name,
+                                      std::initializer_list<const char*> items, int itemIndex,
+                                      const std::string& hint);
+    platform::TCheckBox* CheckBox(platform::TWinControl* parent, const std::string& name,
+                                  const std::string& text, bool checked, const std::string& hint);
+    platform::TButton* Button(platform::TWinControl* parent, const std::string& name, const std::string& text,
+                              const std::string& hint);
+    platform::TMenuItem* MenuItem(platform::TMenuItem* parent, const std::string& name,
+                                  const std::string& caption);
+
+    void CreateStillsTab();
+    void CreateCardStockTab();
+    void CreatePrintTab();
+    void CreatePrintInformation(platform::TWinControl* column);
+    void CreatePrintOptions(platform::TWinControl* column);
+    void CreatePrintControlStrip();
+    void CreateMenu();
+    void CreateNonVisual();
+    void BindEvents();
+
+    app::TPrintInfo printInfo_;
+    int recalcCount_ = 0;
+    std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
+    bool stillImageLoaded_ = false;
+    std::unique_ptr<QObject> keyPreview_;
+};

@@ -1,0 +1,179 @@
+#include "platform/core/ProfileFile.h"
+
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The name of a section header line, or nothing for any other line.
+std::optional<std::string> SectionNameOf(std::string_view line) {
+    std::string text = Trim(line);
+    if (text.empty() || text[0] != '[')
+        return std::nullopt;
+    size_t end = text.find(']', 1);
+    return Trim(std::string_view(text).substr(1, end == std::string::npos ? std::string::npos : end - 1));
+}
+
+struct KeyLine {
+    std::string key;
+    std::string value; // trimmed, quotes still on
+};
+
+// A "key=value" line; comments and lines without '=' are none.
+std::optional<KeyLine> KeyLineOf(std::string_view line) {
+    std::string text = Trim(line);
+    if (text.empty() || text[0] == ';' || text[0] == '[')
+        return std::nullopt;
+    size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    std::string_view view(text);
+    return KeyLine{Trim(view.substr(0, equals)), Trim(view.substr(equals + 1))};
+}
+
+std::string Unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void Refuse(std::string_view what, std::string_view name) {
+    throw EConvertError("The " + std::string(what) + " \"" + std::string(name) +
+                        "\" cannot be stored in an ini file");
+}
+
+} // namespace
+
+TProfileFile::TProfileFile(std::string_view text) {
+    if (text.starts_with(kUtf8Bom)) {
+        bom_ = kUtf8Bom;
+        text.remove_prefix(kUtf8Bom.size());
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        std::string_view line =
+            text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (end == std::string_view::npos)
+            pos = text.size();
+        else
+            pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        if (auto name = SectionNameOf(line))
+            sections_.push_back(Section{*name, std::string(line), {}});
+        else
+            sections_.back().lines.emplace_back(line);
+    }
+}
+
+TProfileFile TProfileFile::LoadFromFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return TProfileFile();
+        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    }
+    // A pipe or device would block or never end.
+    if (!S_ISREG(st.st_mode))
+        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
+    if (static_cast<unsigned long long>(st.st_size) > kMaxFileSize)
+        throw EFOpenError("Cannot open file \"" + path + "\". It is too large for an ini file.");
+    std::string bytes = ReadFileBytes(path);
+    if (bytes.size() > kMaxFileSize)
+        throw EFOpenError("Cannot open file \"" + path + "\". It is too large for an ini file.");
+    return TProfileFile(bytes);
+}
+
+void TProfileFile::SaveToFile(const std::string& path) const {
+    WriteFileAtomic(path, GetText());
+}
+
+std::string TProfileFile::GetText() const {
+    std::string text = bom_;
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        if (i > 0)
+            text.append(sections_[i].header).append("\r\n");
+        for (const std::string& line : sections_[i].lines)
+            text.append(line).append("\r\n");
+    }
+    return text;
+}
+
+std::vector<std::string> TProfileFile::ReadSections() const {
+    std::vector<std::string> names;
+    for (size_t i = 1; i < sections_.size(); ++i)
+        if (FindSection(sections_[i].name) == &sections_[i])
+            names.push_back(sections_[i].name);
+    return names;
+}
+
+const TProfileFile::Section* TProfileFile::FindSection(std::string_view name) const {
+    for (size_t i = 1; i < sections_.size(); ++i)
+        if (SameText(sections_[i].name, name))
+            return &sections_[i];
+    return nullptr;
+}
+
+TProfileFile::Section* TProfileFile::FindSection(std::string_view name) {
+    return const_cast<Section*>(static_cast<const TProfileFile*>(this)->FindSection(name));
+}
+
+std::optional<std::string> TProfileFile::ReadValue(std::string_view section, std::string_view key) const {
+    const Section* found = FindSection(section);
+    if (!found)
+        return std::nullopt;
+    for (const std::string& line : found->lines)
+        if (auto entry = KeyLineOf(line); entry && SameText(entry->key, key))
+            return Unquoted(entry->value);
+    return std::nullopt;
+}
+
+std::string TProfileFile::ReadString(std::string_view section, std::string_view key,
+                                     const std::string& defaultValue) const {
+    return ReadValue(section, key).value_or(defaultValue);
+}
+
+void TProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (HasLineBreak(section) || section.find(']') != std::string_view::npos || Trim(section) != section)
+        Refuse("section name", section);
+    if (key.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos || key[0] == '[' ||
+        key[0] == ';' || Trim(key) != key)
+        Refuse("key name", key);
+    if (HasLineBreak(value))
+        Refuse("value of the key", key);
+
+    Section* target = FindSection(section);
+    if (!target) {
+        Section& last = sections_.back();
+        // A blank line between sections, none at the top of an empty file.
+        bool endsBlank = last.lines.empty() ? sections_.size() == 1 : Trim(last.lines.back()).empty();
+        if (!endsBlank)
+            last.lines.emplace_back();
+        sections_.push_back(Section{std::string(section), "[" + std::string(section) + "]", {}});
+        target = &sections_.back();
+    }
+    std::vector<std::string>& lines = target->lines;
+    for (std::string& line : lines)
+        if (auto entry = KeyLineOf(line); entry && SameText(entry->key, key)) {
+            line = entry->key + "=" + std::string(value);
+            return;
+        }
+    size_t insertAt = lines.size();
+    while (insertAt > 0 && Trim(lines[insertAt - 1]).empty())
+        --insertAt;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                 std::string(key) + "=" + std::string(value));
+}
+
+} // namespace platform

@@ -1,0 +1,170 @@
+// JPEG through libjpeg (IJG API 62). libjpeg reports errors through a callback
+// that must not return; ours jumps back to ReadJpeg, which keeps no C++ object
+// alive across the jump.
+
+#include "platform/gui/DecodeFormats.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace platform::decode {
+
+namespace {
+
+// A flat picture costs a few bits per 8x8 block; beyond this a file is lying.
+constexpr std::int64_t JpegDensestPixelsPerByte = 1024;
+// Progressive files with thousands of tiny scans take minutes to decode.
+constexpr int JpegMaxScans = 500;
+// Whole-picture buffers of progressive files beyond this are refused.
+constexpr long JpegMaxWorkingMemory = 1L << 30;
+
+struct TJpegErrors {
+    jpeg_error_mgr Manager; // first, so that libjpeg's pointer to it is ours
+    std::jmp_buf Escape;
+    char Message[JMSG_LENGTH_MAX];
+    char FirstWarning[JMSG_LENGTH_MAX];
+    long Warnings;
+};
+
+TJpegErrors& ErrorsOf(j_common_ptr info) {
+    return *reinterpret_cast<TJpegErrors*>(info->err);
+}
+
+[[noreturn]] void LeaveOnError(j_common_ptr info) {
+    TJpegErrors& errors = ErrorsOf(info);
+    (*info->err->format_message)(info, errors.Message);
+    std::longjmp(errors.Escape, 1);
+}
+
+void NoteWarning(j_common_ptr info, int level) {
+    if (level >= 0) // trace messages
+        return;
+    TJpegErrors& errors = ErrorsOf(info);
+    if (errors.Warnings++ == 0)
+        (*info->err->format_message)(info, errors.FirstWarning);
+}
+
+void PrintNothing(j_common_ptr) {}
+
+void LimitScans(j_common_ptr info) {
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > JpegMaxScans) {
+        TJpegErrors& errors = ErrorsOf(info);
+        std::snprintf(errors.Message, sizeof errors.Message, "too many scans (more than %d)", JpegMaxScans);
+        std::longjmp(errors.Escape, 1);
+    }
+}
+
+// The smallest eighth (1..8) at which the picture keeps at least minimumSize,
+// a side of 0 or less asking for nothing; libjpeg rounds scaled sides up.
+unsigned ScaleEighths(JDIMENSION width, JDIMENSION height, QSize minimumSize) {
+    if (minimumSize.width() <= 0 && minimumSize.height() <= 0)
+        return 8;
+    const auto keeps = [](JDIMENSION side, unsigned eighths, int minimum) {
+        return minimum <= 0 || (std::uint64_t{side} * eighths + 7) / 8 >= static_cast<std::uint64_t>(minimum);
+    };
+    for (unsigned eighths = 1; eighths < 8; ++eighths)
+        if (keeps(width, eighths, minimumSize.width()) && keeps(height, eighths, minimumSize.height()))
+            return eighths;
+    return 8;
+}
+
+struct TJpegJob {
+    TBytes Bytes;
+    QSize MinimumSize;
+    TJpegErrors Errors{};
+    QImage Image;
+    std::string SizeError;
+};
+
+// Adobe's CMYK files store the inks inverted, which is what nearly every
+// CMYK JPEG is.
+void CmykRowToRgb(const JSAMPLE* cmyk, unsigned char* rgb, JDIMENSION width) {
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const unsigned k = cmyk[3];
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = static_cast<unsigned char>((cmyk[c] * k + 127) / 255);
+    }
+}
+
+bool ReadJpeg(TJpegJob& job) {
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    info.err = jpeg_std_error(&job.Errors.Manager);
+    job.Errors.Manager.error_exit = LeaveOnError;
+    job.Errors.Manager.emit_message = NoteWarning;
+    job.Errors.Manager.output_message = PrintNothing;
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = LimitScans;
+
+    if (setjmp(job.Errors.Escape)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &progress;
+    info.mem->max_memory_to_use = JpegMaxWorkingMemory;
+    jpeg_mem_src(&info, job.Bytes.data(), static_cast<unsigned long>(job.Bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    job.SizeError =
+        CheckPictureSize(info.image_width, info.image_height, job.Bytes.size(), JpegDensestPixelsPerByte);
+    if (!job.SizeError.empty()) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    info.scale_num = ScaleEighths(info.image_width, info.image_height, job.MinimumSize);
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    if (info.output_components != (cmyk ? 4 : 3)) {
+        std::snprintf(job.Errors.Message, sizeof job.Errors.Message, "unsupported colour layout");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    job.Image =
+        NewRgbImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), TFill::None);
+    if (job.Image.isNull()) {
+        std::snprintf(job.Errors.Message, sizeof job.Errors.Message, "not enough memory");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                          info.output_width * 4, 1)
+                              : nullptr;
+    while (info.output_scanline < info.output_height) {
+        unsigned char* line = job.Image.scanLine(static_cast<int>(info.output_scanline));
+        JSAMPROW row = cmyk ? cmykRow[0] : line;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            break; // a memory source never suspends; guard against a loop anyway
+        if (cmyk)
+            CmykRowToRgb(cmykRow[0], line, info.output_width);
+    }
+    const bool complete = info.output_scanline == info.output_height;
+    if (complete)
+        jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    if (!complete)
+        std::snprintf(job.Errors.Message, sizeof job.Errors.Message, "decoder stopped early");
+    return complete;
+}
+
+} // namespace
+
+TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize) {
+    TJpegJob job;
+    job.Bytes = bytes;
+    job.MinimumSize = minimumSize;
+    if (!ReadJpeg(job))
+        return Failed(!job.SizeError.empty() ? job.SizeError : std::string(job.Errors.Message));
+    TDecodedImage result;
+    result.Image = std::move(job.Image);
+    if (job.Errors.Warnings > 0)
+        result.Warning = job.Errors.FirstWarning;
+    return result;
+}
+
+} // namespace platform::decode

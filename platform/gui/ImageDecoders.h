@@ -1,0 +1,56 @@
+#pragma once
+// Picture file readers: JPEG, PNG, BMP, GIF, TIFF, JPEG 2000 and camera raw
+// files decoded into a 24-bit RGB QImage (Format_RGB888), the reader chosen by
+// the file's extension. Transparent pixels are laid over white.
+//
+// Every file is untrusted: a corrupt, truncated or hostile file gives an error
+// text, never a crash, a hang or an allocation the file cannot justify. The
+// functions keep no state between calls and may run on any thread.
+
+#include <QImage>
+#include <QSize>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class TImageFileFormat : std::uint8_t { Unknown, Jpeg, Png, Bmp, Gif, Tiff, Jpeg2000, CameraRaw };
+
+// Largest pictures accepted (pixels, and pixels along either side).
+inline constexpr std::int64_t MaxImagePixels = 256'000'000;
+inline constexpr int MaxImageSide = 65535;
+// Largest file read at all (bytes).
+inline constexpr std::int64_t MaxImageFileBytes = std::int64_t{1} << 30;
+
+struct TDecodedImage {
+    QImage Image;        // Format_RGB888; null when Error is set
+    std::string Error;   // why the picture was not loaded; empty on success
+    std::string Warning; // damage the decoder got past (a JPEG cut short ...)
+
+    bool Ok() const { return Error.empty(); }
+};
+
+// The reader for a file name's extension (case folded); Unknown when none fits.
+TImageFileFormat ImageFileFormatOf(std::string_view path);
+
+// Reads and decodes the picture at path. A non-empty minimumSize lets a reader
+// decode at a reduced scale (JPEG's DCT scaling, by eighths) as long as the
+// result keeps at least minimumSize's width and height; other formats come at
+// full size and the caller scales.
+TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize = {});
+
+// The same for a file's bytes kept in memory; the format comes from the name
+// the bytes were read from.
+TDecodedImage DecodeImageBytes(std::span<const unsigned char> bytes, TImageFileFormat format,
+                               QSize minimumSize = {});
+
+// Reads a whole picture file into memory (bounded by MaxImageFileBytes; regular
+// files only, so a named pipe or device never blocks). False with an error text
+// when it cannot be read.
+bool ReadImageFileBytes(const std::string& path, std::string& bytes, std::string& error);
+
+} // namespace platform

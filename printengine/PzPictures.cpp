@@ -1,0 +1,208 @@
+#include "printengine/PzPictures.h"
+
+#include "platform/core/Streams.h"
+#include "platform/gui/Canvas.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+namespace printengine {
+
+using platform::EInvalidGraphic;
+
+namespace {
+
+// Pictures beyond this are refused rather than decoded.
+constexpr qint64 kMaxPixels = 256LL * 1000 * 1000;
+
+QByteArray ReadRest(platform::TStream& stream) {
+    std::int64_t count = stream.Remaining();
+    QByteArray bytes(qsizetype(count), '\0');
+    stream.ReadBuffer(bytes.data(), count);
+    return bytes;
+}
+
+QByteArray ReadWholeFile(const std::string& fileName) {
+    QFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInvalidGraphic("Cannot open " + fileName);
+    return file.readAll();
+}
+
+// The pixels of any picture, drawn at its own size.
+QImage PixelsOf(const platform::TGraphic& graphic) {
+    if (auto* bitmap = dynamic_cast<const platform::TBitmap*>(&graphic))
+        return bitmap->Image();
+    if (auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic))
+        return jpeg->Decode();
+    if (graphic.Empty())
+        return {};
+    platform::TBitmap bitmap(graphic.GetWidth(), graphic.GetHeight());
+    bitmap.Canvas().StretchDraw(platform::Rect(0, 0, graphic.GetWidth(), graphic.GetHeight()), graphic);
+    return bitmap.Image();
+}
+
+} // namespace
+
+// --- JPEG image --------------------------------------------------------------
+
+const platform::TClassInfo& TJPEGImage::StaticClassInfo() {
+    static const platform::TClassInfo info{"TJPEGImage", &TGraphic::StaticClassInfo(), {}};
+    return info;
+}
+
+void TJPEGImage::SetBytes(const QByteArray& bytes) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "jpeg");
+    QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty() ||
+        qint64(size.width()) * size.height() > kMaxPixels)
+        throw EInvalidGraphic("JPEG image is not valid");
+    bytes_ = bytes;
+    width_ = size.width();
+    height_ = size.height();
+    Changed();
+}
+
+QImage TJPEGImage::Decode() const {
+    if (bytes_.isEmpty())
+        return {};
+    QByteArray data = bytes_;
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+void TJPEGImage::Assign(const platform::TPersistent& source) {
+    if (auto* jpeg = dynamic_cast<const TJPEGImage*>(&source)) {
+        if (jpeg == this)
+            return;
+        bytes_ = jpeg->bytes_;
+        width_ = jpeg->width_;
+        height_ = jpeg->height_;
+        Changed();
+        return;
+    }
+    if (auto* graphic = dynamic_cast<const platform::TGraphic*>(&source)) {
+        QImage image = PixelsOf(*graphic);
+        if (image.isNull()) {
+            bytes_.clear();
+            width_ = height_ = 0;
+            Changed();
+            return;
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", 90))
+            throw EInvalidGraphic("Cannot compress the picture as JPEG");
+        SetBytes(bytes);
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TJPEGImage::Draw(platform::TCanvas& canvas, const platform::TRect& rect) const {
+    QImage image = Decode();
+    if (image.isNull())
+        return;
+    canvas.StretchDIBits(rect.Left, rect.Top, rect.Width(), rect.Height(), 0, 0, image.width(),
+                         image.height(), image, canvas.GetCopyMode());
+}
+
+void TJPEGImage::LoadFromStream(platform::TStream& stream) {
+    SetBytes(ReadRest(stream));
+}
+
+void TJPEGImage::SaveToStream(platform::TStream& stream) const {
+    stream.WriteBuffer(bytes_.constData(), bytes_.size());
+}
+
+void TJPEGImage::LoadFromFile(const std::string& fileName) {
+    SetBytes(ReadWholeFile(fileName));
+}
+
+std::unique_ptr<platform::TGraphic> TJPEGImage::Clone() const {
+    auto copy = std::make_unique<TJPEGImage>();
+    copy->Assign(*this);
+    return copy;
+}
+
+std::unique_ptr<TJPEGImage> GraphicToJPeg(const platform::TGraphic& graphic) {
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->Assign(graphic);
+    return jpeg;
+}
+
+// --- metafile ----------------------------------------------------------------
+
+const platform::TClassInfo& TMetafile::StaticClassInfo() {
+    static const platform::TClassInfo info{"TMetafile", &TGraphic::StaticClassInfo(), {}};
+    return info;
+}
+
+void TMetafile::SetPicture(const QPicture& picture) {
+    picture_ = picture;
+    Changed();
+}
+
+void TMetafile::Assign(const platform::TPersistent& source) {
+    if (auto* metafile = dynamic_cast<const TMetafile*>(&source)) {
+        if (metafile != this)
+            SetPicture(metafile->picture_);
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TMetafile::Draw(platform::TCanvas& canvas, const platform::TRect& rect) const {
+    QPainter* painter = canvas.Painter();
+    QRect bounds = picture_.boundingRect();
+    if (!painter || picture_.isNull() || bounds.isEmpty() || canvas.InPathBracket())
+        return;
+    platform::TRect device = canvas.LPtoDP(rect);
+    painter->save();
+    if (auto clip = canvas.GetClipRgn())
+        painter->setClipPath(clip->Path(), Qt::IntersectClip);
+    painter->translate(device.Left, device.Top);
+    painter->scale(double(device.Width()) / bounds.width(), double(device.Height()) / bounds.height());
+    painter->translate(-bounds.left(), -bounds.top());
+    painter->drawPicture(0, 0, picture_);
+    painter->restore();
+}
+
+void TMetafile::LoadFromStream(platform::TStream& stream) {
+    QByteArray bytes = ReadRest(stream);
+    QPicture picture;
+    if (!bytes.isEmpty()) {
+        picture.setData(bytes.constData(), uint(bytes.size()));
+        if (picture.isNull())
+            throw EInvalidGraphic("Metafile is not valid");
+    }
+    SetPicture(picture);
+}
+
+void TMetafile::SaveToStream(platform::TStream& stream) const {
+    stream.WriteBuffer(picture_.data(), picture_.size());
+}
+
+void TMetafile::LoadFromFile(const std::string& fileName) {
+    QByteArray bytes = ReadWholeFile(fileName);
+    QPicture picture;
+    picture.setData(bytes.constData(), uint(bytes.size()));
+    if (picture.isNull())
+        throw EInvalidGraphic("Cannot load " + fileName);
+    SetPicture(picture);
+}
+
+std::unique_ptr<platform::TGraphic> TMetafile::Clone() const {
+    auto copy = std::make_unique<TMetafile>();
+    copy->Assign(*this);
+    return copy;
+}
+
+} // namespace printengine

@@ -1,0 +1,29 @@
+// Pictures of each tab at the window's default size, for looking at the layout.
+// Runs only when TESSALY_SCREENSHOT_DIR names a folder to write them into.
+#include "app/XCM_MainFormUnit.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPixmap>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+TEST(MainFormScreenshots, EachTabAtTheDefaultSize) {
+    const char* folder = std::getenv("TESSALY_SCREENSHOT_DIR");
+    if (!folder)
+        GTEST_SKIP() << "TESSALY_SCREENSHOT_DIR is not set";
+    platform::TComponent owner;
+    auto* form = new TXCM_MainForm(&owner);
+    form->ReadyFlag = true;
+    form->RichEditImageFilesStart->SetText("/pictures/one.jpg\r\n/pictures/two.jpg");
+    form->RecalcPrintInfo(form);
+    form->Show();
+    QMainWindow* window = form->Window();
+    for (int i = 0; i < 3; ++i) {
+        form->PageControl->SetActivePageIndex(i);
+        for (int n = 0; n < 10; ++n)
+            QApplication::processEvents();
+        const QString name = QString("%1/tab%2.png").arg(folder).arg(i);
+        EXPECT_TRUE(window->grab().save(name));
+    }
+}

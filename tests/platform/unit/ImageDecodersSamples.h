@@ -1,0 +1,80 @@
+#pragma once
+// Small picture files for the decoder tests, written with the formats' own
+// libraries (or by hand for BMP), so that no binary sample is kept.
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace imagesamples {
+
+// Four flat quadrants: red top left, green top right, blue bottom left,
+// yellow bottom right.
+QImage Quadrants(int width, int height);
+// The quadrant colour expected at a point (RGB).
+QRgb QuadrantColour(int width, int height, int x, int y);
+
+struct TJpegOptions {
+    int Quality = 90;
+    bool Progressive = false;
+    bool Grey = false;
+    bool Cmyk = false;      // Adobe-style inverted CMYK
+    bool ManyScans = false; // progressive, every coefficient in three scans of its own (570 scans)
+};
+std::string EncodeJpeg(const QImage& rgb, TJpegOptions options = {});
+
+// PNG through libpng: RGBA when the image has alpha (Format_RGBA8888), else RGB.
+std::string EncodePng(const QImage& image, bool interlaced);
+// PNG through Qt's own writer (palette, grey and 16-bit variants).
+std::string EncodePngWithQt(const QImage& image);
+
+struct TBmpOptions {
+    int Bits = 24;                 // 1, 4, 8, 16, 24, 32
+    std::uint32_t Compression = 0; // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS, 6 with alpha
+    bool TopDown = false;
+    std::vector<QRgb> Palette{};        // for 1, 4 and 8 bits
+    std::vector<std::uint32_t> Masks{}; // red, green, blue[, alpha] for BITFIELDS
+};
+// A BMP file with the given pixel bytes (rows as stored, padding included,
+// or the RLE stream).
+std::string BuildBmp(int width, int height, const TBmpOptions& options, const std::string& pixelBytes);
+// The quadrants as a BMP of the given depth (1 bit: red and green only).
+std::string EncodeBmp(const QImage& rgb, int bits, bool topDown);
+
+struct TGifOptions {
+    bool Interlaced = false;
+    int Transparent = -1; // palette index
+    int ScreenWidth = 0;  // 0: the picture's size
+    int ScreenHeight = 0;
+    int Left = 0;
+    int Top = 0;
+};
+// A GIF of palette indices (one byte per pixel) with the given palette.
+std::string EncodeGif(int width, int height, const std::vector<std::uint8_t>& indices,
+                      const std::vector<QRgb>& palette, TGifOptions options = {});
+// The quadrants as a GIF, with a transparent 4x4 block at (8, 8).
+std::string EncodeGifQuadrants(int width, int height, bool interlaced);
+
+struct TTiffOptions {
+    bool Alpha = false; // unassociated alpha from the image's alpha channel
+    int RowsPerStrip = 8;
+    bool Lzw = true;
+    bool Tiled = false;
+};
+// TIFF through libtiff (image in Format_RGB888 or Format_RGBA8888).
+std::string EncodeTiff(const std::filesystem::path& scratch, const QImage& image, TTiffOptions options = {});
+// A grey, uncompressed one-strip TIFF built by hand, claiming any size.
+std::string BuildGreyTiff(std::uint32_t width, std::uint32_t height, const std::string& pixels);
+
+struct TJpeg2000Options {
+    bool CodeStream = false; // bare J2K code stream instead of a JP2 file
+    bool Grey = false;
+    bool SubsampledYcc = false; // sYCC with chroma at half size both ways
+};
+std::string EncodeJpeg2000(const std::filesystem::path& scratch, const QImage& rgb,
+                           TJpeg2000Options options = {});
+
+} // namespace imagesamples

@@ -312,11 +312,8 @@ void TrsPropSaver::LoadPlacement(TrsStorage& storage) {
     const std::string key = prefix_ + "FormPlacement";
     if (!storage.KeyExist(key))
         return;
-    TrsEncryptor* encryptor = storage.GetEncryptor();
-    if ((options_ & poEncryptFormPlacement) && encryptor) {
-        encryptor->SetStorage(&storage);
-        encryptor->DoDecryptKey(key);
-    }
+    if (options_ & poEncryptFormPlacement)
+        DecryptKey(storage, key);
     if (storage.KeyFindAddItem(key, false) >= 0)
         SetFormPlacement(storage.Key().GetAsString());
 }
@@ -336,6 +333,10 @@ void TrsPropSaver::LoadLine(const TrsProperty& line) {
     TrsStorage& storage = *GetStorage();
     const std::string& name = line.GetNameInData();
     ClearScratch();
+    // A key saved encrypted is read plain also when this run's encryptor has
+    // not listed it yet (the list is filled on save).
+    if (line.Encrypt)
+        DecryptKey(storage, prefix_ + name);
     int index = storage.KeyFindAddItem(prefix_ + name, false);
     if (index >= 0)
         scratchItem_.Value = storage.GetKeyItem(index)->Value;
@@ -402,6 +403,13 @@ void TrsPropSaver::SaveLine(const TrsProperty& line) {
     storage.Key().AssignValue(value);
     if (line.Encrypt)
         CheckInEncryptKeys(name);
+}
+
+void TrsPropSaver::DecryptKey(TrsStorage& storage, const std::string& path) {
+    if (TrsEncryptor* encryptor = storage.GetEncryptor()) {
+        encryptor->SetStorage(&storage);
+        encryptor->DoDecryptKey(path);
+    }
 }
 
 void TrsPropSaver::CheckInEncryptKeys(const std::string& keyName) {

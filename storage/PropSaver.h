@@ -175,6 +175,7 @@ private:
     bool IntGetPublishProperty(const std::string& path);
     bool IntSetPublishProperty(const std::string& path);
     void CheckInEncryptKeys(const std::string& keyName);
+    void DecryptKey(TrsStorage& storage, const std::string& path);
     void ClearScratch();
     std::string ComponentReferenceName(const platform::TComponent& component) const;
     bool SetClassProperty(platform::TObject& object, const platform::TPropInfo& info);

@@ -62,10 +62,14 @@ void TrsQtFormWindow::SetPlacement(platform::TComponent& form, const TrsWindowPl
         width = current.width();
         height = current.height();
     }
-    long long left = placement.Left, top = placement.Top;
-    const QRect area = AvailableAreaFor(QRect(placement.Left, placement.Top,
-                                              static_cast<int>(std::min<long long>(width, 1 << 20)),
-                                              static_cast<int>(std::min<long long>(height, 1 << 20))),
+    // Far beyond any screen: kept within a range where the rectangle's edges cannot overflow.
+    const long long kFar = 1 << 24;
+    long long left = std::clamp<long long>(placement.Left, -kFar, kFar);
+    long long top = std::clamp<long long>(placement.Top, -kFar, kFar);
+    width = std::min(width, kFar);
+    height = std::min(height, kFar);
+    const QRect area = AvailableAreaFor(QRect(static_cast<int>(left), static_cast<int>(top),
+                                              static_cast<int>(width), static_cast<int>(height)),
                                         window);
     if (!area.isEmpty()) {
         width = std::clamp<long long>(width, 1, area.width());

@@ -190,10 +190,13 @@ TEST_F(PropSaverWindow, PlacementStaysOnAScreenWithARealSize) {
     EXPECT_TRUE(area.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
     EXPECT_EQ(g.size(), QSize(700, 580).boundedTo(area.size()));
 
+    f.saver->SetFormPlacement("0,1,-1,-1,-1,-1,2147483000,-2147483000,2147483647,-2147482000");
+    EXPECT_TRUE(area.contains(f.form->Widget()->geometry())) << "edges at the ends of the integer range";
+
+    f.form->Widget()->setGeometry(10, 20, 300, 200);
     f.saver->SetFormPlacement("0,1,-1,-1,-1,-1,30,40,30,10");
     g = f.form->Widget()->geometry();
-    EXPECT_GT(g.width(), 0);
-    EXPECT_GT(g.height(), 0);
+    EXPECT_EQ(g.size(), QSize(300, 200)) << "no zero or negative size: the window keeps its own";
     EXPECT_EQ(g.topLeft(), QPoint(30, 40));
 
     f.saver->SetFormPlacementOptions(pfpPlacement | pfpSize);

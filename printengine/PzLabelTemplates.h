@@ -130,8 +130,9 @@ private:
 //
 // Whoever keeps a pointer to an entry listens to OnChange: it fires after
 // entries were added or removed (Clear, a successful ImportFromFile), and an
-// entry that is no longer in the list is freed by then. A failed import
-// changes nothing and fires nothing.
+// entry that is no longer in the list is freed by then (the label-sheet layout
+// looks its current template up again with PreDefinedTemplate). A failed
+// import changes nothing and fires nothing.
 class TPzLabelTemplateList : public platform::TObject {
 public:
     TPzLabelTemplateList();

@@ -71,7 +71,7 @@ TProfileFile::TProfileFile(std::string_view text) {
         else
             pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         if (auto name = SectionNameOf(line))
-            sections_.push_back(Section{*name, std::string(line), {}});
+            AddSection(std::move(*name), std::string(line));
         else
             sections_.back().lines.emplace_back(line);
     }
@@ -118,11 +118,14 @@ std::vector<std::string> TProfileFile::ReadSections() const {
     return names;
 }
 
+void TProfileFile::AddSection(std::string name, std::string header) {
+    index_.emplace(LowerCase(name), sections_.size()); // a later section of the same name is never found
+    sections_.push_back(Section{std::move(name), std::move(header), {}});
+}
+
 const TProfileFile::Section* TProfileFile::FindSection(std::string_view name) const {
-    for (size_t i = 1; i < sections_.size(); ++i)
-        if (SameText(sections_[i].name, name))
-            return &sections_[i];
-    return nullptr;
+    auto found = index_.find(LowerCase(name));
+    return found == index_.end() ? nullptr : &sections_[found->second];
 }
 
 TProfileFile::Section* TProfileFile::FindSection(std::string_view name) {
@@ -160,7 +163,7 @@ void TProfileFile::WriteString(std::string_view section, std::string_view key, s
         bool endsBlank = last.lines.empty() ? sections_.size() == 1 : Trim(last.lines.back()).empty();
         if (!endsBlank)
             last.lines.emplace_back();
-        sections_.push_back(Section{std::string(section), "[" + std::string(section) + "]", {}});
+        AddSection(std::string(section), "[" + std::string(section) + "]");
         target = &sections_.back();
     }
     std::vector<std::string>& lines = target->lines;

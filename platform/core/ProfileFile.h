@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -30,7 +31,7 @@ namespace platform {
 class TProfileFile {
 public:
     // Larger files are refused when read: a profile is a small text.
-    static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+    static constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
     TProfileFile() = default;
     explicit TProfileFile(std::string_view text);
@@ -62,9 +63,12 @@ private:
     };
     const Section* FindSection(std::string_view name) const;
     Section* FindSection(std::string_view name);
+    void AddSection(std::string name, std::string header);
 
     std::string bom_;
     std::vector<Section> sections_{Section{}}; // sections_[0]: the lines before the first header
+    // Lower-cased name -> index of the first section of that name.
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 } // namespace platform

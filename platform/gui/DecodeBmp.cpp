@@ -156,7 +156,10 @@ std::string ReadLayout(const TLittleEndian& file, TBmpLayout& layout) {
             layout.Palette[i] = {file.Bytes[at + 2], file.Bytes[at + 1], file.Bytes[at]};
         }
     }
-    layout.PixelOffset = hasFileHeader ? file.U32(10) : palette + entries * entryBytes;
+    // Without a file header the pixels follow the colour table, which deeper
+    // pictures may carry too (as a hint for palette displays).
+    const std::size_t tableEntries = layout.Bits <= 8 ? entries : colorsUsed;
+    layout.PixelOffset = hasFileHeader ? file.U32(10) : palette + tableEntries * entryBytes;
     if (layout.PixelOffset > file.Bytes.size())
         return "file is truncated";
     return {};

@@ -37,10 +37,10 @@ struct TDecodedImage {
 // The reader for a file name's extension (case folded); Unknown when none fits.
 TImageFileFormat ImageFileFormatOf(std::string_view path);
 
-// Reads and decodes the picture at path. A non-empty minimumSize lets a reader
-// decode at a reduced scale (JPEG's DCT scaling, by eighths) as long as the
-// result keeps at least minimumSize's width and height; other formats come at
-// full size and the caller scales.
+// Reads and decodes the picture at path. A minimumSize with a positive side
+// lets a reader decode at a reduced scale (JPEG's DCT scaling, by eighths) as
+// long as the result keeps at least that width and height (a side of 0 or less
+// asks for nothing); other formats come at full size and the caller scales.
 TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize = {});
 
 // The same for a file's bytes kept in memory; the format comes from the name

@@ -6,7 +6,9 @@
 #include <QGroupBox>
 #include <QSplitter>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace platform;
 
@@ -42,6 +44,7 @@ TEST(Timer, HandlerThatDisablesItFiresOnce) {
 TEST(Timer, DisablingAndEnablingStartsTheWaitAnew) {
     // The recalculation waits for the last of several quick changes.
     TTimer timer(nullptr);
+    timer.SetEnabled(false);
     timer.SetInterval(100);
     QElapsedTimer clock;
     qint64 firedAt = -1;
@@ -49,14 +52,17 @@ TEST(Timer, DisablingAndEnablingStartsTheWaitAnew) {
         firedAt = clock.elapsed();
         timer.SetEnabled(false);
     };
+    timer.SetEnabled(true);
     clock.start();
-    RunUntil([&] { return clock.elapsed() >= 60; }, 1000);
+    // No events run while we sleep past the first wait, so only the restart
+    // below can decide when the timer fires, however loaded the machine is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
     timer.SetEnabled(false);
     timer.SetEnabled(true);
     timer.SetEnabled(true); // already on: the wait goes on
     RunUntil([&] { return firedAt >= 0; }, 2000);
     ASSERT_GE(firedAt, 0);
-    EXPECT_GE(firedAt, 150);
+    EXPECT_GE(firedAt, 200);
 }
 
 TEST(SplitterPanel, PositionSetBeforeShowingIsTheSecondPanesSizeAndStays) {

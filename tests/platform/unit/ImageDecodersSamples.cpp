@@ -408,4 +408,42 @@ std::string EncodeJpeg2000(const std::filesystem::path& scratch, const QImage& r
     return testsupport::ReadFile(scratch);
 }
 
+std::string EncodeLinearDng(const std::filesystem::path& scratch, const QImage& rgb) {
+    constexpr std::uint16_t LinearRaw = 34892;
+    TIFF* tiff = TIFFOpen(scratch.c_str(), "w");
+    Require(tiff != nullptr, "dng open");
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rgb.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rgb.height()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, LinearRaw);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rgb.height()));
+    static const unsigned char version[4] = {1, 4, 0, 0};
+    TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(tiff, TIFFTAG_DNGBACKWARDVERSION, version);
+    TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Test Camera");
+    TIFFSetField(tiff, TIFFTAG_MAKE, "Test");
+    TIFFSetField(tiff, TIFFTAG_MODEL, "Camera");
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    TIFFSetField(tiff, TIFFTAG_COLORMATRIX1, 9, identity);
+    TIFFSetField(tiff, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
+    const float neutral[3] = {1, 1, 1};
+    TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(rgb.width()) * 3);
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            row[3 * x] = static_cast<std::uint16_t>(qRed(p) * 257);
+            row[3 * x + 1] = static_cast<std::uint16_t>(qGreen(p) * 257);
+            row[3 * x + 2] = static_cast<std::uint16_t>(qBlue(p) * 257);
+        }
+        Require(TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1, "dng row");
+    }
+    TIFFClose(tiff);
+    return testsupport::ReadFile(scratch);
+}
+
 } // namespace imagesamples

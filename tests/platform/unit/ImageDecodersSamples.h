@@ -77,4 +77,7 @@ struct TJpeg2000Options {
 std::string EncodeJpeg2000(const std::filesystem::path& scratch, const QImage& rgb,
                            TJpeg2000Options options = {});
 
+// A camera raw file: a linear (already demosaiced) 16-bit DNG, written with libtiff.
+std::string EncodeLinearDng(const std::filesystem::path& scratch, const QImage& rgb);
+
 } // namespace imagesamples

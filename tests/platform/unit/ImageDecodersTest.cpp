@@ -87,6 +87,7 @@ std::vector<TSample> QuadrantSamples() {
         {"bmp 24 bit", F::Bmp, 0, [q](P) { return EncodeBmp(q, 24, false); }},
         {"bmp 24 bit top-down", F::Bmp, 0, [q](P) { return EncodeBmp(q, 24, true); }},
         {"bmp 32 bit", F::Bmp, 0, [q](P) { return EncodeBmp(q, 32, false); }},
+        {"packed dib (no file header)", F::Bmp, 0, [q](P) { return EncodeBmp(q, 8, false).substr(14); }},
         {"gif", F::Gif, 0, [](P) { return EncodeGifQuadrants(W, H, false); }},
         {"gif interlaced", F::Gif, 0, [](P) { return EncodeGifQuadrants(W, H, true); }},
         {"tiff lzw strips", F::Tiff, 0, [q](P s) { return EncodeTiff(s, q); }},
@@ -100,6 +101,8 @@ std::vector<TSample> QuadrantSamples() {
          [q](P s) { return EncodeJpeg2000(s, q, {.SubsampledYcc = true}); }},
         {"j2k subsampled ycc", F::Jpeg2000, 3,
          [q](P s) { return EncodeJpeg2000(s, q, {.CodeStream = true, .SubsampledYcc = true}); }},
+        // Developed through a colour matrix and brightened: only roughly the colours put in.
+        {"camera raw dng", F::CameraRaw, 60, [q](P s) { return EncodeLinearDng(s, q); }},
     };
 }
 

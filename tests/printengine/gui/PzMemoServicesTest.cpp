@@ -1,4 +1,4 @@
-#include "printengine/visual/PzMemoServices.h"
+#include "printengine/PzResources.h"
 
 #include "platform/widgets/RichEdit.h"
 #include "printengine/visual/PzRichText.h"
@@ -8,7 +8,7 @@
 using namespace printengine;
 
 TEST(PzMemoServicesTest, TheMemoListStoresItsOwnRichEditWithACopyOfTheText) {
-    InstallPzRichEditMemoServices();
+    InstallPzRichTextServices();
     {
         TPzResourceTable table;
         std::unique_ptr<platform::TRichEdit> caller(CreateTRichEdit());

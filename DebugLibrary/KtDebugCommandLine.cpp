@@ -4,6 +4,7 @@
 
 #include "DebugLibrary/KtDebugLibraryState.h"
 #include "DebugLibrary/KtDebugText.h"
+#include "platform/core/SystemFolders.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -19,30 +20,6 @@ constexpr int MaxWords = 256; // the program name and 255 words
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// XDG_DOCUMENTS_DIR of user-dirs.dirs: a quoted path, "$HOME" standing for the
-// home folder. Empty when the file or the line is missing.
-std::string XdgDocumentsFolder(const std::string& home) {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    std::string config = configHome && *configHome ? configHome : home + "/.config";
-    std::ifstream file(config + "/user-dirs.dirs");
-    std::string line;
-    std::string result;
-    while (std::getline(file, line)) {
-        std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, 18, "XDG_DOCUMENTS_DIR=") != 0)
-            continue;
-        std::string value = line.substr(start + 18);
-        if (value.size() >= 2 && value.front() == '"') {
-            std::size_t close = value.find('"', 1);
-            value = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-        }
-        if (value.compare(0, 5, "$HOME") == 0)
-            value = home + value.substr(5);
-        result = value; // the last line counts
-    }
-    return result;
 }
 
 void StoreHandled(bool* out, bool handled) {
@@ -66,24 +43,13 @@ std::string KtEnvProgramFile() {
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::string KtEnvHomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir)
-        return entry->pw_dir;
-    return "";
-}
+std::string KtEnvHomeFolder() { return platform::HomeFolder(); }
 
 std::string KtEnvDocumentsFolder() {
     const auto& env = KtDebug::Environment();
     if (env.DocumentsFolder)
         return env.DocumentsFolder();
-    std::string home = KtEnvHomeFolder();
-    if (home.empty())
-        return "";
-    std::string documents = XdgDocumentsFolder(home);
-    return documents.empty() ? home + "/Documents" : documents;
+    return platform::XdgUserFolder("DOCUMENTS", "/Documents");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "Utils/KtSystem.h"
 
+#include "platform/core/SystemFolders.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,25 +16,13 @@ std::shared_ptr<const KtSystem>& CurrentSystem() {
     return system;
 }
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
 
-// An XDG base folder: the variable when it holds an absolute path, else home + fallback.
-std::string XdgBaseFolder(const char* variable, const char* fallback) {
-    std::string value = Environment(variable);
-    if (!value.empty() && value[0] == '/')
-        return WithoutTrailingSlash(value);
-    std::string home = KT_HomeFolder();
-    return home.empty() ? "" : WithoutTrailingSlash(home) + fallback;
-}
+using platform::XdgBaseFolder;
 
 // Where the program is installed: the folder above "bin", else the program's folder.
 std::string InstallPrefix(const std::string& programFile) {
@@ -44,11 +34,7 @@ std::string InstallPrefix(const std::string& programFile) {
 
 } // namespace
 
-std::string KtSystem::ProgramFile() const {
-    std::error_code error;
-    std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? "" : file.string();
-}
+std::string KtSystem::ProgramFile() const { return platform::ProgramFile(); }
 
 std::string KtSystem::SpecialFolder(int id) const {
     switch (id) {
@@ -97,40 +83,8 @@ KtScopedSystem::~KtScopedSystem() {
     CurrentSystem() = std::move(previous_);
 }
 
-std::string KT_HomeFolder() {
-    std::string home = Environment("HOME");
-    if (!home.empty())
-        return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "";
-}
+std::string KT_HomeFolder() { return platform::HomeFolder(); }
 
 std::string KT_XdgUserFolder(const std::string& name, const std::string& fallback) {
-    std::string home = WithoutTrailingSlash(KT_HomeFolder());
-    std::string config = XdgBaseFolder("XDG_CONFIG_HOME", "/.config");
-    // Lines of user-dirs.dirs read XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path.
-    std::ifstream file(config + "/user-dirs.dirs");
-    std::string line;
-    const std::string key = "XDG_" + name + "_DIR=";
-    while (!config.empty() && std::getline(file, line)) {
-        if (line.compare(0, key.size(), key) != 0)
-            continue;
-        std::string value = line.substr(key.size());
-        if (!value.empty() && value.back() == '\r')
-            value.pop_back();
-        if (value.size() < 2 || value.front() != '"' || value.back() != '"')
-            break;
-        value = value.substr(1, value.size() - 2);
-        if ((value == "$HOME" || value.compare(0, 6, "$HOME/") == 0) && !home.empty())
-            value = home + value.substr(5);
-        if (!value.empty() && value[0] == '/')
-            return WithoutTrailingSlash(value);
-        break;
-    }
-    return home.empty() ? "" : home + fallback;
+    return platform::XdgUserFolder(name, fallback);
 }

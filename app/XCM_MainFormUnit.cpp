@@ -154,6 +154,7 @@ TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
 }
 
 TXCM_MainForm::~TXCM_MainForm() {
+    *alive_ = false;
     if (keyPreview_)
         qApp->removeEventFilter(keyPreview_.get());
 }
@@ -646,12 +647,20 @@ void TXCM_MainForm::CreateNonVisual() {
 }
 
 void TXCM_MainForm::BindEvents() {
-    using namespace std::placeholders;
-    auto on = [this](void (TXCM_MainForm::*handler)(TObject*)) {
-        return [this, handler](TObject* sender) { (this->*handler)(sender); };
+    // Controls may still report a resize or a change while the base class frees
+    // them; by then the window is gone, and the handlers must not run.
+    std::shared_ptr<bool> alive = alive_;
+    auto on = [this, alive](void (TXCM_MainForm::*handler)(TObject*)) {
+        return [this, alive, handler](TObject* sender) {
+            if (*alive)
+                (this->*handler)(sender);
+        };
     };
 
-    OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+    OnCloseQuery = [this, alive](TObject* sender, bool& canClose) {
+        if (*alive)
+            FormCloseQuery(sender, canClose);
+    };
     OnShow = on(&TXCM_MainForm::FormShow);
     keyPreview_ = std::make_unique<TKeyPreviewFilter>(this);
     qApp->installEventFilter(keyPreview_.get());
@@ -659,13 +668,15 @@ void TXCM_MainForm::BindEvents() {
 
     RichEditImageFilesStart->OnChange = on(&TXCM_MainForm::RichEditImageFilesStartChange);
     RichEditImageFilesStart->OnClick = on(&TXCM_MainForm::RichEditImageFilesStartClick);
-    RichEditImageFilesStart->OnKeyUp = [this](TObject* sender, int& key, TShiftState shift) {
-        RichEditImageFilesStartKeyUp(sender, key, shift);
+    RichEditImageFilesStart->OnKeyUp = [this, alive](TObject* sender, int& key, TShiftState shift) {
+        if (*alive)
+            RichEditImageFilesStartKeyUp(sender, key, shift);
     };
     CheckBoxAutoRotateStillImageStart->OnClick = on(&TXCM_MainForm::GenericDirtyDelayRecalcClick);
     SpeedButtonAddStartImages->OnClick = on(&TXCM_MainForm::SpeedButtonAddStartImagesClick);
-    FileDropperImageFilesStart->OnDrop = [this](TObject* sender, const std::string& filename) {
-        FileDropperImageFilesStartDrop(sender, filename);
+    FileDropperImageFilesStart->OnDrop = [this, alive](TObject* sender, const std::string& filename) {
+        if (*alive)
+            FileDropperImageFilesStartDrop(sender, filename);
     };
 
     for (TZQSpinEdit* edit :

@@ -267,4 +267,5 @@ private:
     std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
     std::unique_ptr<QObject> keyPreview_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once the destructor has begun
 };

@@ -13,6 +13,7 @@
 #include "platform/widgets/Controls.h"
 
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPointer>
 #include <QSlider>
 

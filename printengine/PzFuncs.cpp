@@ -208,10 +208,11 @@ void PzDrawRoundRect(TCanvas& canvas, int x1, int y1, int x2, int y2, int x3, in
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
-    const int w = x2 - x1, h = y2 - y1;
+    // In 64 bits: the extent of a rectangle spanning the whole int range does not fit an int.
+    const std::int64_t w = std::int64_t{x2} - x1, h = std::int64_t{y2} - y1;
     // A corner wider than the shape would make the straight edges run backwards.
-    x3 = std::min(std::abs(x3), w);
-    y3 = std::min(std::abs(y3), h);
+    x3 = static_cast<int>(std::min(std::abs(std::int64_t{x3}), w));
+    y3 = static_cast<int>(std::min(std::abs(std::int64_t{y3}), h));
     const int cx = platform::Round32(x3 / 4.0L) - 1;
     const int cy = platform::Round32(y3 / 4.0L) - 1;
     const int rx = x3 / 2, ry = y3 / 2;
@@ -230,8 +231,8 @@ void PzDrawRoundRect(TCanvas& canvas, int x1, int y1, int x2, int y2, int x3, in
 }
 
 void PzDrawEllipse(TCanvas& canvas, int x1, int y1, int x2, int y2) {
-    const int w = x2 - x1, h = y2 - y1;
-    const int hw = w / 2, hh = h / 2;
+    const std::int64_t w = std::int64_t{x2} - x1, h = std::int64_t{y2} - y1;
+    const int hw = static_cast<int>(w / 2), hh = static_cast<int>(h / 2);
     const int cx = platform::Round32(w / 4.45L), cy = platform::Round32(h / 4.45L);
     auto bezier = [&canvas](TPoint a, TPoint b, TPoint c) { BezierTo(canvas, a, b, c); };
     canvas.MoveTo(x1 + hw, y1);

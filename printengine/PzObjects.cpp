@@ -6,6 +6,8 @@
 #include "printengine/PzPictures.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace printengine {
 
@@ -170,12 +172,10 @@ void TPzVisibleObject::Arrange(TPzArrangeObject kind) {
 namespace {
 
 template <class T, class List>
-void ReplaceResource(TPzResourceTable* table, List& list, T*& current, const T& wanted,
-                     T* (List::*add)(const T&)) {
+void ReplaceResource(List& list, T*& current, const T& wanted, T* (List::*add)(const T&)) {
     T* next = (list.*add)(wanted);
     list.DeleteResource(current);
     current = next;
-    (void)table;
 }
 
 // The edit copy: made on first use, assigned without events, then hooked.
@@ -211,7 +211,7 @@ void TPzOutlineShape::SetPen(TPzPen* pen) {
     } else {
         if (!ResourceTable())
             return;
-        ReplaceResource(ResourceTable(), ResourceTable()->Pens(), pen_, *pen, &TPzPenList::AddPen);
+        ReplaceResource(ResourceTable()->Pens(), pen_, *pen, &TPzPenList::AddPen);
         Resync(penEdit_, pen_);
     }
     Changed();
@@ -224,7 +224,7 @@ TPzPen* TPzOutlineShape::GetPen() {
 void TPzOutlineShape::PenChanged() {
     if (!ResourceTable())
         return;
-    ReplaceResource(ResourceTable(), ResourceTable()->Pens(), pen_, *penEdit_, &TPzPenList::AddPen);
+    ReplaceResource(ResourceTable()->Pens(), pen_, *penEdit_, &TPzPenList::AddPen);
     Changed();
 }
 
@@ -255,7 +255,7 @@ void TPzSolidShape::SetBrush(TPzBrush* brush) {
     } else {
         if (!ResourceTable())
             return;
-        ReplaceResource(ResourceTable(), ResourceTable()->Brushes(), brush_, *brush, &TPzBrushList::AddBrush);
+        ReplaceResource(ResourceTable()->Brushes(), brush_, *brush, &TPzBrushList::AddBrush);
         Resync(brushEdit_, brush_);
     }
     Changed();
@@ -268,8 +268,7 @@ TPzBrush* TPzSolidShape::GetBrush() {
 void TPzSolidShape::BrushChanged() {
     if (!ResourceTable())
         return;
-    ReplaceResource(ResourceTable(), ResourceTable()->Brushes(), brush_, *brushEdit_,
-                    &TPzBrushList::AddBrush);
+    ReplaceResource(ResourceTable()->Brushes(), brush_, *brushEdit_, &TPzBrushList::AddBrush);
     Changed();
 }
 
@@ -389,7 +388,7 @@ void TPzBaseTextObject::SetFont(TPzFont* font) {
     } else {
         if (!ResourceTable())
             return;
-        ReplaceResource(ResourceTable(), ResourceTable()->Fonts(), font_, *font, &TPzFontList::AddFont);
+        ReplaceResource(ResourceTable()->Fonts(), font_, *font, &TPzFontList::AddFont);
         Resync(fontEdit_, font_);
     }
     Changed();
@@ -402,7 +401,7 @@ TPzFont* TPzBaseTextObject::GetFont() {
 void TPzBaseTextObject::FontChanged() {
     if (!ResourceTable())
         return;
-    ReplaceResource(ResourceTable(), ResourceTable()->Fonts(), font_, *fontEdit_, &TPzFontList::AddFont);
+    ReplaceResource(ResourceTable()->Fonts(), font_, *fontEdit_, &TPzFontList::AddFont);
     Changed();
 }
 
@@ -651,10 +650,13 @@ void TPzGraphicObject::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& da
         canvas.StretchDraw(r, *metafile);
         return;
     }
-    bool isJpeg = dynamic_cast<TJPEGImage*>(graphic_) != nullptr;
+    auto* jpeg = dynamic_cast<TJPEGImage*>(graphic_);
+    auto* stored = dynamic_cast<platform::TBitmap*>(graphic_);
+    if (!jpeg && !stored)
+        return;
+    bool isJpeg = jpeg != nullptr;
     // The stored JPEG keeps its compressed bytes; it is decoded only here.
-    platform::TBitmap bitmap(isJpeg ? static_cast<TJPEGImage*>(graphic_)->Decode()
-                                    : static_cast<platform::TBitmap*>(graphic_)->Image());
+    platform::TBitmap bitmap(isJpeg ? jpeg->Decode() : stored->Image());
     if (IsPrinterCanvas(canvas)) {
         // A photograph reaches the printer at its full colour depth.
         if (!isJpeg)

@@ -10,6 +10,7 @@
 #include "printengine/PzStream.h"
 #include "printengine/PzTypes.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>

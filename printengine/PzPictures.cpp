@@ -2,9 +2,9 @@
 
 #include "platform/core/Streams.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/ImageDecoders.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -25,10 +25,10 @@ QByteArray ReadRest(platform::TStream& stream) {
 }
 
 QByteArray ReadWholeFile(const std::string& fileName) {
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic("Cannot open " + fileName);
-    return file.readAll();
+    std::string bytes, error;
+    if (!platform::ReadImageFileBytes(fileName, bytes, error))
+        throw EInvalidGraphic("Cannot load " + fileName + ": " + error);
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 // The pixels of any picture, drawn at its own size.
@@ -67,14 +67,14 @@ void TJPEGImage::SetBytes(const QByteArray& bytes) {
     Changed();
 }
 
-QImage TJPEGImage::Decode() const {
+QImage TJPEGImage::Decode(QSize minimumSize) const {
     if (bytes_.isEmpty())
         return {};
-    QByteArray data = bytes_;
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    return reader.read();
+    auto* data = reinterpret_cast<const unsigned char*>(bytes_.constData());
+    platform::TDecodedImage decoded =
+        platform::DecodeImageBytes(std::span<const unsigned char>(data, std::size_t(bytes_.size())),
+                                   platform::TImageFileFormat::Jpeg, minimumSize);
+    return decoded.Image;
 }
 
 void TJPEGImage::Assign(const platform::TPersistent& source) {

@@ -26,8 +26,10 @@ public:
     const QByteArray& Bytes() const { return bytes_; }
     // Takes JPEG file bytes; EInvalidGraphic when they are not a readable JPEG.
     void SetBytes(const QByteArray& bytes);
-    // The decoded pixels at full colour depth; a null image when empty.
-    QImage Decode() const;
+    // The decoded pixels at full colour depth (24-bit RGB); a null image when
+    // empty or unreadable. A minimumSize lets the decoder scale down by eighths
+    // while keeping at least that size.
+    QImage Decode(QSize minimumSize = {}) const;
 
     // From a TJPEGImage: shares its bytes. From a bitmap or another picture:
     // compresses its pixels (quality 90).

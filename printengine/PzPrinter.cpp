@@ -271,7 +271,11 @@ TPzPrinter::TPzPrinter()
         info_->ResetPrinter();
 }
 
-TPzPrinter::~TPzPrinter() = default;
+TPzPrinter::~TPzPrinter() {
+    // A job of this wrapper must not keep the printer busy after it.
+    if (printing_ && Printer().Printing())
+        Printer().Abort();
+}
 
 void TPzPrinter::Fire(const TNotifyEvent& event) {
     if (event)

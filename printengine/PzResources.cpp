@@ -340,6 +340,28 @@ void TPzReferenceList::DecValueAtIndex(int index) {
     SetValue(index, GetValue(index) - 1);
 }
 
+void TPzReferenceList::SaveToStream(platform::TStream& stream) const {
+    TPzValueList list;
+    list.WriteIntValue("RC", Count());
+    for (int i = 0; i < Count(); ++i)
+        list.WriteIntValue("RN" + std::to_string(i + 1), GetValue(i));
+    list.SaveToStream(stream);
+}
+
+std::vector<int> TPzReferenceList::ReadCounts(platform::TStream& stream, int expected) {
+    TPzValueList list;
+    list.LoadFromStream(stream);
+    int count = list.ReadIntValue("RC", 0);
+    if (count != expected)
+        throw platform::EReadError("The list holds " + std::to_string(expected) + " items but " +
+                                   std::to_string(count) + " reference counts");
+    std::vector<int> counts;
+    for (int i = 1; i <= count; ++i)
+        // Every stored item is used by someone, or it would not have been kept.
+        counts.push_back(std::max(1, list.ReadIntValue("RN" + std::to_string(i), 1)));
+    return counts;
+}
+
 // --- resource list ---------------------------------------------------------------
 
 TPzResourceList::~TPzResourceList() = default;
@@ -394,6 +416,25 @@ void TPzResourceList::Replace(int index, std::unique_ptr<platform::TObject> item
     items_[static_cast<std::size_t>(index)] = std::move(item);
 }
 
+void TPzResourceList::Reset(std::vector<std::unique_ptr<platform::TObject>> items,
+                            const std::vector<int>& counts) {
+    Clear();
+    items_ = std::move(items);
+    for (int count : counts)
+        references_.AddValue(count);
+}
+
+void TPzResourceList::WriteCount(platform::TStream& stream, int count) {
+    TPzWriter(stream).WriteInteger(count);
+}
+
+int TPzResourceList::ReadCount(platform::TStream& stream) {
+    int count = TPzReader(stream).ReadInteger();
+    if (count < 0)
+        throw platform::EReadError("Negative item count " + std::to_string(count));
+    return count;
+}
+
 platform::TObject* TPzResourceList::Reuse(int index) {
     references_.IncValueAtIndex(index);
     return Items(index);
@@ -405,44 +446,6 @@ int TPzResourceList::Find(const std::function<bool(const platform::TObject&)>& e
             return static_cast<int>(i);
     return -1;
 }
-
-namespace {
-
-// The add, find, get and set of the pen, brush and font lists.
-template <class T>
-int FindEqual(const std::function<int(const std::function<bool(const platform::TObject&)>&)>& find,
-              const T& item) {
-    return find([&](const platform::TObject& stored) {
-        auto* same = dynamic_cast<const T*>(&stored);
-        return same && same->Equals(item);
-    });
-}
-
-} // namespace
-
-#define PZ_SIMPLE_RESOURCE_LIST(List, T, Add, Get, Set)                                                      \
-    int List::IndexOf(const T& item) const {                                                                 \
-        return FindEqual<T>([this](const auto& equal) { return Find(equal); }, item);                        \
-    }                                                                                                        \
-    T* List::Add(const T& item) {                                                                            \
-        int index = IndexOf(item);                                                                           \
-        if (index >= 0)                                                                                      \
-            return static_cast<T*>(Reuse(index));                                                            \
-        auto copy = std::make_unique<T>();                                                                   \
-        copy->Assign(item);                                                                                  \
-        return static_cast<T*>(Append(std::move(copy)));                                                     \
-    }                                                                                                        \
-    T* List::Get(int index) const {                                                                          \
-        return index == -1 ? nullptr : static_cast<T*>(Items(index));                                        \
-    }                                                                                                        \
-    void List::Set(int index, std::unique_ptr<T> item) {                                                     \
-        Replace(index, std::move(item));                                                                     \
-    }
-
-PZ_SIMPLE_RESOURCE_LIST(TPzPenList, TPzPen, AddPen, GetPen, SetPen)
-PZ_SIMPLE_RESOURCE_LIST(TPzBrushList, TPzBrush, AddBrush, GetBrush, SetBrush)
-PZ_SIMPLE_RESOURCE_LIST(TPzFontList, TPzFont, AddFont, GetFont, SetFont)
-#undef PZ_SIMPLE_RESOURCE_LIST
 
 // --- pictures --------------------------------------------------------------------
 
@@ -509,6 +512,67 @@ void TPzGraphicList::SetGraphic(int index, std::unique_ptr<platform::TGraphic> g
     Replace(index, std::move(graphic));
 }
 
+namespace {
+
+std::unique_ptr<platform::TGraphic> NewGraphicOfKind(int kind) {
+    switch (kind) {
+    case static_cast<int>(TPzGraphicType::pzJPeg):
+        return std::make_unique<TJPEGImage>();
+    case static_cast<int>(TPzGraphicType::pzMetafile):
+        return std::make_unique<TMetafile>();
+    case static_cast<int>(TPzGraphicType::pzBitmap):
+        return std::make_unique<platform::TBitmap>();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void TPzGraphicList::SaveToStream(platform::TStream& stream) const {
+    WriteCount(stream, Count());
+    for (int i = 0; i < Count(); ++i) {
+        const auto& graphic = static_cast<const platform::TGraphic&>(*Items(i));
+        auto kind = static_cast<std::uint8_t>(GetGraphicType(graphic));
+        stream.WriteBuffer(&kind, 1);
+        std::int64_t mark = stream.GetPosition();
+        TPzWriter(stream).WriteInteger(0);
+        graphic.SaveToStream(stream);
+        std::int64_t end = stream.GetPosition();
+        if (end > INT32_MAX)
+            throw platform::EWriteError("Pictures beyond 2 GiB cannot be written");
+        stream.SetPosition(mark);
+        TPzWriter(stream).WriteInteger(static_cast<std::int32_t>(end));
+        stream.SetPosition(end);
+    }
+    References().SaveToStream(stream);
+}
+
+void TPzGraphicList::LoadFromStream(platform::TStream& stream) {
+    int n = ReadCount(stream);
+    std::vector<std::unique_ptr<platform::TObject>> items;
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t kind = 0;
+        stream.ReadBuffer(&kind, 1);
+        std::int64_t end = TPzReader(stream).ReadInteger();
+        if (end < stream.GetPosition() || end > stream.GetSize())
+            throw platform::EReadError("Picture data ends outside the stream");
+        // The picture's reader sees its own bytes only.
+        std::string bytes(static_cast<std::size_t>(end - stream.GetPosition()), '\0');
+        stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        std::unique_ptr<platform::TGraphic> graphic = NewGraphicOfKind(kind);
+        if (graphic) {
+            platform::TMemoryStream data(std::move(bytes));
+            graphic->LoadFromStream(data);
+        } else {
+            // An empty picture keeps the later pictures at their indices.
+            graphic = std::make_unique<platform::TBitmap>();
+        }
+        items.push_back(std::move(graphic));
+    }
+    Reset(std::move(items), TPzReferenceList::ReadCounts(stream, n));
+}
+
 // --- memos -----------------------------------------------------------------------
 
 namespace {
@@ -568,6 +632,37 @@ TPzMemoType TPzCustomMemoList::GetMemoType(const platform::TObject& memo) {
     return memo.ClassName() == "TMemo" ? TPzMemoType::pzMemo : TPzMemoType::pzRichEdit;
 }
 
+void TPzCustomMemoList::SaveToStream(platform::TStream& stream) const {
+    TPzWriter writer(stream);
+    writer.WriteInteger(Count());
+    for (int i = 0; i < Count(); ++i) {
+        auto& memo = static_cast<platform::TComponent&>(*Items(i));
+        writer.WriteInteger(static_cast<int>(GetMemoType(memo)));
+        if (!g_memoServices)
+            throw platform::EInvalidOperation("No rich-text routines to save a memo with");
+        platform::TMemoryStream rtf(g_memoServices->GetRtfText(memo));
+        writer.WriteStream(rtf);
+    }
+    References().SaveToStream(stream);
+}
+
+void TPzCustomMemoList::LoadFromStream(platform::TStream& stream) {
+    TPzReader reader(stream);
+    int n = ReadCount(stream);
+    std::vector<std::unique_ptr<platform::TObject>> items;
+    for (int i = 0; i < n; ++i) {
+        reader.ReadInteger(); // the kind: every memo is read into a rich edit
+        platform::TMemoryStream rtf;
+        reader.ReadStream(rtf);
+        std::unique_ptr<platform::TComponent> memo = CreateMemo();
+        if (!memo || !g_memoServices)
+            throw platform::EInvalidOperation("No rich-text control to read a memo into");
+        g_memoServices->InsertRtfText(*memo, rtf.Bytes());
+        items.push_back(std::move(memo));
+    }
+    Reset(std::move(items), TPzReferenceList::ReadCounts(stream, n));
+}
+
 // --- table -----------------------------------------------------------------------
 
 const platform::TClassInfo& TPzResourceTable::StaticClassInfo() {
@@ -577,6 +672,22 @@ const platform::TClassInfo& TPzResourceTable::StaticClassInfo() {
 
 TPzResourceTable::~TPzResourceTable() {
     Clear();
+}
+
+void TPzResourceTable::SaveToStream(platform::TStream& stream) const {
+    brushes_.SaveToStream(stream);
+    fonts_.SaveToStream(stream);
+    pens_.SaveToStream(stream);
+    graphics_.SaveToStream(stream);
+    memos_.SaveToStream(stream);
+}
+
+void TPzResourceTable::LoadFromStream(platform::TStream& stream) {
+    brushes_.LoadFromStream(stream);
+    fonts_.LoadFromStream(stream);
+    pens_.LoadFromStream(stream);
+    graphics_.LoadFromStream(stream);
+    memos_.LoadFromStream(stream);
 }
 
 void TPzResourceTable::Clear() {
@@ -631,10 +742,12 @@ TPzFontMapper::~TPzFontMapper() = default;
 TPzSize TPzFontMapper::TextExtent(platform::TCanvas& canvas, const std::string& text) {
     platform::TCanvas& measure = work_->Canvas();
     platform::TFont& font = measure.Font();
+    // Read first: the canvas may be the work bitmap's own.
+    int size = canvas.Font().GetSize();
     if (&font != &canvas.Font())
         font.Assign(canvas.Font());
     font.SetPixelsPerInch(calcPpi_);
-    font.SetSize(canvas.Font().GetSize());
+    font.SetSize(size);
     platform::TSize extent = measure.TextExtent(text);
     return PzSize(static_cast<long double>(extent.cx) / calcPpi_,
                   static_cast<long double>(extent.cy) / calcPpi_);
@@ -693,6 +806,8 @@ long double TPzFontMapper::TextBox(platform::TCanvas& canvas, const platform::TR
 long double TPzFontMapper::TextBoxHeight(const platform::TFont& font, const platform::TRect& rect,
                                          const std::string& text) {
     platform::TCanvas& measure = work_->Canvas();
+    // Always at the measuring resolution, whatever an earlier call used.
+    calcPpi_ = CALC_PPI;
     measure.Font().SetPixelsPerInch(calcPpi_);
     measure.Font().Assign(font);
     // Measuring only: the lines would be drawn on the mapper's own empty bitmap.

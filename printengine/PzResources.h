@@ -156,6 +156,12 @@ public:
     void SetValue(int index, int value);
     void IncValueAtIndex(int index);
     void DecValueAtIndex(int index);
+
+    // One value-list block: "RC" the number of counts, "RN1".."RNn" the counts.
+    void SaveToStream(platform::TStream& stream) const;
+    // The counts of a block (for reading a list): a count below 1 reads as 1,
+    // and a block must hold exactly expected counts (EReadError otherwise).
+    static std::vector<int> ReadCounts(platform::TStream& stream, int expected);
 };
 
 // Owns its items; References has one line per item, at the item's index.
@@ -178,47 +184,96 @@ public:
     // Frees every item; the counts go with them.
     void Clear();
 
+    // The items' stream forms, then their counts. Loading replaces the items;
+    // every item read keeps its place, so indices in a file stay right.
+    virtual void SaveToStream(platform::TStream& stream) const = 0;
+    virtual void LoadFromStream(platform::TStream& stream) = 0;
+
 protected:
     // Appends an owned item with count 1.
     platform::TObject* Append(std::unique_ptr<platform::TObject> item);
     // Replaces the item at index (the old one is freed); its count stays.
     void Replace(int index, std::unique_ptr<platform::TObject> item);
+    // Replaces every item by those given, with their counts.
+    void Reset(std::vector<std::unique_ptr<platform::TObject>> items, const std::vector<int>& counts);
     // Counts one more reference to the item at index and returns it.
     platform::TObject* Reuse(int index);
     // The first index whose item satisfies equal, -1 when none.
     int Find(const std::function<bool(const platform::TObject&)>& equal) const;
+    static void WriteCount(platform::TStream& stream, int count);
+    // A count that is not negative (EReadError otherwise).
+    static int ReadCount(platform::TStream& stream);
 
 private:
     std::vector<std::unique_ptr<platform::TObject>> items_;
     TPzReferenceList references_;
 };
 
-class TPzPenList : public TPzResourceList {
-public:
-    // The stored pen equal to pen (one more reference), else a new stored copy
-    // with count 1. pen itself is never stored.
-    TPzPen* AddPen(const TPzPen& pen);
-    int IndexOf(const TPzPen& pen) const;
+// Pens, brushes and fonts: an item equal to a stored one (Equals) is that one.
+template <class T> class TPzEqualItemList : public TPzResourceList {
+protected:
+    int IndexOfEqual(const T& item) const {
+        return Find([&item](const platform::TObject& stored) {
+            auto* same = dynamic_cast<const T*>(&stored);
+            return same && same->Equals(item);
+        });
+    }
+    // The stored equal item (one more reference), else a stored copy with count 1.
+    T* AddEqual(const T& item) {
+        int index = IndexOfEqual(item);
+        if (index >= 0)
+            return static_cast<T*>(Reuse(index));
+        auto copy = std::make_unique<T>();
+        copy->Assign(item);
+        return static_cast<T*>(Append(std::move(copy)));
+    }
     // Null for -1.
-    TPzPen* GetPen(int index) const;
-    void SetPen(int index, std::unique_ptr<TPzPen> pen);
+    T* ItemAt(int index) const { return index == -1 ? nullptr : static_cast<T*>(Items(index)); }
+
+public:
+    // An int32 count, each item's block, the counts.
+    void SaveToStream(platform::TStream& stream) const override {
+        WriteCount(stream, Count());
+        for (int i = 0; i < Count(); ++i)
+            static_cast<const T*>(Items(i))->SaveToStream(stream);
+        References().SaveToStream(stream);
+    }
+    void LoadFromStream(platform::TStream& stream) override {
+        int n = ReadCount(stream);
+        std::vector<std::unique_ptr<platform::TObject>> items;
+        for (int i = 0; i < n; ++i) {
+            auto item = std::make_unique<T>();
+            item->LoadFromStream(stream);
+            items.push_back(std::move(item));
+        }
+        Reset(std::move(items), TPzReferenceList::ReadCounts(stream, n));
+    }
 };
 
-class TPzBrushList : public TPzResourceList {
+// The caller's pen is never stored: AddPen stores a copy.
+class TPzPenList : public TPzEqualItemList<TPzPen> {
 public:
-    TPzBrush* AddBrush(const TPzBrush& brush);
-    int IndexOf(const TPzBrush& brush) const;
-    TPzBrush* GetBrush(int index) const;
-    void SetBrush(int index, std::unique_ptr<TPzBrush> brush);
+    TPzPen* AddPen(const TPzPen& pen) { return AddEqual(pen); }
+    int IndexOf(const TPzPen& pen) const { return IndexOfEqual(pen); }
+    TPzPen* GetPen(int index) const { return ItemAt(index); }
+    void SetPen(int index, std::unique_ptr<TPzPen> pen) { Replace(index, std::move(pen)); }
+};
+
+class TPzBrushList : public TPzEqualItemList<TPzBrush> {
+public:
+    TPzBrush* AddBrush(const TPzBrush& brush) { return AddEqual(brush); }
+    int IndexOf(const TPzBrush& brush) const { return IndexOfEqual(brush); }
+    TPzBrush* GetBrush(int index) const { return ItemAt(index); }
+    void SetBrush(int index, std::unique_ptr<TPzBrush> brush) { Replace(index, std::move(brush)); }
 };
 
 // Names compared exactly, case included.
-class TPzFontList : public TPzResourceList {
+class TPzFontList : public TPzEqualItemList<TPzFont> {
 public:
-    TPzFont* AddFont(const TPzFont& font);
-    int IndexOf(const TPzFont& font) const;
-    TPzFont* GetFont(int index) const;
-    void SetFont(int index, std::unique_ptr<TPzFont> font);
+    TPzFont* AddFont(const TPzFont& font) { return AddEqual(font); }
+    int IndexOf(const TPzFont& font) const { return IndexOfEqual(font); }
+    TPzFont* GetFont(int index) const { return ItemAt(index); }
+    void SetFont(int index, std::unique_ptr<TPzFont> font) { Replace(index, std::move(font)); }
 };
 
 // Bitmaps, JPEG images and metafiles. Two pictures are identical when they are
@@ -241,6 +296,11 @@ public:
 
     bool GetCompareGraphics() const { return compare_; }
     void SetCompareGraphics(bool value) { compare_ = value; }
+
+    // Per picture: its kind byte, the absolute stream position after its data,
+    // its own stream form. A picture of an unknown kind is skipped on reading.
+    void SaveToStream(platform::TStream& stream) const override;
+    void LoadFromStream(platform::TStream& stream) override;
 
 private:
     bool compare_ = true;
@@ -282,6 +342,11 @@ public:
     // pzMemo for a control of class "TMemo" exactly, else pzRichEdit.
     static TPzMemoType GetMemoType(const platform::TObject& memo);
 
+    // Per memo: int32 kind, its rich text as a counted block. Reading needs a
+    // control to read into (EInvalidOperation when none can be made).
+    void SaveToStream(platform::TStream& stream) const override;
+    void LoadFromStream(platform::TStream& stream) override;
+
     TPzNeedRichEditEvent OnNeedRichEdit;
 };
 
@@ -293,6 +358,7 @@ public:
     ~TPzResourceTable() override;
 
     TPzBrushList& Brushes() { return brushes_; }
+    const TPzBrushList& Brushes() const { return brushes_; }
     TPzCustomMemoList& CustomMemos() { return memos_; }
     TPzFontList& Fonts() { return fonts_; }
     TPzPenList& Pens() { return pens_; }
@@ -307,6 +373,9 @@ public:
 
     // Brushes, fonts, pens, pictures, memos.
     void Clear();
+    // The five lists in that order.
+    void SaveToStream(platform::TStream& stream) const;
+    void LoadFromStream(platform::TStream& stream);
 
 private:
     TPzBrushList brushes_;

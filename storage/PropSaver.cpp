@@ -108,6 +108,102 @@ TrsPropSaver::TrsPropSaver(TComponent* owner) : TrsStorageClient(owner) {
 
 TrsPropSaver::~TrsPropSaver() {
     BeginDestroy();
+    // The form may already be half gone (it frees its components last), so its
+    // handler slots are not touched: a taken-over event just stops calling us.
+    for (auto* hook : {&loadHook_, &saveHook_})
+        if (*hook)
+            (*hook)->Saver = nullptr;
+}
+
+// ---- automatic load and save -------------------------------------------------
+
+void TrsPropSaver::Unhook(std::shared_ptr<THook>& hook) {
+    if (!hook)
+        return;
+    hook->Saver = nullptr;
+    if (hook->Slot)
+        *hook->Slot = hook->Kept;
+    if (hook->CloseSlot)
+        *hook->CloseSlot = hook->KeptClose;
+    hook.reset();
+}
+
+void TrsPropSaver::RunAutomatic(void (TrsPropSaver::*step)()) {
+    if (!GetActive())
+        return;
+    try {
+        (this->*step)();
+    } catch (const std::exception& e) {
+        if (gFormWindow)
+            gFormWindow->ShowException(e);
+    }
+}
+
+bool TrsPropSaver::SavesAutomatically() const {
+    TComponent* form = OwnerForm();
+    TrsWindowPlacement ignored;
+    return form && (!OwnerIsForm() || (gFormWindow && gFormWindow->GetPlacement(*form, ignored)));
+}
+
+void TrsPropSaver::SetWhenLoad(TrsPropSaverLoad value) {
+    TComponent* form = OwnerForm();
+    if (form && !OwnerIsForm() && value != TrsPropSaverLoad::wlManual &&
+        value != TrsPropSaverLoad::wlOnCreate)
+        return; // a data module has no other events
+    Unhook(loadHook_);
+    whenLoad_ = value;
+    if (value == TrsPropSaverLoad::wlManual || !form || !gFormWindow)
+        return;
+    const TrsFormEvent event = value == TrsPropSaverLoad::wlOnActivate ? TrsFormEvent::feActivate
+                               : value == TrsPropSaverLoad::wlOnCreate ? TrsFormEvent::feCreate
+                                                                       : TrsFormEvent::feShow;
+    platform::TNotifyEvent* slot = gFormWindow->FormEvent(*form, event);
+    if (!slot)
+        return;
+    loadHook_ = std::make_shared<THook>(THook{this, *slot, {}, slot, nullptr});
+    *slot = [hook = loadHook_](TObject* sender) {
+        if (hook->Saver)
+            hook->Saver->RunAutomatic(&TrsPropSaver::LoadValues);
+        if (hook->Kept)
+            hook->Kept(sender);
+    };
+}
+
+void TrsPropSaver::SetWhenSave(TrsPropSaverSave value) {
+    TComponent* form = OwnerForm();
+    if (form && !OwnerIsForm() && value != TrsPropSaverSave::wsManual &&
+        value != TrsPropSaverSave::wsOnDestroy)
+        return;
+    Unhook(saveHook_);
+    whenSave_ = value;
+    if (value == TrsPropSaverSave::wsManual || !form || !gFormWindow)
+        return;
+    if (value == TrsPropSaverSave::wsOnClose) {
+        TrsCloseQueryEvent* slot = gFormWindow->FormCloseQuery(*form);
+        if (!slot)
+            return;
+        saveHook_ = std::make_shared<THook>(THook{this, {}, *slot, nullptr, slot});
+        *slot = [hook = saveHook_](TObject* sender, bool& canClose) {
+            if (hook->KeptClose)
+                hook->KeptClose(sender, canClose);
+            if (canClose && hook->Saver)
+                hook->Saver->RunAutomatic(&TrsPropSaver::SaveValues);
+        };
+        return;
+    }
+    const TrsFormEvent event = value == TrsPropSaverSave::wsOnDeactivate ? TrsFormEvent::feDeactivate
+                               : value == TrsPropSaverSave::wsOnDestroy  ? TrsFormEvent::feDestroy
+                                                                         : TrsFormEvent::feHide;
+    platform::TNotifyEvent* slot = gFormWindow->FormEvent(*form, event);
+    if (!slot)
+        return;
+    saveHook_ = std::make_shared<THook>(THook{this, *slot, {}, slot, nullptr});
+    *slot = [hook = saveHook_](TObject* sender) {
+        if (hook->Kept)
+            hook->Kept(sender);
+        if (hook->Saver && hook->Saver->SavesAutomatically())
+            hook->Saver->RunAutomatic(&TrsPropSaver::SaveValues);
+    };
 }
 
 void TrsPropSaver::Notification(TComponent* component, platform::TOperation operation) {
@@ -216,11 +312,8 @@ void TrsPropSaver::LoadPlacement(TrsStorage& storage) {
     const std::string key = prefix_ + "FormPlacement";
     if (!storage.KeyExist(key))
         return;
-    TrsEncryptor* encryptor = storage.GetEncryptor();
-    if ((options_ & poEncryptFormPlacement) && encryptor) {
-        encryptor->SetStorage(&storage);
-        encryptor->DoDecryptKey(key);
-    }
+    if (options_ & poEncryptFormPlacement)
+        DecryptKey(storage, key);
     if (storage.KeyFindAddItem(key, false) >= 0)
         SetFormPlacement(storage.Key().GetAsString());
 }
@@ -240,6 +333,10 @@ void TrsPropSaver::LoadLine(const TrsProperty& line) {
     TrsStorage& storage = *GetStorage();
     const std::string& name = line.GetNameInData();
     ClearScratch();
+    // A key saved encrypted is read plain also when this run's encryptor has
+    // not listed it yet (the list is filled on save).
+    if (line.Encrypt)
+        DecryptKey(storage, prefix_ + name);
     int index = storage.KeyFindAddItem(prefix_ + name, false);
     if (index >= 0)
         scratchItem_.Value = storage.GetKeyItem(index)->Value;
@@ -306,6 +403,13 @@ void TrsPropSaver::SaveLine(const TrsProperty& line) {
     storage.Key().AssignValue(value);
     if (line.Encrypt)
         CheckInEncryptKeys(name);
+}
+
+void TrsPropSaver::DecryptKey(TrsStorage& storage, const std::string& path) {
+    if (TrsEncryptor* encryptor = storage.GetEncryptor()) {
+        encryptor->SetStorage(&storage);
+        encryptor->DoDecryptKey(path);
+    }
 }
 
 void TrsPropSaver::CheckInEncryptKeys(const std::string& keyName) {

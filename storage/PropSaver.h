@@ -11,7 +11,9 @@
 #include "storage/Property.h"
 #include "storage/StorageData.h"
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -62,6 +64,10 @@ struct TrsWindowPlacement {
 
 enum class TrsWindowStateChange { Keep, Normal, Minimized, Maximized };
 
+// The form events the automatic load and save take over.
+enum class TrsFormEvent { feActivate, feCreate, feShow, feDeactivate, feDestroy, feHide };
+using TrsCloseQueryEvent = std::function<void(platform::TObject* sender, bool& canClose)>;
+
 // The owner form's window, as the widget layer knows it.
 class TrsFormWindow {
 public:
@@ -71,6 +77,13 @@ public:
     virtual bool IsVisible(const platform::TComponent& form) = 0;
     virtual void SetPlacement(platform::TComponent& form, const TrsWindowPlacement& placement,
                               TrsWindowStateChange state) = 0;
+    // The form's handler slot of that event (null when the form has none).
+    virtual platform::TNotifyEvent* FormEvent(platform::TComponent& /*form*/, TrsFormEvent /*event*/) {
+        return nullptr;
+    }
+    virtual TrsCloseQueryEvent* FormCloseQuery(platform::TComponent& /*form*/) { return nullptr; }
+    // An exception of an automatic load or save, for the application's handler.
+    virtual void ShowException(const std::exception& /*error*/) {}
 };
 
 // The process's window access; null until the widget layer installs one.
@@ -136,9 +149,11 @@ public:
     TrsAddInProperties* GetCustomProperties() const { return custom_; }
     void SetCustomProperties(TrsAddInProperties* value);
     TrsPropSaverLoad GetWhenLoad() const { return whenLoad_; }
-    void SetWhenLoad(TrsPropSaverLoad value) { whenLoad_ = value; }
+    // Other values than manual take over the owner form's event of that moment
+    // (and give the one taken before its handler back).
+    void SetWhenLoad(TrsPropSaverLoad value);
     TrsPropSaverSave GetWhenSave() const { return whenSave_; }
-    void SetWhenSave(TrsPropSaverSave value) { whenSave_ = value; }
+    void SetWhenSave(TrsPropSaverSave value);
 
     platform::TNotifyEvent OnBeforeLoad, OnAfterLoad, OnBeforeSave, OnAfterSave;
     TrsUserPropertyEvent OnGetUserProperty, OnSetUserProperty;
@@ -160,10 +175,24 @@ private:
     bool IntGetPublishProperty(const std::string& path);
     bool IntSetPublishProperty(const std::string& path);
     void CheckInEncryptKeys(const std::string& keyName);
+    void DecryptKey(TrsStorage& storage, const std::string& path);
     void ClearScratch();
     std::string ComponentReferenceName(const platform::TComponent& component) const;
     bool SetClassProperty(platform::TObject& object, const platform::TPropInfo& info);
 
+    // A taken-over form event: the replaced handler, and the saver while it lives.
+    struct THook {
+        TrsPropSaver* Saver = nullptr;
+        platform::TNotifyEvent Kept;
+        TrsCloseQueryEvent KeptClose;
+        platform::TNotifyEvent* Slot = nullptr;
+        TrsCloseQueryEvent* CloseSlot = nullptr;
+    };
+    void Unhook(std::shared_ptr<THook>& hook);
+    void RunAutomatic(void (TrsPropSaver::*step)());
+    bool SavesAutomatically() const;
+
+    std::shared_ptr<THook> loadHook_, saveHook_;
     platform::TStringList properties_;
     std::string rootSection_;
     std::string prefix_ = "\\";

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -31,6 +32,8 @@ char16_t FromCp1252(unsigned char byte) {
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kObjectReplacement = 0xFFFC;
 constexpr int kDefaultHalfPoints = 24;
+// More text than any memo holds; beyond it a document is cut off.
+constexpr std::int64_t kMaxDocumentChars = 16 << 20;
 
 struct CharState {
     bool bold = false, italic = false, underline = false;
@@ -114,11 +117,13 @@ char16_t SpecialCharacter(std::string_view word) {
 
 class RtfParser {
 public:
-    RtfParser(std::string_view data, int maxDepth) : in_(data), maxDepth_(maxDepth) {}
+    // Stops reading once the text holds `budget` characters (a paragraph break counts one).
+    RtfParser(std::string_view data, int maxDepth, std::int64_t budget)
+        : in_(data), maxDepth_(maxDepth), budget_(budget) {}
 
     void Parse() {
         paras_.emplace_back();
-        while (pos_ < in_.size()) {
+        while (pos_ < in_.size() && used_ < budget_) {
             char c = in_[pos_];
             if (c == '{') {
                 if (static_cast<int>(stack_.size()) >= maxDepth_)
@@ -147,8 +152,9 @@ public:
             }
         }
         paras_.back().align = cur_.align;
-        // The mark after the last paragraph ends it; it opens no empty paragraph.
-        if (paras_.size() > 1 && paras_.back().runs.empty())
+        // The mark after the last paragraph ends it; it opens no empty paragraph
+        // (unless the text was cut off there).
+        if (used_ < budget_ && paras_.size() > 1 && paras_.back().runs.empty())
             paras_.pop_back();
     }
 
@@ -273,6 +279,7 @@ private:
         if (word == "par" || word == "page" || word == "sect") {
             paras_.back().align = cur_.align;
             paras_.emplace_back();
+            ++used_;
         } else if (word == "pard") {
             cur_.align = Qt::AlignLeft;
         } else if (word == "ql") {
@@ -316,6 +323,7 @@ private:
             if (para.runs.empty() || !(para.runs.back().chr == cur_.chr))
                 para.runs.push_back({QString(), cur_.chr});
             para.runs.back().text.append(QChar(ch));
+            ++used_;
             break;
         }
         case Destination::FontTable:
@@ -374,6 +382,8 @@ private:
         bool set = false;
     } color_;
     int defaultFont_ = 0;
+    std::int64_t budget_;
+    std::int64_t used_ = 0;
 };
 
 QTextCharFormat ToCharFormat(const CharState& chr, const RtfParser& parser) {
@@ -422,11 +432,13 @@ void InsertParagraphs(QTextCursor& cursor, const std::vector<Paragraph>& paras, 
     }
 }
 
-std::vector<Paragraph> PlainParagraphs(std::string_view data) {
+// Text split at CR LF, LF or CR, at most `budget` characters (a break counts one).
+std::vector<Paragraph> PlainParagraphs(std::string_view data, std::int64_t budget = INT64_MAX) {
     std::vector<Paragraph> paras(1);
     QString text = QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size()));
     QString line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    std::int64_t used = 0;
+    for (qsizetype i = 0; i < text.size() && used < budget; ++i, ++used) {
         QChar ch = text[i];
         if (ch == u'\r' || ch == u'\n') {
             if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
@@ -510,20 +522,20 @@ bool IsRtf(std::string_view data) {
 }
 
 void RtfInsert(QTextCursor& cursor, std::string_view data, const TRtfReadOptions& options) {
-    std::vector<Paragraph> plain;
-    RtfParser parser(data, options.MaxDepth);
-    bool rtf = !options.Text && IsRtf(data);
-    if (rtf)
-        parser.Parse(); // throws before the document is touched
-    else
-        plain = PlainParagraphs(data);
-
-    std::int64_t budget = INT64_MAX;
+    std::int64_t budget = kMaxDocumentChars;
     if (options.MaxChars >= 0) {
         std::int64_t kept =
             cursor.document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
-        budget = std::max<std::int64_t>(options.MaxChars - kept, 0);
+        budget = std::clamp<std::int64_t>(options.MaxChars - kept, 0, kMaxDocumentChars);
     }
+    const bool rtf = !options.Text && IsRtf(data);
+    RtfParser parser(data, options.MaxDepth, budget);
+    std::vector<Paragraph> plain;
+    if (rtf)
+        parser.Parse(); // throws before the document is touched
+    else
+        plain = PlainParagraphs(data, budget);
+
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     InsertParagraphs(cursor, rtf ? parser.Paragraphs() : plain, rtf && !options.PlainText ? &parser : nullptr,
@@ -552,7 +564,9 @@ std::string RtfFromDocument(const QTextDocument& document) {
                 families.isEmpty() || families.first().isEmpty() ? 0 : IndexOf(fonts, families.first());
             qreal points =
                 format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : defaultPoints;
-            int halfPoints = std::clamp(static_cast<int>(RoundHalfEvenFloat(points * 2)), 2, 3276);
+            // Clamped as a float first: a size set by code may be anything, NaN included.
+            long double half = std::isfinite(points) ? RoundHalfEvenFloat(points * 2.0L) : kDefaultHalfPoints;
+            int halfPoints = static_cast<int>(std::clamp<long double>(half, 2, 3276));
             body += "{\\f" + std::to_string(font) + "\\fs" + std::to_string(halfPoints);
             if (format.foreground().style() != Qt::NoBrush)
                 body += "\\cf" + std::to_string(IndexOf(colors, format.foreground().color().rgb()) + 1);

@@ -29,7 +29,8 @@ struct TRtfReadOptions {
     bool PlainText = false;
     // The data is UTF-8 text even when it starts as RTF does.
     bool Text = false;
-    // Characters the insertion may add at most; the rest is cut off. Negative: no limit.
+    // Characters the document may hold at most; the rest of the insertion is cut
+    // off. Negative: no limit but the reader's own of 16 Mi characters.
     std::int64_t MaxChars = -1;
 };
 

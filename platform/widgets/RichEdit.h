@@ -3,11 +3,13 @@
 // in and out as rich text (RTF) through a callback, chunk by chunk, as the
 // platform's rich edit control always has.
 
+#include "platform/core/StringList.h"
 #include "platform/widgets/Controls.h"
 
 #include <QTextCursor>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QTextDocument;
 class QTextEdit;
@@ -77,9 +79,33 @@ public:
     static constexpr std::int64_t MaxStreamInBytes = 64 << 20;
 };
 
+// The lines of a memo's document, one per paragraph. A line break inside a
+// line becomes a blank (it would make several lines); a final line break adds
+// no empty line. Objects are not kept.
+class TTextDocumentStrings : public TStrings {
+public:
+    explicit TTextDocumentStrings(TMemoStreaming& memo) : memo_(memo) {}
+
+    int Count() const override;
+    std::string Get(int index) const override;
+    void Put(int index, const std::string& text) override;
+    TObject* GetObject(int) const override { return nullptr; }
+    void PutObject(int, TObject*) override {}
+    void Insert(int index, const std::string& text) override;
+    void Delete(int index) override;
+    void Clear() override;
+    // Replaces the whole text at once.
+    void Assign(const TPersistent& source) override;
+
+private:
+    QTextDocument& Doc() const;
+    TMemoStreaming& memo_;
+};
+
 class TRichEdit : public TWinControl, public TMemoStreaming {
 public:
     explicit TRichEdit(TComponent* owner);
+    ~TRichEdit() override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
@@ -101,8 +127,18 @@ public:
 
     std::string GetText() const override { return MemoText(); }
     void SetText(const std::string& value) override { SetMemoText(value); }
+    TStrings* GetLines() const { return lines_.get(); }
+    bool GetReadOnly() const;
+    void SetReadOnly(bool value);
+    // Line of the caret, from 0.
+    int CaretLine() const;
+
+    // Any change of the text, by the user or by code (Lines included).
+    TNotifyEvent OnChange;
 
 private:
+    std::unique_ptr<TTextDocumentStrings> lines_;
+    std::unique_ptr<QObject> signals_;
     int maxLength_ = 0;
     bool plainText_ = false;
     bool wordWrap_ = true;

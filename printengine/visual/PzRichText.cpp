@@ -156,4 +156,37 @@ void SetRtfHostParent(TWinControl* parent) {
     hostParent = parent;
 }
 
+namespace {
+
+TWinControl& AsMemo(platform::TComponent& memo) {
+    auto* control = dynamic_cast<TWinControl*>(&memo);
+    if (!control)
+        throw platform::EInvalidOperation("A " + memo.ClassName() + " holds no text to stream");
+    return *control;
+}
+
+} // namespace
+
+std::unique_ptr<platform::TComponent> TPzRichTextServices::CreateRichEdit() {
+    return std::unique_ptr<platform::TComponent>(CreateTRichEdit());
+}
+
+void TPzRichTextServices::AdoptMemo(platform::TComponent& memo) {
+    if (auto* control = dynamic_cast<platform::TControl*>(&memo))
+        control->SetBounds(0, 0, 0, 0);
+}
+
+std::string TPzRichTextServices::GetRtfText(platform::TComponent& memo) {
+    return printengine::GetRtfText(AsMemo(memo));
+}
+
+void TPzRichTextServices::InsertRtfText(platform::TComponent& memo, const std::string& rtf) {
+    printengine::InsertRtfText(AsMemo(memo), rtf);
+}
+
+void InstallPzRichTextServices() {
+    static TPzRichTextServices services;
+    SetPzMemoServices(&services);
+}
+
 } // namespace printengine

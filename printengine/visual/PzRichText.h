@@ -7,6 +7,7 @@
 
 #include "platform/core/Streams.h"
 #include "platform/widgets/RichEdit.h"
+#include "printengine/PzResources.h"
 
 #include <string>
 
@@ -41,5 +42,18 @@ bool IsRxRichEdit(const platform::TObject& memo);
 // The temporary parent: the application's main form unless set here (tests,
 // or a program without an application object). Null restores the default.
 void SetRtfHostParent(platform::TWinControl* parent);
+
+// The memo table's rich-text controls made and streamed by the routines above.
+class TPzRichTextServices : public TPzMemoServices {
+public:
+    std::unique_ptr<platform::TComponent> CreateRichEdit() override;
+    // Gives a windowed control the size 0 x 0.
+    void AdoptMemo(platform::TComponent& memo) override;
+    // EInvalidOperation for a component that is no memo.
+    std::string GetRtfText(platform::TComponent& memo) override;
+    void InsertRtfText(platform::TComponent& memo, const std::string& rtf) override;
+};
+// Installs the services above for the memo table (once the widget layer runs).
+void InstallPzRichTextServices();
 
 } // namespace printengine

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <iostream>
 
 namespace storage {
 
@@ -61,10 +62,14 @@ void TrsQtFormWindow::SetPlacement(platform::TComponent& form, const TrsWindowPl
         width = current.width();
         height = current.height();
     }
-    long long left = placement.Left, top = placement.Top;
-    const QRect area = AvailableAreaFor(QRect(placement.Left, placement.Top,
-                                              static_cast<int>(std::min<long long>(width, 1 << 20)),
-                                              static_cast<int>(std::min<long long>(height, 1 << 20))),
+    // Far beyond any screen: kept within a range where the rectangle's edges cannot overflow.
+    const long long kFar = 1 << 24;
+    long long left = std::clamp<long long>(placement.Left, -kFar, kFar);
+    long long top = std::clamp<long long>(placement.Top, -kFar, kFar);
+    width = std::min(width, kFar);
+    height = std::min(height, kFar);
+    const QRect area = AvailableAreaFor(QRect(static_cast<int>(left), static_cast<int>(top),
+                                              static_cast<int>(width), static_cast<int>(height)),
                                         window);
     if (!area.isEmpty()) {
         width = std::clamp<long long>(width, 1, area.width());
@@ -98,6 +103,34 @@ void TrsQtFormWindow::SetPlacement(platform::TComponent& form, const TrsWindowPl
     if (!wasVisible && window->isVisible())
         window->hide();
     window->update();
+}
+
+platform::TNotifyEvent* TrsQtFormWindow::FormEvent(platform::TComponent& form, TrsFormEvent event) {
+    auto* f = dynamic_cast<TForm*>(&form);
+    if (!f)
+        return nullptr;
+    switch (event) {
+    case TrsFormEvent::feCreate:
+        return &f->OnCreate;
+    case TrsFormEvent::feShow:
+        return &f->OnShow;
+    case TrsFormEvent::feDestroy:
+        return &f->OnDestroy;
+    default:
+        return nullptr;
+    }
+}
+
+TrsCloseQueryEvent* TrsQtFormWindow::FormCloseQuery(platform::TComponent& form) {
+    auto* f = dynamic_cast<TForm*>(&form);
+    return f ? &f->OnCloseQuery : nullptr;
+}
+
+void TrsQtFormWindow::ShowException(const std::exception& error) {
+    if (platform::Application)
+        platform::Application->HandleException(nullptr, error);
+    else
+        std::cerr << "Settings not loaded or saved: " << error.what() << "\n";
 }
 
 void rsInstallFormWindow() {

@@ -13,6 +13,12 @@ public:
     bool IsVisible(const platform::TComponent& form) override;
     void SetPlacement(platform::TComponent& form, const TrsWindowPlacement& placement,
                       TrsWindowStateChange state) override;
+    // OnCreate, OnShow and OnDestroy; a form here has no activate,
+    // deactivate or hide event.
+    platform::TNotifyEvent* FormEvent(platform::TComponent& form, TrsFormEvent event) override;
+    TrsCloseQueryEvent* FormCloseQuery(platform::TComponent& form) override;
+    // The application's exception handler, while there is an application.
+    void ShowException(const std::exception& error) override;
 };
 
 // Makes every property saver of the process reach windows through a

@@ -2,8 +2,12 @@
 // Runs only when TESSALY_SCREENSHOT_DIR names a folder to write them into.
 #include "app/XCM_MainFormUnit.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QApplication>
+#include <QImage>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPixmap>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -15,8 +19,15 @@ TEST(MainFormScreenshots, EachTabAtTheDefaultSize) {
     platform::TComponent owner;
     auto* form = new TXCM_MainForm(&owner);
     form->ReadyFlag = true;
-    form->RichEditImageFilesStart->SetText("/pictures/one.jpg\r\n/pictures/two.jpg");
+    testsupport::TempDir dir;
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QPainter(&picture).fillRect(100, 100, 1000, 600, Qt::yellow);
+    const std::string path = (dir / "wide.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    form->RichEditImageFilesStart->SetText(path + "\r\n/pictures/two.jpg");
     form->RecalcPrintInfo(form);
+    form->PreviewImageFileLine(*form->RichEditImageFilesStart->GetLines(), 0);
     form->Show();
     QMainWindow* window = form->Window();
     for (int i = 0; i < 3; ++i) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -74,7 +75,7 @@ TEST_F(MainForm, TypingRestartsTheWaitAndRecalculatesOnceAfterTheLastChange) {
     for (const char* typed : {"/a", ".jpg", "\n/b", ".jpg", "\n/c.png"}) {
         edit->textCursor().insertText(typed);
         sinceLast.start();
-        Pump(60); // well inside the 250 ms wait
+        Pump(30); // well inside the 250 ms wait
     }
     EXPECT_EQ(form->RecalcCount(), 0);
     ASSERT_TRUE(WaitFor([&] { return form->RecalcCount() > 0; }));
@@ -141,6 +142,27 @@ TEST_F(MainForm, CardStockChangeSwitchesTheTemplateToCustom) {
     form->ComboBoxCardStockTemplate->ComboBox()->setCurrentIndex(0);
     form->ComboBoxCardStockTemplateSelect(form->ComboBoxCardStockTemplate);
     EXPECT_FALSE(form->ProjectChangedFlag);
+}
+
+TEST_F(MainForm, EveryCardStockControlSwitchesTheTemplateToCustom) {
+    form->ComboBoxCardStockTemplate->GetItems()->Add("Avery");
+    auto expectCustom = [&](const std::string& name, const std::function<void()>& change) {
+        form->ComboBoxCardStockTemplate->SetItemIndex(1);
+        form->CardStockChangedFlag = false;
+        change();
+        EXPECT_EQ(form->ComboBoxCardStockTemplate->GetItemIndex(), 0) << name;
+        EXPECT_TRUE(form->CardStockChangedFlag) << name;
+    };
+    for (controls::TZQSpinEdit* edit :
+         {form->ZQSpinEditCountH, form->ZQSpinEditCountV, form->ZQSpinEditOffsetX, form->ZQSpinEditOffsetY,
+          form->ZQSpinEditLabelWidth, form->ZQSpinEditLabelHeight, form->ZQSpinEditSpaceH,
+          form->ZQSpinEditSpaceV, form->ZQSpinEditCornerRadius, form->ZQSpinEditPageExtent,
+          form->ZQSpinEditPaperWidth, form->ZQSpinEditPaperHeight})
+        expectCustom(edit->GetName(), [&] { edit->SetValue(edit->GetValue() + 1); });
+    for (platform::TComboBox* box : {form->ComboBoxUnits, form->ComboBoxLabelShape,
+                                     form->ComboBoxPageOrientation, form->ComboBoxPageSize})
+        expectCustom(box->GetName(),
+                     [&] { box->ComboBox()->setCurrentIndex(box->GetItemIndex() == 0 ? 1 : 0); });
 }
 
 TEST_F(MainForm, CardStockValuesWrittenWhileLoadingAreNoUserChange) {
@@ -253,6 +275,36 @@ TEST_F(MainForm, ClickedLineShowsItsPictureTrimmed) {
     ClickImageLine(1);
     EXPECT_FALSE(view.IsEmpty());
     ClickImageLine(0);
+    EXPECT_TRUE(view.IsEmpty());
+}
+
+TEST_F(MainForm, ClicksAndKeysInTheListPreviewTheLineReached) {
+    testsupport::TempDir dir;
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const std::string path = (dir / "blue.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    form->RichEditImageFilesStart->SetText("\r\n" + path + "\r\n");
+    form->Show();
+    Pump(20);
+    QPlainTextEdit* edit = form->RichEditImageFilesStart->TextEdit();
+    const platform::TImageView& view = form->ImageEnVectStillImage->View();
+
+    const QPoint second = edit->cursorRect(QTextCursor(edit->document()->findBlockByNumber(1))).center();
+    QMouseEvent press(QEvent::MouseButtonPress, second, edit->viewport()->mapToGlobal(second), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, second, edit->viewport()->mapToGlobal(second),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &release);
+    ASSERT_EQ(edit->textCursor().blockNumber(), 1);
+    EXPECT_FALSE(view.IsEmpty());
+
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(edit, &up);
+    QKeyEvent upReleased(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(edit, &upReleased);
+    ASSERT_EQ(edit->textCursor().blockNumber(), 0);
     EXPECT_TRUE(view.IsEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/widgets/RichEdit.h"
+#include "platform/core/StringList.h"
 #include "platform/gui/Rtf.h"
 
 #include <QTextDocument>
@@ -141,4 +142,44 @@ TEST(RichEdit, ControlWhoseWindowIsGoneRefusesInsteadOfCrashing) {
     TRichEdit edit(nullptr);
     delete edit.Widget();
     EXPECT_THROW(edit.GetText(), EInvalidOperation);
+}
+
+TEST(RichEdit, LinesAreTheParagraphsAsTheImageListUsesThem) {
+    TRichEdit edit(nullptr);
+    edit.SetPlainText(true);
+    int changes = 0;
+    edit.OnChange = [&](TObject* sender) {
+        EXPECT_EQ(sender, &edit);
+        ++changes;
+    };
+    TStrings& lines = *edit.GetLines();
+    EXPECT_EQ(lines.Count(), 0);
+    lines.Add("/pics/a.jpg");
+    lines.Add("/pics/b.jpg");
+    lines.Insert(1, "/pics/between\r\n.jpg");
+    EXPECT_EQ(edit.GetText(), "/pics/a.jpg\r\n/pics/between  .jpg\r\n/pics/b.jpg\r\n");
+    lines.Delete(2);
+    lines.Put(0, "/pics/first.jpg");
+    EXPECT_EQ(lines.GetText(), "/pics/first.jpg\r\n/pics/between  .jpg\r\n");
+    EXPECT_GT(changes, 0);
+
+    // A final line break adds no line; the text of a list replaces everything.
+    edit.SetText("x\r\ny\r\n");
+    EXPECT_EQ(lines.Count(), 2);
+    lines.Add("z");
+    EXPECT_EQ(edit.GetText(), "x\r\ny\r\nz\r\n");
+    TStringList other;
+    other.SetText("one\ntwo");
+    lines.Assign(other);
+    EXPECT_EQ(lines.ToVector(), (std::vector<std::string>{"one", "two"}));
+    lines.Delete(1);
+    lines.Delete(0);
+    EXPECT_EQ(lines.Count(), 0);
+    EXPECT_THROW(lines.Delete(0), EStringListError);
+    EXPECT_THROW(lines.Insert(2, "x"), EStringListError);
+
+    // The property saver reaches the lines by name.
+    const TPropInfo* prop = edit.ClassType().FindProperty("lines");
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->Kind, TPropKind::StringList);
 }

@@ -93,6 +93,15 @@ TEST(Rtf, SubsetRoundTrips) {
     EXPECT_EQ(Alignments(back), Alignments(doc));
     EXPECT_EQ(back.blockCount(), 4);
     EXPECT_EQ(RtfFromDocument(back), rtf);
+
+    // Sizes no reader takes are written within the RTF range.
+    QTextDocument odd;
+    QTextCursor oc(&odd);
+    oc.insertText("huge", Format("DejaVu Sans", 1e12, false, false, false));
+    oc.insertText("tiny", Format("DejaVu Sans", 0.1, false, false, false));
+    std::string oddRtf = RtfFromDocument(odd);
+    EXPECT_NE(oddRtf.find("\\fs3276 huge"), std::string::npos);
+    EXPECT_NE(oddRtf.find("\\fs2 tiny"), std::string::npos);
 }
 
 TEST(Rtf, ReadsDocumentsFromOtherWriters) {
@@ -191,6 +200,16 @@ TEST(Rtf, PlainTextOptionsAndLimits) {
     cursor.movePosition(QTextCursor::End);
     RtfInsert(cursor, "{\\rtf1 cd\\par efgh}", limited);
     EXPECT_EQ(doc.toPlainText(), "abcd\ne");
+
+    // A flood of paragraphs stops at the limit instead of filling memory first.
+    std::string flood = "{\\rtf1 ";
+    for (int i = 0; i < 2000000; ++i)
+        flood += "\\par";
+    limited.MaxChars = 10;
+    Read(doc, flood + "}", limited);
+    EXPECT_EQ(doc.characterCount() - 1, 10);
+    Read(doc, std::string(3000000, '\n'), limited);
+    EXPECT_EQ(doc.blockCount(), 11);
 
     EXPECT_EQ(RtfFromPlainText("a{b}\r\nc"),
               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n\\pard\\ql a\\{b\\}\\par\n\\pard\\ql c\\par\n}");

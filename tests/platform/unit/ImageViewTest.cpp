@@ -82,19 +82,6 @@ void ExpectColour(const TImageView& view, int r, int g, int b, int tolerance) {
 
 } // namespace
 
-TEST(ImageView, ReaderIsChosenByTheExtension) {
-    struct Case {
-        const char* name;
-        int format;
-    };
-    const Case cases[] = {{"/a/b.jpg", platform::ioJPEG}, {"/a/b.JPEG", platform::ioJPEG},
-                          {"b.jpe", platform::ioJPEG},    {"b.Jfif", platform::ioJPEG},
-                          {"/x/y.PNG", platform::ioPNG},  {"/x.jpg/y", platform::ioUnknown},
-                          {"noext", platform::ioUnknown}, {"b.txt", platform::ioUnknown}};
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::ImageFileFormatOfName(c.name), c.format) << c.name;
-}
-
 TEST(ImageView, ReadsJpegInColourAndGreyAsRgb) {
     testsupport::TempDir dir;
     const unsigned char orange[] = {240, 128, 16};
@@ -174,13 +161,27 @@ TEST(ImageView, UnreadableFilesLeaveTheViewEmpty) {
     EXPECT_TRUE(view.IsEmpty());
 }
 
+TEST(ImageView, JpegCutInsideThePixelsStillShowsWhatArrived) {
+    testsupport::TempDir dir;
+    const unsigned char grey[] = {128, 128, 128};
+    const std::string jpeg = MakeJpeg(64, 64, 3, grey);
+    const size_t scan = jpeg.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    testsupport::WriteFile(dir / "cut.jpg", jpeg.substr(0, scan + 20));
+    TImageView view;
+    EXPECT_TRUE(view.LoadFromFile((dir / "cut.jpg").string(), -1));
+    EXPECT_EQ(view.GetImageWidth(), 64);
+}
+
 TEST(ImageView, AnExplicitFormatOverridesTheExtension) {
     testsupport::TempDir dir;
     const unsigned char blue[] = {0, 0, 255};
     testsupport::WriteFile(dir / "photo.dat", MakeJpeg(4, 4, 3, blue));
     TImageView view;
-    EXPECT_TRUE(view.LoadFromFile((dir / "photo.dat").string(), platform::ioJPEG));
-    EXPECT_FALSE(view.LoadFromFile((dir / "photo.dat").string(), platform::ioPNG));
+    EXPECT_TRUE(
+        view.LoadFromFile((dir / "photo.dat").string(), static_cast<int>(platform::TImageFileFormat::Jpeg)));
+    EXPECT_FALSE(
+        view.LoadFromFile((dir / "photo.dat").string(), static_cast<int>(platform::TImageFileFormat::Png)));
 }
 
 TEST(ImageView, AssignedPicturesBecomeRgbAndShareThePixels) {

@@ -141,3 +141,25 @@ TEST(PzFontMapperTest, TextBoxWrapsAtSpacesAndCarriageReturns) {
     EXPECT_EQ(canvas.Lines()[0].substr(0, 17), "ExtTextOut(" + std::to_string(10 + 96 - width) + ",20,");
     EXPECT_GT(height, 0);
 }
+
+TEST(PzFontMapperTest, TextBoxHeightCountsTheWrappedLines) {
+    platform::TFont font;
+    font.SetName("Arial");
+    font.SetSize(14);
+    TPzFontMapper& mapper = PzFontMapper();
+    platform::TRecordingCanvas probe(CALC_PPI, CALC_PPI);
+    probe.Font().SetPixelsPerInch(CALC_PPI);
+    probe.Font().Assign(font);
+    long double line = mapper.TextHeight(probe, "one two");
+    long double wide = mapper.TextWidth(probe, "one two");
+
+    platform::TRect roomy{0, 0, int(wide * CALC_PPI) * 2, 1000};
+    // An earlier call at 96 pixels per inch leaves nothing behind.
+    platform::TRecordingCanvas screen(96, 96);
+    mapper.TextOut(screen, 0, 0, nullptr, "x", true);
+    platform::TRect narrow{0, 0, int(mapper.TextWidth(probe, "one ") * CALC_PPI) + 1, 1000};
+    EXPECT_EQ(mapper.TextBoxHeight(font, roomy, "one two"), line);
+    EXPECT_EQ(mapper.TextBoxHeight(font, narrow, "one two"), 2 * line);
+    EXPECT_EQ(mapper.TextBoxHeight(font, roomy, "one\r\ntwo\r\n"),
+              2 * mapper.TextHeight(probe, "one\r\ntwo\r\n"));
+}

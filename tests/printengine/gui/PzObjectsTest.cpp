@@ -404,12 +404,12 @@ TEST(PzObjectsTest, ValueListsRoundTripEveryClass) {
         EXPECT_EQ(stream.Remaining(), 0) << id;
 
         TRecordingCanvas a(100, 100), b(100, 100);
-        a.SetUseRealFonts(false);
         original->Draw(a, At(100, 100, 2, 5));
         copy->Draw(b, At(100, 100, 2, 5));
         EXPECT_EQ(a.Lines(), b.Lines()) << id;
-        if (!a.Calls().empty() && !b.Calls().empty())
+        if (!a.Calls().empty() && !b.Calls().empty()) {
             EXPECT_EQ(a.Calls()[0].Tools.PenColor, b.Calls()[0].Tools.PenColor) << id;
+        }
     }
 }
 
@@ -432,4 +432,42 @@ TEST(PzObjectsTest, ObjectListHooksChangesAndClampsInserts) {
     list.Delete(0);
     EXPECT_EQ(list.Count(), 2);
     EXPECT_THROW(list.GetObject(2), platform::EListError);
+}
+
+TEST(PzObjectsTest, AssignCopiesPrintableOfPlainObjectsOnly) {
+    TPzResourceTable table;
+    TPzPathObject hidden(&table), path(&table);
+    hidden.SetPrintable(false);
+    path.Assign(hidden);
+    EXPECT_FALSE(path.GetPrintable());
+
+    TPzRectangleShape hiddenRect(&table), rect(&table);
+    hiddenRect.SetPrintable(false);
+    rect.Assign(hiddenRect);
+    EXPECT_TRUE(rect.GetPrintable()) << "visible objects copy nothing";
+
+    platform::TPen pen;
+    EXPECT_THROW(pen.Assign(path), platform::EConvertError)
+        << "a drawing object goes only into a drawing object";
+}
+
+TEST(PzObjectsTest, HorizontalAndVerticalResolutionsApplyPerAxis) {
+    struct Case {
+        int id;
+        std::string last;
+    } cases[] = {
+        {1, "LineTo(100,60)"},
+        {2, "Polygon(20,20,100,20,100,60,20,60,20,20,100,20)"},
+        {5, "Arc(20,20,100,60,40,20,100,20)"},
+        {10, "SelectClipRgn(20,20,100,60)"},
+        {13, "StretchDraw(20,20,100,60,40,30)"},
+        {15, "Polygon(20,10,60,10,60,40,20,40)"},
+    };
+    for (const Case& c : cases) {
+        TPzResourceTable table;
+        TRecordingCanvas canvas(200, 100);
+        Sample(c.id, table)->Draw(canvas, At(200, 100));
+        ASSERT_FALSE(canvas.Calls().empty()) << c.id;
+        EXPECT_EQ(canvas.Lines().back(), c.last) << c.id;
+    }
 }

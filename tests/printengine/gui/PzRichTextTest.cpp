@@ -109,7 +109,7 @@ TEST_F(PzRichText, ClassNamesAreComparedWithoutCase) {
         const platform::TClassInfo& ClassType() const override { return info; }
         platform::TClassInfo info;
     };
-    for (const char* name : {"TRxRichEdit", "trxdbrichedit", "TJvxRichEdit", "TJVXDBRICHEDIT"})
+    for (const char* name : {"TRXRICHEDIT", "trxdbrichedit", "tjvxrichEDIT", "TJVXDBRICHEDIT"})
         EXPECT_TRUE(IsRxRichEdit(Named(name))) << name;
     EXPECT_FALSE(IsRxRichEdit(Named("TRichEdit")));
     EXPECT_TRUE(IsRichEdit98(Named("TRichEdit98")));
@@ -144,4 +144,27 @@ TEST_F(PzRichText, PlainMemoKeepsAndStreamsItsText) {
     InsertRtfText(back, "{\\rtf1 {\\b bold}}");
     EXPECT_EQ(back.GetText(), "first\r\nsecond {x}bold");
     EXPECT_EQ(memo.GetParent(), nullptr);
+}
+
+TEST_F(PzRichText, MemoTableGetsItsControlsThroughTheServices) {
+    InstallPzRichTextServices();
+    ASSERT_NE(PzMemoServices(), nullptr);
+    TPzMemoServices& services = *PzMemoServices();
+    std::unique_ptr<platform::TComponent> memo = services.CreateRichEdit();
+    ASSERT_NE(dynamic_cast<TRichEdit*>(memo.get()), nullptr);
+    services.InsertRtfText(*memo, "{\\rtf1 {\\b stored} text}");
+    std::string rtf = services.GetRtfText(*memo);
+    EXPECT_NE(rtf.find("stored"), std::string::npos);
+
+    platform::TMemo supplied(nullptr);
+    supplied.SetBounds(0, 0, 100, 50);
+    services.AdoptMemo(supplied);
+    EXPECT_EQ(supplied.GetWidth(), 0);
+    EXPECT_EQ(supplied.GetHeight(), 0);
+    services.InsertRtfText(supplied, rtf);
+    EXPECT_EQ(supplied.GetText(), "stored text");
+
+    platform::TComponent notAMemo;
+    EXPECT_THROW(services.GetRtfText(notAMemo), platform::EInvalidOperation);
+    SetPzMemoServices(nullptr);
 }

@@ -118,11 +118,10 @@ TEST(PzDrawRoundRect, DrawsCornersAsCurvesFromThePen) {
 TEST(PzDrawRoundRect, OversizedCornersNeverCrossTheOutline) {
     struct Case {
         int x1, y1, x2, y2, x3, y3;
-    } cases[] = {{0, 0, 100, 50, 300, 300},
-                 {0, 0, 100, 50, 150, 20},
-                 {10, 10, 11, 11, 40, 40},
-                 {100, 50, 0, 0, 60, 60},
-                 {0, 0, 100, 50, -500, 30}};
+    } cases[] = {
+        {0, 0, 100, 50, 300, 300}, {0, 0, 100, 50, 150, 20},
+        {10, 10, 11, 11, 40, 40},  {100, 50, 0, 0, 60, 60},
+        {0, 0, 100, 50, -500, 30}, {-1000000000, -1000000000, 1000000000, 1000000000, INT32_MIN, INT32_MAX}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x3) + "x" + std::to_string(c.y3));
         TRecordingCanvas canvas;

@@ -314,6 +314,11 @@ TEST_F(PzPrinterTest, AbortOutsideAndInsideAJob) {
     printer.Abort();
     EXPECT_FALSE(Printer().Printing());
     printer.EndDoc();
+
+    auto gone = std::make_unique<TPzPrinter>();
+    gone->BeginDoc();
+    gone.reset(); // its job goes with it
+    EXPECT_FALSE(Printer().Printing());
     EXPECT_TRUE(backend->Sent.empty());
 }
 

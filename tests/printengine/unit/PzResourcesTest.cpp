@@ -3,6 +3,7 @@
 #include "platform/core/Streams.h"
 #include "printengine/PzPictures.h"
 #include "printengine/PzStream.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -199,6 +200,27 @@ TEST(PzJPEGImageTest, KeepsTheFileBytesAndDecodesAtFullDepth) {
     EXPECT_FALSE(fromBitmap->Bytes().isEmpty());
 }
 
+TEST(PzJPEGImageTest, FilesAreReadWholeAndBadOnesRefused) {
+    testsupport::TempDir dir;
+    QByteArray bytes = Jpeg(Pixels(30, 20, qRgb(0, 0, 255)));
+    testsupport::WriteFile(dir / "card.jpg", bytes.toStdString());
+    testsupport::WriteFile(dir / "bad.jpg", "GIF89a....");
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile((dir / "card.jpg").string());
+    EXPECT_EQ(jpeg.Bytes(), bytes);
+    EXPECT_EQ(jpeg.GetWidth(), 30);
+    EXPECT_THROW(jpeg.LoadFromFile((dir / "bad.jpg").string()), platform::EInvalidGraphic);
+    EXPECT_THROW(jpeg.LoadFromFile((dir / "missing.jpg").string()), platform::EInvalidGraphic);
+    EXPECT_EQ(jpeg.GetWidth(), 30);
+
+    // A picture cut short still has its header: it is kept and draws what survives.
+    TJPEGImage cut;
+    cut.SetBytes(bytes.chopped(10));
+    EXPECT_EQ(cut.GetWidth(), 30);
+    QImage partial = cut.Decode();
+    EXPECT_TRUE(partial.isNull() || partial.width() == 30);
+}
+
 TEST(PzResourceTest, SettersNotifyOnlyOnRealChanges) {
     Counter pens, brushes, fonts;
     TPzPen pen;
@@ -373,4 +395,125 @@ TEST(PzMemoListTest, StoresACopyOfTheRichTextAndCountsTheStoredControl) {
     EXPECT_EQ(list.Count(), 2);
     SetPzMemoServices(nullptr);
     EXPECT_EQ(TPzCustomMemoList::GetMemoType(caller), TPzMemoType::pzRichEdit);
+}
+
+namespace {
+std::string Text(platform::TMemoryStream& stream) {
+    return stream.Bytes();
+}
+} // namespace
+
+TEST(PzResourceTableStreamTest, EmptyTableIsFiveEmptyListsWithTheirCountBlocks) {
+    TPzResourceTable table;
+    platform::TMemoryStream stream;
+    table.SaveToStream(stream);
+    std::string block = std::string(4, '\0') + std::string("\x06\0\0\0RC=0\r\n", 10);
+    std::string all;
+    for (int i = 0; i < 5; ++i)
+        all += block;
+    EXPECT_EQ(Text(stream), all);
+}
+
+TEST(PzResourceTableStreamTest, RoundTripKeepsItemsIndicesAndCounts) {
+    TFakeMemoServices services;
+    SetPzMemoServices(&services);
+    {
+        TPzResourceTable table;
+        table.AddPen(*NewPen(1, platform::clRed));
+        table.AddPen(*NewPen(1, platform::clRed));
+        table.AddPen(*NewPen(3, platform::clBlue, TPenStyle::psDot));
+        TPzBrush brush;
+        brush.SetColor(platform::clYellow);
+        table.AddBrush(brush);
+        TPzFont font;
+        font.SetName("Courier New");
+        font.SetAngle(12.5L);
+        table.AddFont(font);
+        platform::TBitmap bitmap(Pixels(5, 4, qRgb(1, 2, 3)));
+        TJPEGImage jpeg;
+        jpeg.SetBytes(Jpeg(Pixels(7, 6, qRgb(9, 9, 9))));
+        table.AddGraphic(bitmap);
+        table.AddGraphic(jpeg);
+        table.AddGraphic(jpeg);
+        TFakeMemo memo;
+        memo.rtf = "{\\rtf1 card}";
+        table.CustomMemos().AddMemo(memo);
+
+        platform::TMemoryStream stream;
+        table.SaveToStream(stream);
+        stream.SetPosition(0);
+        TPzResourceTable copy;
+        copy.AddPen(*NewPen(9, platform::clAqua)); // replaced by what is read
+        copy.LoadFromStream(stream);
+        EXPECT_EQ(stream.Remaining(), 0);
+
+        ASSERT_EQ(copy.Pens().Count(), 2);
+        EXPECT_TRUE(copy.Pens().GetPen(0)->Equals(*table.Pens().GetPen(0)));
+        EXPECT_TRUE(copy.Pens().GetPen(1)->Equals(*table.Pens().GetPen(1)));
+        EXPECT_EQ(copy.Pens().References().GetValue(0), 2);
+        EXPECT_EQ(copy.Pens().References().GetValue(1), 1);
+        EXPECT_TRUE(copy.Brushes().GetBrush(0)->Equals(brush));
+        EXPECT_TRUE(copy.Fonts().GetFont(0)->Equals(font));
+        ASSERT_EQ(copy.Graphics().Count(), 2);
+        EXPECT_EQ(TPzGraphicList::GetGraphicType(*copy.Graphics().GetGraphic(0)), TPzGraphicType::pzBitmap);
+        EXPECT_TRUE(TPzGraphicList::IdenticalGraphics(*copy.Graphics().GetGraphic(0), bitmap));
+        EXPECT_TRUE(TPzGraphicList::IdenticalGraphics(*copy.Graphics().GetGraphic(1), jpeg));
+        EXPECT_EQ(copy.Graphics().References().GetValue(1), 2);
+        ASSERT_EQ(copy.CustomMemos().Count(), 1);
+        EXPECT_EQ(static_cast<TFakeMemo*>(copy.CustomMemos().GetMemo(0))->rtf, memo.rtf);
+    }
+    SetPzMemoServices(nullptr);
+}
+
+TEST(PzResourceTableStreamTest, BrokenListsAreRefused) {
+    auto pictureList = [](std::uint8_t kind, std::int32_t end, const std::string& data) {
+        platform::TMemoryStream stream;
+        TPzWriter writer(stream);
+        writer.WriteInteger(2);
+        stream.WriteBuffer(&kind, 1);
+        writer.WriteInteger(end);
+        stream.WriteBuffer(data.data(), std::int64_t(data.size()));
+        platform::TBitmap bitmap(Pixels(3, 3, qRgb(5, 5, 5)));
+        std::uint8_t bitmapKind = 2;
+        stream.WriteBuffer(&bitmapKind, 1);
+        std::int64_t mark = stream.GetPosition();
+        writer.WriteInteger(0);
+        bitmap.SaveToStream(stream);
+        std::int64_t after = stream.GetPosition();
+        stream.SetPosition(mark);
+        writer.WriteInteger(std::int32_t(after));
+        stream.SetPosition(after);
+        TPzValueList counts;
+        counts.WriteIntValue("RC", 2);
+        counts.SaveToStream(stream);
+        stream.SetPosition(0);
+        return std::make_unique<platform::TMemoryStream>(stream.Bytes());
+    };
+    // An unknown kind is skipped; the picture after it keeps its index.
+    auto unknown = pictureList(7, 4 + 1 + 4 + 3, "xyz");
+    TPzGraphicList list;
+    list.LoadFromStream(*unknown);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.GetGraphic(0)->Empty());
+    EXPECT_EQ(list.GetGraphic(1)->GetWidth(), 3);
+
+    auto pastEnd = pictureList(7, 1 << 30, "xyz");
+    EXPECT_THROW(list.LoadFromStream(*pastEnd), platform::EReadError);
+    auto backwards = pictureList(7, 2, "xyz");
+    EXPECT_THROW(list.LoadFromStream(*backwards), platform::EReadError);
+    EXPECT_EQ(list.Count(), 2) << "a refused list keeps what it had";
+
+    platform::TMemoryStream negative;
+    TPzWriter(negative).WriteInteger(-1);
+    negative.SetPosition(0);
+    TPzPenList pens;
+    EXPECT_THROW(pens.LoadFromStream(negative), platform::EReadError);
+
+    platform::TMemoryStream mismatch;
+    TPzWriter(mismatch).WriteInteger(0);
+    TPzValueList counts;
+    counts.WriteIntValue("RC", 3);
+    counts.SaveToStream(mismatch);
+    mismatch.SetPosition(0);
+    EXPECT_THROW(pens.LoadFromStream(mismatch), platform::EReadError);
 }

@@ -7,6 +7,7 @@
 #include "storage/StorageError.h"
 
 #include "StorageTestUtil.h"
+#include "TestCipher.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 using namespace storage;
 using storagetest::Keys;
 using Strings = std::vector<std::string>;
+using storagetest::TTestCipher;
 
 namespace {
 
@@ -24,46 +26,6 @@ Strings SortedKeys(TrsStorage& s) {
     std::sort(keys.begin(), keys.end());
     return keys;
 }
-
-// XOR with a running key, and a check byte at the end so that a damaged
-// block does not decrypt.
-class TTestCipher : public TrsEncryptor {
-public:
-    bool failEncrypt = false;
-
-    int CalcEncryptBufferSize(int length) override { return length + 1; }
-    int CalcDecryptBufferSize(int length) override { return length; }
-    int EncryptBuffer(std::string& block, int length) override {
-        if (failEncrypt)
-            return 0;
-        unsigned char sum = 0;
-        for (int i = 0; i < length - 1; ++i) {
-            sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(block[i]));
-            block[i] = static_cast<char>(block[i] ^ KeyByte(i));
-        }
-        block[length - 1] = static_cast<char>(sum ^ 0x5A);
-        return length;
-    }
-    int DecryptBuffer(std::string& block, int length) override {
-        if (length < 1)
-            return 0;
-        unsigned char sum = 0;
-        for (int i = 0; i < length - 1; ++i) {
-            block[i] = static_cast<char>(block[i] ^ KeyByte(i));
-            sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(block[i]));
-        }
-        return static_cast<char>(sum ^ 0x5A) == block[length - 1] ? length - 1 : 0;
-    }
-    // Base64 of an arbitrary plain block, as a key would hold it.
-    std::string Seal(std::string plain) {
-        plain.push_back('\0');
-        EncryptBuffer(plain, static_cast<int>(plain.size()));
-        return StrToBase64(plain);
-    }
-
-private:
-    static char KeyByte(int i) { return static_cast<char>(0xA5 + 7 * i); }
-};
 
 struct EncryptedRig {
     explicit EncryptedRig(const std::string& file) {

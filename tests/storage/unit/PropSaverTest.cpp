@@ -5,6 +5,7 @@
 #include "storage/Encryptor.h"
 #include "storage/IniData.h"
 
+#include "TestCipher.h"
 #include "platform/core/StringList.h"
 #include "tests/support/TestSupport.h"
 
@@ -369,6 +370,33 @@ TEST(PropSaver, EncryptFlagEntersTheFullKeyPathOnce) {
     r.saver->SaveValues();
     EXPECT_EQ(encryptor.EncryptKeys().GetText(),
               "Main.Saver\\ThingA.Caption\r\n\\Main.Saver\\ThingA.Count\r\n\\Main.Saver\\FormPlacement\r\n");
+}
+
+TEST(PropSaver, EncryptedLinesAreCipherTextInTheFileAndPlainInAFreshRun) {
+    testsupport::TempDir dir;
+    const std::string file = (dir / "x.ini").string();
+    {
+        Rig r(file);
+        storagetest::TTestCipher cipher;
+        r.storage.SetEncryptor(&cipher);
+        r.Lines({"ThingA.Caption,\"\",\"\",EPDC", "ThingA.Count,\"\",\"\",EPDC"});
+        r.a->caption = "pass phrase";
+        r.a->count = 31337;
+        r.saver->SaveValues();
+        r.storage.Save();
+    }
+    const std::string text = testsupport::ReadFile(file);
+    EXPECT_EQ(text.find("pass phrase"), std::string::npos) << text;
+    EXPECT_EQ(text.find("31337"), std::string::npos) << text;
+
+    Rig r(file);
+    storagetest::TTestCipher cipher; // its key list is empty in a new run
+    r.storage.SetEncryptor(&cipher);
+    r.Lines({"ThingA.Caption,\"\",\"\",EPDC", "ThingA.Count,\"\",\"\",EPDC"});
+    r.storage.Load();
+    r.saver->LoadValues();
+    EXPECT_EQ(r.a->caption, "pass phrase");
+    EXPECT_EQ(r.a->count, 31337);
 }
 
 TEST(PropSaver, OptionsAndPlacementPartsFollowEachOther) {

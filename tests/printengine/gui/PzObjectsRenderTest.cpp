@@ -1,0 +1,168 @@
+// Recorded objects drawn for real: into a QImage through a screen canvas and
+// onto a PDF page through a printer canvas, with the pixels checked.
+#include "printengine/PzObjects.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace printengine;
+constexpr auto inch = TPzMeasurement::pzInches;
+constexpr int kPpi = 100;
+
+namespace {
+
+QImage RenderPdf(const std::filesystem::path& pdf, int ppi) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+        return {};
+    std::filesystem::path out = pdf.parent_path() / "page";
+    std::string command = "pdftoppm -r " + std::to_string(ppi) + " -png -singlefile '" + pdf.string() +
+                          "' '" + out.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return QImage(QString::fromStdString(out.string() + ".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// A red picture clipped to (50, 50)-(150, 150), a blue round rectangle at
+// (200, 50)-(350, 150) with 50-pixel corners, and "HH" turned a quarter
+// counter-clockwise from (100, 380).
+class TScene {
+public:
+    TScene() {
+        auto clip = std::make_unique<TPzClipRectObject>(&table_);
+        clip->SetClipCoords(PzRect(0.5L, 0.5L, 1.5L, 1.5L));
+        objects_.AddObject(std::move(clip));
+
+        QImage red(20, 20, QImage::Format_RGB32);
+        red.fill(qRgb(255, 0, 0));
+        platform::TBitmap bitmap(red);
+        auto picture = std::make_unique<TPzGraphicObject>(&table_);
+        picture->SetCoords(inch, PzRect(0, 0, 2, 2));
+        picture->SetGraphic(&bitmap);
+        picture->SetPixelFormat(platform::TPixelFormat::pf24bit);
+        objects_.AddObject(std::move(picture));
+        objects_.AddObject(std::make_unique<TPzRemoveClipObject>(&table_));
+
+        auto round = std::make_unique<TPzRoundRectShape>(&table_);
+        round->SetCoords(inch, PzRect(2, 0.5L, 3.5L, 1.5L));
+        round->SetX3(inch, 0.5L);
+        round->SetY3(inch, 0.5L);
+        TPzPen pen;
+        pen.SetColor(platform::clBlack);
+        round->SetPen(table_.AddPen(pen));
+        TPzBrush brush;
+        brush.SetColor(platform::clBlue);
+        round->SetBrush(table_.AddBrush(brush));
+        objects_.AddObject(std::move(round));
+
+        auto text = std::make_unique<TPzTextObject>(&table_);
+        text->SetCoords(inch, PzRect(1, 3.8L, 0, 0));
+        text->SetCaption("HH");
+        TPzFont font;
+        font.SetName("Arial");
+        font.SetSize(36);
+        font.SetAngle(90);
+        text->SetFont(table_.AddFont(font));
+        TPzBrush clear;
+        clear.SetColor(platform::clNone);
+        text->SetBrush(table_.AddBrush(clear));
+        objects_.AddObject(std::move(text));
+    }
+
+    void Draw(platform::TCanvas& canvas) {
+        TPzObjectDrawData data;
+        data.PpiX = data.PpiY = kPpi;
+        for (int i = 0; i < objects_.Count(); ++i)
+            objects_.GetObject(i)->Draw(canvas, data);
+    }
+
+private:
+    TPzResourceTable table_;
+    TPzBaseObjectList objects_;
+};
+
+bool IsRed(QRgb c) {
+    return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+bool IsBlue(QRgb c) {
+    return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+}
+bool IsWhite(QRgb c) {
+    return qGray(c) > 240;
+}
+bool IsInk(QRgb c) {
+    return qGray(c) < 100;
+}
+
+// The box around the ink in a region.
+QRect InkBox(const QImage& image, const QRect& region) {
+    QRect box;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (IsInk(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+void CheckScene(const QImage& image, int slack) {
+    // The clipped picture: inside the clip only, right and bottom edges excluded.
+    EXPECT_TRUE(IsRed(image.pixel(100, 100)));
+    EXPECT_TRUE(IsRed(image.pixel(50 + slack, 50 + slack)));
+    EXPECT_TRUE(IsRed(image.pixel(149 - slack, 149 - slack)));
+    EXPECT_TRUE(IsWhite(image.pixel(49 - slack, 100)));
+    EXPECT_TRUE(IsWhite(image.pixel(150 + slack, 100)));
+    EXPECT_TRUE(IsWhite(image.pixel(100, 150 + slack)));
+    EXPECT_TRUE(IsWhite(image.pixel(10, 10))) << "the picture outside the clip is not drawn";
+
+    // The round rectangle: filled, outlined, its corners cut.
+    EXPECT_TRUE(IsBlue(image.pixel(275, 100)));
+    EXPECT_TRUE(IsInk(image.pixel(275, 50)) || IsInk(image.pixel(275, 51)));
+    EXPECT_TRUE(IsWhite(image.pixel(203, 53))) << "a rounded corner leaves the corner white";
+    EXPECT_TRUE(IsBlue(image.pixel(210, 100)));
+
+    // The turned text runs upward from its reference point, to its right.
+    QRect ink = InkBox(image, QRect(60, 200, 140, 199));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.height(), ink.width()) << "the text runs vertically";
+    EXPECT_LE(ink.bottom(), 380 + slack);
+    EXPECT_GE(ink.left(), 100 - slack) << "turned, the cell lies right of the reference point";
+}
+
+} // namespace
+
+TEST(PzObjectsRender, SceneIntoAnImage) {
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        platform::TCanvas canvas(&painter, kPpi, kPpi, platform::TCanvasKind::Screen);
+        TScene scene;
+        scene.Draw(canvas);
+    }
+    CheckScene(image, 0);
+}
+
+TEST(PzObjectsRender, SceneOntoAPdfPage) {
+    testsupport::TempDir dir;
+    std::filesystem::path pdf = dir / "scene.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(pdf.string()));
+        writer.setResolution(kPpi);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(4, 4), QPageSize::Inch), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
+        QPainter painter(&writer);
+        platform::TCanvas canvas(&painter, kPpi, kPpi, platform::TCanvasKind::Printer);
+        TScene scene;
+        scene.Draw(canvas);
+    }
+    QImage page = RenderPdf(pdf, kPpi);
+    if (page.isNull())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_EQ(page.width(), 400);
+    CheckScene(page, 1);
+}

@@ -6,7 +6,6 @@
 #include "platform/widgets/Forms.h"
 #include "printengine/PzFuncs.h"
 #include "printengine/PzPageList.h"
-#include "printengine/visual/PzRichEditServices.h"
 #include "printengine/visual/PzRichText.h"
 #include "tests/platform/unit/PrintFakeBackend.h"
 
@@ -160,7 +159,7 @@ protected:
         previous =
             SetPrinterObject(std::make_unique<TPrinter>(std::make_shared<testsupport::TFakePrintBackend>()));
         SetRtfHostParent(&host);
-        InstallPzRichEditServices();
+        InstallPzRichTextServices();
         list = std::make_unique<TPzPageList>();
         list->AddPage();
         edit.reset(CreateTRichEdit());

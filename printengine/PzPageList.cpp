@@ -172,7 +172,9 @@ bool TPzPage::ObjectAtPos(long double x, long double y, M measurement, TPzBaseOb
 TPzPageList::TPzPageList()
     : resourceTable_(std::make_unique<TPzResourceTable>()), canvas_(std::make_unique<TPzCanvas>(this)),
       footer_(std::make_unique<TPzFooter>()), header_(std::make_unique<TPzHeader>()),
-      printer_(std::make_unique<TPzPrinter>()), result_(std::make_unique<TPzValueRect>()) {
+      printer_(std::make_unique<TPzPrinter>()), margins_(std::make_unique<TPzMargins>(printer_.get())),
+      result_(std::make_unique<TPzValueRect>()) {
+    margins_->OnChange = [this](platform::TObject*) { PageMarginsChanged(); };
     footer_->OnChange = [this](platform::TObject*) { HeaderFooterChanged(); };
     header_->OnChange = [this](platform::TObject*) { HeaderFooterChanged(); };
     resourceTable_->CustomMemos().OnNeedRichEdit =
@@ -275,27 +277,6 @@ void TPzPageList::EndUpdate() {
     }
 }
 
-void TPzPageList::SetMarginsInch(const TPzRect& margins) {
-    if (EqualPzRects(margins, margins_))
-        return;
-    margins_ = margins;
-    PageMarginsChanged();
-}
-
-void TPzPageList::SetClipMargins(bool value) {
-    if (clipMargins_ == value)
-        return;
-    clipMargins_ = value;
-    PageMarginsChanged();
-}
-
-void TPzPageList::SetUsePrinterMargins(bool value) {
-    if (usePrinterMargins_ == value)
-        return;
-    usePrinterMargins_ = value;
-    PageMarginsChanged();
-}
-
 void TPzPageList::SetOrientation(TPzOrientation orientation) {
     BeginUpdate();
     try {
@@ -377,10 +358,11 @@ TPzBaseObject* TPzPageList::AddObject(std::unique_ptr<TPzBaseObject> object, TPz
         break;
     }
     case TPzCoordsRelative::pzFromUserMargins:
-        object->OffsetObject(margins_.Left, margins_.Top, M::pzInches);
+        object->OffsetObject(GetMarginsInch().Left, GetMarginsInch().Top, M::pzInches);
         break;
     case TPzCoordsRelative::pzFromHeaderLine:
-        object->OffsetObject(margins_.Left, margins_.Top + header_->GetHeight(M::pzInches), M::pzInches);
+        object->OffsetObject(GetMarginsInch().Left, GetMarginsInch().Top + header_->GetHeight(M::pzInches),
+                             M::pzInches);
         break;
     }
     if (auto* visible = dynamic_cast<TPzVisibleObject*>(object.get()))
@@ -439,26 +421,28 @@ void TPzPageList::FindText(const std::string& text, bool matchCase, std::vector<
 TPzValueRect& TPzPageList::AvailablePageRect() {
     const TPzPage* page = CurrentPagePtr();
     const TPzSize size = page ? page->PageSize() : pageSize_;
-    const TPzRect edges =
-        usePrinterMargins_ ? PrinterGutters(page ? page->GetOrientation() : orientation_) : margins_;
+    const TPzRect edges = margins_->GetUsePrinterMargins()
+                              ? PrinterGutters(page ? page->GetOrientation() : orientation_)
+                              : GetMarginsInch();
     result_->SetAsInchRect({edges.Left, edges.Top + header_->GetHeight(M::pzInches), size.Width - edges.Right,
                             size.Height - (footer_->GetHeight(M::pzInches) + edges.Bottom)});
     return *result_;
 }
 
 TPzValueRect& TPzPageList::HeaderRect() {
+    const TPzRect m = GetMarginsInch();
     const TPzPage* page = CurrentPagePtr();
     const TPzSize size = page ? page->PageSize() : pageSize_;
-    result_->SetAsInchRect({margins_.Left, margins_.Top, size.Width - margins_.Right,
-                            margins_.Top + header_->GetHeight(M::pzInches)});
+    result_->SetAsInchRect({m.Left, m.Top, size.Width - m.Right, m.Top + header_->GetHeight(M::pzInches)});
     return *result_;
 }
 
 TPzValueRect& TPzPageList::FooterRect() {
+    const TPzRect m = GetMarginsInch();
     const TPzPage* page = CurrentPagePtr();
     const TPzSize size = page ? page->PageSize() : pageSize_;
-    result_->SetAsInchRect({margins_.Left, size.Height - margins_.Bottom - footer_->GetHeight(M::pzInches),
-                            size.Width - margins_.Right, size.Height - margins_.Bottom});
+    result_->SetAsInchRect({m.Left, size.Height - m.Bottom - footer_->GetHeight(M::pzInches),
+                            size.Width - m.Right, size.Height - m.Bottom});
     return *result_;
 }
 
@@ -500,10 +484,10 @@ void TPzPageList::PrintPages(const std::vector<int>& requested) {
         const int ppiX = printer.Info().GetPpiX(), ppiY = printer.Info().GetPpiY();
         const TPzSize size = page.PageSize();
         TRect clip{0, 0, Round32(size.Width * ppiX), Round32(size.Height * ppiY)};
-        if (clipMargins_)
-            clip = {Round32(margins_.Left * ppiX), Round32(margins_.Top * ppiY),
-                    Round32((size.Width - margins_.Right) * ppiX),
-                    Round32((size.Height - margins_.Bottom) * ppiY)};
+        const TPzRect m = GetMarginsInch();
+        if (margins_->GetClipMargins())
+            clip = {Round32(m.Left * ppiX), Round32(m.Top * ppiY), Round32((size.Width - m.Right) * ppiX),
+                    Round32((size.Height - m.Bottom) * ppiY)};
         platform::TCanvas& canvas = *printer.GetCanvas();
         // A region made from a path is in logical units, so it lies in page
         // coordinates under the printer's mapping.

@@ -13,6 +13,7 @@
 #include "platform/gui/Canvas.h"
 #include "printengine/PzCanvas.h"
 #include "printengine/PzHeaderFooter.h"
+#include "printengine/PzMargins.h"
 #include "printengine/PzObjects.h"
 #include "printengine/PzPrinter.h"
 #include "printengine/PzResources.h"
@@ -123,14 +124,9 @@ public:
     TPzFooter& Footer() { return *footer_; }
     TPzPrinter& Printer() { return *printer_; }
 
-    // The user margins (left, top, right, bottom), inches; 0.5 each at first.
-    // They stand in for the margins object until it is shared with the list.
-    TPzRect GetMarginsInch() const { return margins_; }
-    void SetMarginsInch(const TPzRect& margins);
-    bool GetClipMargins() const { return clipMargins_; }
-    void SetClipMargins(bool value);
-    bool GetUsePrinterMargins() const { return usePrinterMargins_; }
-    void SetUsePrinterMargins(bool value);
+    // The user margins; their changes reach OnMarginsChanged.
+    TPzMargins& Margins() { return *margins_; }
+    TPzRect GetMarginsInch() const { return margins_->GetAsInches(); }
 
     // Paper of new pages.
     TPzOrientation GetOrientation() const { return orientation_; }
@@ -174,11 +170,10 @@ public:
     void DoPrintProgress(int printed, int total);
     void NeedRichEdit(platform::TObject* sender, platform::TComponent*& richEdit);
 
-    // Saving and loading the whole list belong to the page list file; until
-    // it is written these hooks stay unset and nothing is stored.
-    std::function<void(platform::TStream& stream)> SaveToStreamHook;
-    std::function<void(platform::TStream& stream)> LoadFromStreamHook;
-
+    // The page list file (saving and loading the whole list, with OnBeforeLoad)
+    // is written over the public parts above: pages, their objects' value
+    // lists, header, footer, margins, the resource table and each page's
+    // rich-text information.
     TPzBeforeLoadEvent OnBeforeLoad;
     platform::TNotifyEvent OnClear;
     platform::TNotifyEvent OnHeaderFooterChanged;
@@ -204,14 +199,12 @@ private:
     int currentPage_ = 0;
     std::unique_ptr<TPzFooter> footer_;
     std::unique_ptr<TPzHeader> header_;
-    TPzRect margins_{0.5L, 0.5L, 0.5L, 0.5L};
-    bool clipMargins_ = false;
-    bool usePrinterMargins_ = false;
     TPzOrientation orientation_ = TPzOrientation::pzPortrait;
     TPzPagesPerSheet pagesPerSheet_ = TPzPagesPerSheet::pzOnePage;
     TPzPaperSize paperSize_ = TPzPaperSize::A4;
     TPzSize pageSize_;
     std::unique_ptr<TPzPrinter> printer_;
+    std::unique_ptr<TPzMargins> margins_;
     int updateCount_ = 0;
     std::unique_ptr<TPzValueRect> result_;
     std::vector<std::unique_ptr<TPzPage>> pages_;

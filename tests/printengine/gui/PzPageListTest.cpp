@@ -23,6 +23,7 @@ protected:
         list->OnPageCountChanged = count(countChanges);
         list->OnPageContentChanged = count(contentChanges);
         list->OnHeaderFooterChanged = count(headerChanges);
+        list->OnMarginsChanged = count(marginChanges);
     }
     void TearDown() override {
         list.reset();
@@ -41,7 +42,7 @@ protected:
 
     std::unique_ptr<TPrinter> previous;
     std::unique_ptr<TPzPageList> list;
-    int newPages = 0, countChanges = 0, contentChanges = 0, headerChanges = 0;
+    int newPages = 0, countChanges = 0, contentChanges = 0, headerChanges = 0, marginChanges = 0;
 };
 
 } // namespace
@@ -51,6 +52,7 @@ TEST_F(PzPageListTest, UpdateBatchesHoldCountAndContentEventsUntilTheOutermostEn
     list->BeginUpdate();
     AddPages(10);
     list->Header().SetVisible(true);
+    list->Margins().SetClipMargins(true);
     EXPECT_EQ(newPages, 10);
     list->EndUpdate();
     EXPECT_EQ(countChanges, 0);
@@ -60,7 +62,10 @@ TEST_F(PzPageListTest, UpdateBatchesHoldCountAndContentEventsUntilTheOutermostEn
     EXPECT_EQ(countChanges, 1);
     EXPECT_EQ(contentChanges, 1);
     EXPECT_EQ(headerChanges, 0); // held back, not replayed
-    list->EndUpdate();           // one too many does nothing
+    EXPECT_EQ(marginChanges, 0);
+    list->Margins().Left().SetAsInches(1);
+    EXPECT_EQ(marginChanges, 1);
+    list->EndUpdate(); // one too many does nothing
     EXPECT_EQ(countChanges, 1);
     EXPECT_FALSE(list->GetUpdating());
     EXPECT_EQ(list->Count(), 10);
@@ -179,7 +184,7 @@ TEST_F(PzPageListTest, LastObjectNeverOutlivesItsObject) {
 
 TEST_F(PzPageListTest, ObjectsMoveToTheChosenOriginAndRectanglesFollowTheMargins) {
     list->AddPage();
-    list->SetMarginsInch({0.5L, 0.25L, 0.5L, 0.75L});
+    list->Margins().SetAsInches({0.5L, 0.25L, 0.5L, 0.75L});
     list->Header().SetHeight(inch, 0.5L);
     list->Footer().SetHeight(inch, -3); // negative counts as automatic
     const long double footer = list->Footer().GetHeight(inch);

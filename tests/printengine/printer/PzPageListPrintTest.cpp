@@ -173,8 +173,8 @@ TEST_F(PzPageListPrint, PrintToPdfGivesTheRangeBackwardsWithSizesOrientationsAnd
 
     // Clipped to the margins: a rectangle over the whole page starts at the margin.
     list->ClearPages(false, true);
-    list->SetMarginsInch({0.5L, 0.25L, 0.5L, 0.75L});
-    list->SetClipMargins(true);
+    list->Margins().SetAsInches({0.5L, 0.25L, 0.5L, 0.75L});
+    list->Margins().SetClipMargins(true);
     list->Canvas().SetBrushValues(clBlack, TBrushStyle::bsSolid);
     list->Canvas().Rectangle(0, 0, 10, 12, M::pzInches);
     list->Print();

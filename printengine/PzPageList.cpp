@@ -201,8 +201,14 @@ TPzPage* TPzPageList::GetPage(int number) const {
 void TPzPageList::SetPage(int number, std::unique_ptr<TPzPage> page) {
     if (number < 1 || number > Count() || !page)
         return;
+    HookPage(*page);
     pages_[static_cast<size_t>(number - 1)] = std::move(page);
     PageChanged();
+}
+
+void TPzPageList::HookPage(TPzPage& page) {
+    page.OnChange = [this](platform::TObject* sender) { PageChanged(sender); };
+    page.OnOrientationChanged = [this](platform::TObject* sender) { PageChanged(sender); };
 }
 
 TPzPage* TPzPageList::InsertPage(int index) {
@@ -212,8 +218,7 @@ TPzPage* TPzPageList::InsertPage(int index) {
     page->SetOrientation(orientation_);
     InitPaperSize();
     page->SetPageSize(pageSize_.Width, pageSize_.Height);
-    page->OnChange = [this](platform::TObject* sender) { PageChanged(sender); };
-    page->OnOrientationChanged = [this](platform::TObject* sender) { PageChanged(sender); };
+    HookPage(*page);
     TPzPage* added = page.get();
     if (index == -1)
         pages_.push_back(std::move(page));

@@ -192,6 +192,7 @@ private:
     friend class TPzPage;
     void Fire(const platform::TNotifyEvent& event);
     void ResizePages();
+    void HookPage(TPzPage& page);
     TPzRect PrinterGutters(TPzOrientation orientation) const;
 
     std::unique_ptr<TPzResourceTable> resourceTable_;

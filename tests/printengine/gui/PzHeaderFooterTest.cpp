@@ -10,6 +10,7 @@
 #include "tests/platform/unit/PrintFakeBackend.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace printengine;
@@ -84,6 +85,7 @@ TEST(PzHeaderFooter, BandsTokensAndLinesOnTheCanvas) {
             band = std::make_unique<TPzFooter>();
         band->SetHeight(inch, 0.5L);
         band->CaptionLeft().SetCaption("Page {PAGE} of {NUMPAGES}");
+        band->CaptionRight().SetCaption("{DATE} {TIME}");
         TRecordingCanvas canvas(ppi, ppi);
         band->DrawToCanvas(canvas, margins, page, ppi, ppi, 3, 7);
         EXPECT_TRUE(canvas.Calls().empty()) << "invisible";
@@ -103,6 +105,12 @@ TEST(PzHeaderFooter, BandsTokensAndLinesOnTheCanvas) {
                 lineY = call.Args[1];
         }
         EXPECT_NE(std::find(texts.begin(), texts.end(), "Page 3 of 7"), texts.end());
+        const bool dated = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return QRegularExpression(R"(^\d\d/\d\d/\d{4} \d\d/\d\d$)")
+                .match(QString::fromStdString(t))
+                .hasMatch();
+        });
+        EXPECT_TRUE(dated) << "date and time filled in (\"dd/mm/yyyy\", \"hh/mm\")";
         EXPECT_EQ(lineY, isHeader ? r.Bottom : r.Top) << "the line between band and body";
     }
 }

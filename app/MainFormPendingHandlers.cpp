@@ -13,24 +13,6 @@ void TXCM_MainForm::ExitItemClick(TObject*) {
     Close();
 }
 
-void TXCM_MainForm::OnPrintOptionsChange(TObject*) {
-    if (!Idle())
-        return;
-    ProjectChangedFlag = true;
-    RecalcPrintInfo(this);
-    ApplyPrinterSettings(false);
-}
-
-void TXCM_MainForm::ComboBoxPrintQualityChange(TObject* sender) {
-    OnPrintOptionsChange(sender);
-}
-
-void TXCM_MainForm::ApplyPrinterSettings(bool) {}
-void TXCM_MainForm::ComboBoxPrinterListChange(TObject*) {}
-void TXCM_MainForm::ButtonPrintConfigClick(TObject*) {}
-void TXCM_MainForm::PrinterOptionsItemClick(TObject*) {}
-void TXCM_MainForm::ItemSetupPrinterClick(TObject*) {}
-
 void TXCM_MainForm::ZQSpinEditCurrentPageViewChange(TObject*) {}
 void TXCM_MainForm::ButtonPreviewClick(TObject*) {}
 void TXCM_MainForm::ButtonCancelClick(TObject*) {}

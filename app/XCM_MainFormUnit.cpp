@@ -144,6 +144,7 @@ TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
     CreateNonVisual();
     BindEvents();
     UpdateCustomPaperControls();
+    FillPrinterList();
 
     // The window's client area of 684 x 522 below the menu, which is also its least size.
     QMainWindow* window = Window();

@@ -20,6 +20,7 @@
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Menus.h"
 #include "platform/widgets/StdCtrls.h"
+#include "printengine/PzPrinter.h"
 
 #include <QMenuBar>
 #include <QSplitter>
@@ -104,7 +105,9 @@ public:
     bool LoadCardStockTemplate(const std::string& path);
     void ButtonPrintTestPageClick(platform::TObject* sender);
     void OnPrintOptionsChange(platform::TObject* sender);
-    void ApplyPrinterSettings(bool reset);
+    // full: everything a job needs (printer, title, quality, copies and
+    // collation, colour); otherwise only the colour.
+    void ApplyPrinterSettings(bool full);
     void ComboBoxPrintQualityChange(platform::TObject* sender);
     void ComboBoxPrinterListChange(platform::TObject* sender);
     void ZQSpinEditCurrentPageViewChange(platform::TObject* sender);
@@ -126,6 +129,16 @@ public:
     void ItemSaveAsClick(platform::TObject* sender);
     void DynamicProjectItemLoadOnClick(platform::TObject* sender);
     void PzPreviewOrientationChanged(platform::TObject* sender);
+
+    // Printer choice.
+    void FillPrinterList();
+    bool CheckPrinterSelection();
+    // True when the print dialog exists afterwards (never without printers).
+    bool EnsurePrintDialog();
+    void PrinterSelectionChanged();
+    platform::TPrintDialog* PrintDialog() const { return printDialog_.get(); }
+    // The printer wrapper every preview and job goes through.
+    printengine::TPzPrinter& PzPrinter();
 
     // Components.
     platform::TStatusBar* StatusBar = nullptr;
@@ -263,6 +276,8 @@ private:
     void BindEvents();
 
     app::TPrintInfo printInfo_;
+    std::unique_ptr<platform::TPrintDialog> printDialog_;
+    std::unique_ptr<printengine::TPzPrinter> pzPrinter_;
     int recalcCount_ = 0;
     std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;

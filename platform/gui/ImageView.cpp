@@ -1,5 +1,6 @@
 #include "platform/gui/ImageView.h"
 
+#include <algorithm>
 #include <span>
 
 namespace platform {
@@ -55,6 +56,44 @@ void TImageView::AssignBitmap(const QImage& image) {
                   ? image
                   : image.convertToFormat(QImage::Format_RGB888);
     loadError_.clear();
+    Changed();
+}
+
+void TImageView::SetPixelFormat(TImagePixelFormat) {
+    if (!bitmap_.isNull() && bitmap_.format() != QImage::Format_RGB888)
+        AssignBitmap(bitmap_);
+}
+
+void TImageView::Rotate90() {
+    if (bitmap_.isNull())
+        return;
+    const int w = bitmap_.width(), h = bitmap_.height();
+    QImage turned(h, w, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = bitmap_.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            // (x, y) goes to (y, w - 1 - x).
+            uchar* to = turned.scanLine(w - 1 - x) + 3 * y;
+            to[0] = row[3 * x];
+            to[1] = row[3 * x + 1];
+            to[2] = row[3 * x + 2];
+        }
+    }
+    bitmap_ = turned;
+    Changed();
+}
+
+void TImageView::Crop(int x1, int y1, int x2, int y2) {
+    if (bitmap_.isNull())
+        return;
+    const int w = bitmap_.width(), h = bitmap_.height();
+    x1 = std::clamp(x1, 0, w - 1);
+    y1 = std::clamp(y1, 0, h - 1);
+    x2 = std::clamp(x2, x1, w - 1);
+    y2 = std::clamp(y2, y1, h - 1);
+    if (x1 == 0 && y1 == 0 && x2 == w - 1 && y2 == h - 1)
+        return;
+    bitmap_ = bitmap_.copy(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
     Changed();
 }
 

@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// The pixel formats a view holds; every picture is 24-bit RGB.
+enum class TImagePixelFormat { ie24RGB };
+
 class TImageView : public TComponent {
 public:
     explicit TImageView(TComponent* owner = nullptr);
@@ -33,6 +36,17 @@ public:
     int GetImageWidth() const { return bitmap_.width(); }
     int GetImageHeight() const { return bitmap_.height(); }
     const std::string& GetLoadError() const { return loadError_; }
+
+    TImagePixelFormat GetPixelFormat() const { return TImagePixelFormat::ie24RGB; }
+    // The picture is kept as 24-bit RGB already; setting the format keeps it so.
+    void SetPixelFormat(TImagePixelFormat format);
+    // A quarter turn anticlockwise: the top row becomes the left column, read
+    // from the bottom up; width and height swap. Nothing happens to an empty view.
+    void Rotate90();
+    // Keeps the pixels from (x1, y1) to (x2, y2), both corners included. The
+    // corners are held to the picture and the part is at least one pixel each
+    // way, so an empty or reversed rectangle keeps the pixel at (x1, y1).
+    void Crop(int x1, int y1, int x2, int y2);
 
     // The picture changed (loaded, assigned or cleared).
     TNotifyEvent OnChange;

@@ -336,6 +336,7 @@ TEST(PzPreviewOnScreen, ShowsALabelSheetWhenAsked) {
         labels.GetLabelPen().SetColor(platform::clGray);
         labels.OnDrawLabel = [](platform::TObject*, int num, TPzValueRect& rect, TPzCanvas& canvas) {
             const TPzRect r = rect.GetAsInchRect();
+            canvas.SetBrushValues(platform::clWhite, platform::TBrushStyle::bsClear);
             canvas.SetFontValues("Arial", 12, platform::clNavy, {});
             canvas.TextOut(r.Left + 0.15L, r.Top + 0.15L, "Card " + std::to_string(num),
                            TPzMeasurement::pzInches);
@@ -343,6 +344,7 @@ TEST(PzPreviewOnScreen, ShowsALabelSheetWhenAsked) {
             canvas.Ellipse(r.Right - 1.2L, r.Top + 0.2L, r.Right - 0.2L, r.Top + 1.2L,
                            TPzMeasurement::pzInches);
         };
+        preview.GetMargins().SetVisible(true);
         labels.DrawLabels(20);
         preview.FitWholePage();
         host.Widget()->show();

@@ -4,6 +4,7 @@
 #include "platform/core/SysUtils.h"
 #include "printengine/PzConst.h"
 #include "printengine/PzErrors.h"
+#include "printengine/PzFuncs.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -647,9 +648,26 @@ void TPzPreview::PaintOverlay(QPainter& painter) {
     }
 }
 
+std::string TPzPreview::Tokenize(const std::string& text, int pageNum) const {
+    return printengine::Tokenize(text, pageNum, GetNumPages(), GlobalDateTokenFormat, GlobalTimeTokenFormat);
+}
+
+std::string TPzPreview::GetDateFormat() {
+    return GlobalDateTokenFormat;
+}
+void TPzPreview::SetDateFormat(const std::string& pattern) {
+    GlobalDateTokenFormat = pattern;
+}
+std::string TPzPreview::GetTimeFormat() {
+    return GlobalTimeTokenFormat;
+}
+void TPzPreview::SetTimeFormat(const std::string& pattern) {
+    GlobalTimeTokenFormat = pattern;
+}
+
 void TPzPreview::PaperSizes(platform::TStrings& strings) {
     strings.Clear();
-    for (int i = 0; i <= static_cast<int>(TPzPaperSize::Custom); ++i)
+    for (int i = 0; i < PzPaperSizeCount; ++i)
         strings.Add(PaperSizeToStr(static_cast<TPzPaperSize>(i)));
 }
 

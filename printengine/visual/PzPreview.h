@@ -205,6 +205,13 @@ public:
     TPzShadow& GetShadow() const { return *shadow_; }
     TPzPageGrid& GetPageGrid() const { return *grid_; }
     TPzFooter& GetFooter() const { return pageList_->Footer(); }
+    // A header or footer text with {DATE}, {TIME}, {PAGE} and {NUMPAGES} filled in.
+    std::string Tokenize(const std::string& text, int pageNum) const;
+    // The engine-wide date and time patterns of the tokens.
+    static std::string GetDateFormat();
+    static void SetDateFormat(const std::string& pattern);
+    static std::string GetTimeFormat();
+    static void SetTimeFormat(const std::string& pattern);
     // The names of all paper sizes in their order.
     static void PaperSizes(platform::TStrings& strings);
 

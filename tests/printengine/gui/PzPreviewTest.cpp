@@ -418,3 +418,15 @@ TEST_F(PzPreviewZoom, PageKeysScrollTheBarThatHasRoom) {
     preview.KeyDown(key, 0);
     EXPECT_EQ(preview.HorzScrollBar().GetPosition(), 0);
 }
+
+TEST_F(PzPreviewObjects, HeaderTokensCountThePreviewsPagesAndPaperSizesAreListedInOrder) {
+    preview.NewPage();
+    preview.NewPage();
+    EXPECT_EQ(preview.Tokenize("Page {PAGE} of {NUMPAGES}", 2), "Page 2 of 3");
+    platform::TStringList names;
+    TPzPreview::PaperSizes(names);
+    ASSERT_EQ(names.Count(), 18);
+    EXPECT_EQ(names.Get(static_cast<int>(TPzPaperSize::A4)), PaperSizeToStr(TPzPaperSize::A4));
+    EXPECT_EQ(names.Get(8), "Custom");
+    EXPECT_EQ(names.Get(17), PaperSizeToStr(TPzPaperSize::Executive));
+}

@@ -82,6 +82,17 @@ std::vector<TPzLabelPlacement> LayoutLabels(const TPzLabelTemplateInfo& info, TP
 
 // ---- TPzLabelPrinter ----
 
+namespace {
+
+std::vector<std::string> TemplateNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < PzLabelTemplateCount; ++i)
+        names.push_back(LabelTemplateToStr(static_cast<TPzLabelTemplate>(i)));
+    return names;
+}
+
+} // namespace
+
 const platform::TClassInfo& TPzCustomLabelPrinter::StaticClassInfo() {
     static const platform::TClassInfo info{"TPzCustomLabelPrinter", &TPzComponent::StaticClassInfo(), {}};
     return info;
@@ -95,7 +106,9 @@ const platform::TClassInfo& TPzLabelPrinter::StaticClassInfo() {
         {P::Boolean("ClipLabels", &TPzLabelPrinter::GetClipLabels, &TPzLabelPrinter::SetClipLabels),
          P::Enumeration<TPzLabelDrawOrder>("DrawOrder", {"pzRows", "pzColumns"},
                                            &TPzLabelPrinter::GetDrawOrder, &TPzLabelPrinter::SetDrawOrder),
-         P::Integer("StartLabel", &TPzLabelPrinter::GetStartLabel, &TPzLabelPrinter::SetStartLabel)}};
+         P::Integer("StartLabel", &TPzLabelPrinter::GetStartLabel, &TPzLabelPrinter::SetStartLabel),
+         P::Enumeration<TPzLabelTemplate>("Template", TemplateNames(), &TPzLabelPrinter::GetLabelTemplate,
+                                          &TPzLabelPrinter::SetLabelTemplate)}};
     return info;
 }
 

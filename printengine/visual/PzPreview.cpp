@@ -289,6 +289,17 @@ TPzPreview::~TPzPreview() {
     pageList_.reset();
 }
 
+namespace {
+
+std::vector<std::string> PaperSizeNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < PzPaperSizeCount; ++i)
+        names.push_back(PaperSizeToStr(static_cast<TPzPaperSize>(i)));
+    return names;
+}
+
+} // namespace
+
 const TClassInfo& TPzPreview::StaticClassInfo() {
     using P = platform::Published<TPzPreview>;
     static const TClassInfo info{
@@ -297,11 +308,23 @@ const TClassInfo& TPzPreview::StaticClassInfo() {
         {P::Integer("Gutter", &TPzPreview::GetGutter, &TPzPreview::SetGutter),
          P::Integer("MaxZoom", &TPzPreview::GetMaxZoom, &TPzPreview::SetMaxZoom),
          P::Integer("MinZoom", &TPzPreview::GetMinZoom, &TPzPreview::SetMinZoom),
+         P::Enumeration<TPzOrientation>("Orientation", {"pzPortrait", "pzLandscape"},
+                                        &TPzPreview::GetOrientation, &TPzPreview::SetOrientation),
+         P::Enumeration<TPzPagesPerSheet>("PagesPerSheet", {"pzOnePage", "pzTwoPage", "pzFourPage"},
+                                          &TPzPreview::GetPagesPerSheet, &TPzPreview::SetPagesPerSheet),
+         P::Enumeration<TPzPaperSize>("PaperSize", PaperSizeNames(), &TPzPreview::GetPaperSize,
+                                      &TPzPreview::SetPaperSize),
          P::Integer("Zoom", &TPzPreview::GetZoom, &TPzPreview::SetZoom),
          P::Integer("ZoomIncrement", &TPzPreview::GetZoomIncrement, &TPzPreview::SetZoomIncrement),
          P::Enumeration<TPzZoomStyle>("ZoomStyle", {"pzFixedZoom", "pzVariableZoom"},
                                       &TPzPreview::GetZoomStyle, &TPzPreview::SetZoomStyle)}};
     return info;
+}
+
+void TPzPreview::Loaded() {
+    // The first page was made before anyone listened.
+    if (OnNewPage)
+        OnNewPage(this);
 }
 
 // ---- update batches and notifications ----

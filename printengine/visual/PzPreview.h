@@ -141,6 +141,8 @@ public:
     const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     TPzPaperImage& PaperImage() const { return *paperImage_; }
+    // After the owner has set the events: the new-page events for the first page.
+    void Loaded();
 
     // ---- update batches and notifications ----
     // The outermost pair sends PZ_BEGINUPDATE and PZ_ENDUPDATE.

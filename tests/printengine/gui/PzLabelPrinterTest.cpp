@@ -1,5 +1,6 @@
 #include "printengine/visual/PzLabelPrinter.h"
 
+#include "platform/core/TypInfo.h"
 #include "platform/core/UserInteraction.h"
 #include "platform/gui/Printers.h"
 #include "printengine/PzCanvas.h"
@@ -363,4 +364,14 @@ TEST_F(LabelSheet, TheCurrentTemplateFollowsTheListAndAFreedPreviewIsForgotten) 
     EXPECT_EQ(labels.GetLabelsPerPage(), 0);
     preview.reset();
     EXPECT_EQ(labels.GetPreview(), nullptr);
+}
+
+TEST_F(LabelSheet, PublishedTemplateAndPreviewPaperReadAndWriteAsText) {
+    platform::SetPropFromText(labels, "Template", "L7161_Address");
+    EXPECT_EQ(labels.GetLabelTemplate(), TPzLabelTemplate::L7161_Address);
+    ASSERT_NE(labels.CurrentTemplate(), nullptr);
+    EXPECT_EQ(labels.CurrentTemplate()->GetTemplateId(), TPzLabelTemplate::L7161_Address);
+    platform::SetPropFromText(*preview, "PaperSize", "Letter");
+    EXPECT_EQ(preview->GetPaperSize(), TPzPaperSize::Letter);
+    EXPECT_EQ(platform::GetPropAsText(*preview, "Orientation"), "pzPortrait");
 }

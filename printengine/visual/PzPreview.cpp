@@ -27,21 +27,22 @@ namespace {
 
 constexpr long double kScreenPpi = 96;
 
-// Keeps the paper image as large as the scrolled area.
-class TAreaWatcher : public QObject {
+// Calls back on one kind of event of the widget it watches (and lets it pass).
+class TEventWatcher : public QObject {
 public:
-    TAreaWatcher(QObject* parent, std::function<void()> resized)
-        : QObject(parent), resized_(std::move(resized)) {}
+    TEventWatcher(QObject* parent, QEvent::Type type, std::function<void()> seen)
+        : QObject(parent), type_(type), seen_(std::move(seen)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            resized_();
+        if (event->type() == type_)
+            seen_();
         return false;
     }
 
 private:
-    std::function<void()> resized_;
+    QEvent::Type type_;
+    std::function<void()> seen_;
 };
 
 int RoundToInt(long double value) {
@@ -273,8 +274,18 @@ TPzPreview::TPzPreview(platform::TComponent* owner) : TPzScrollingWinControl(own
     paperImage_->SetGrid(grid_.get());
     shadow_->OnChange = [this](platform::TObject*) { paperImage_->Changed(); };
     grid_->OnChange = [this](platform::TObject*) { paperImage_->Changed(); };
-    areaWatcher_ = new TAreaWatcher(ClientWidget(), [this] { FitPaperImage(); });
-    ClientWidget()->installEventFilter(areaWatcher_);
+    // The paper image stays as large as the scrolled area; leaving it ends panning.
+    ClientWidget()->installEventFilter(
+        new TEventWatcher(ClientWidget(), QEvent::Resize, [this] { FitPaperImage(); }));
+    paperImage_->Widget()->installEventFilter(new TEventWatcher(paperImage_->Widget(), QEvent::Leave, [this] {
+        StopPanning();
+        if (OnMouseLeave)
+            OnMouseLeave(this);
+    }));
+    paperImage_->Widget()->installEventFilter(new TEventWatcher(paperImage_->Widget(), QEvent::Enter, [this] {
+        if (OnMouseEnter)
+            OnMouseEnter(this);
+    }));
     HookPageList();
     pageList_->AddPage();
     ShowCurrentPage();

@@ -285,6 +285,9 @@ public:
     std::function<void(platform::TObject*, platform::TMouseButton, platform::TShiftState, long double,
                        long double, TPzVisibleObject*)>
         OnObjectMouseDown;
+    platform::TNotifyEvent OnMouseEnter;
+    // Also ends panning.
+    platform::TNotifyEvent OnMouseLeave;
     platform::TNotifyEvent OnClear;
     platform::TNotifyEvent OnNewPage;
     platform::TNotifyEvent OnPageChanged;
@@ -342,7 +345,6 @@ private:
     QPoint panStart_;
     int panHorz_ = 0;
     int panVert_ = 0;
-    QPointer<QObject> areaWatcher_;
 };
 
 // The zoom cursors, drawn: a magnifier with a plus or a minus.

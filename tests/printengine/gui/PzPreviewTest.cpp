@@ -430,3 +430,14 @@ TEST_F(PzPreviewObjects, HeaderTokensCountThePreviewsPagesAndPaperSizesAreListed
     EXPECT_EQ(names.Get(8), "Custom");
     EXPECT_EQ(names.Get(17), PaperSizeToStr(TPzPaperSize::Executive));
 }
+
+TEST_F(PzPreviewObjects, LeavingThePaperEndsPanning) {
+    int left = 0;
+    preview.OnMouseLeave = [&](platform::TObject*) { ++left; };
+    preview.StartPanning();
+    ASSERT_TRUE(preview.GetPanning());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(preview.PaperImage().Widget(), &leave);
+    EXPECT_FALSE(preview.GetPanning());
+    EXPECT_EQ(left, 1);
+}

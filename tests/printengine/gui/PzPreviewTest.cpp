@@ -441,3 +441,38 @@ TEST_F(PzPreviewObjects, LeavingThePaperEndsPanning) {
     EXPECT_FALSE(preview.GetPanning());
     EXPECT_EQ(left, 1);
 }
+
+TEST_F(PzPreviewZoom, ZoomingToAnAreaFillsTheWindowWithItAndCentresIt) {
+    preview.SetBounds(0, 0, 500, 400);
+    preview.SetZoom(50);
+    const int cw = preview.GetClientWidth();
+    const int ch = preview.GetClientHeight();
+    const TRect area{cw / 2 - 40, ch / 2 - 30, cw / 2 + 40, ch / 2 + 30};
+    const auto inchAt = [&](int cx, int cy) {
+        return preview.PaperImage().XYtoInch(cx + preview.HorzScrollBar().GetPosition(),
+                                             cy + preview.VertScrollBar().GetPosition());
+    };
+    const TPzPoint corner = inchAt(area.Left, area.Top);
+    preview.ZoomToArea(area);
+    const long double r = std::max(80.0L / cw, 60.0L / ch);
+    EXPECT_EQ(preview.GetZoom(), static_cast<int>(50 / r));
+    // The area's corner lies where a centred area of the new size begins.
+    const TPzPoint after = inchAt((cw - static_cast<int>(80 * preview.GetZoom() / 50.0)) / 2,
+                                  (ch - static_cast<int>(60 * preview.GetZoom() / 50.0)) / 2);
+    EXPECT_NEAR(static_cast<double>(after.X), static_cast<double>(corner.X), 0.02);
+    EXPECT_NEAR(static_cast<double>(after.Y), static_cast<double>(corner.Y), 0.02);
+    const int zoom = preview.GetZoom();
+    preview.ZoomToArea(TRect{10, 10, 10, 50});
+    EXPECT_EQ(preview.GetZoom(), zoom);
+}
+
+TEST_F(PzPreviewZoom, ZoomCursorsAreDrawnMagnifiers) {
+    preview.SetCursor(TPzCursor::pzZoomIn);
+    EXPECT_EQ(preview.PaperImage().Widget()->cursor().shape(), Qt::BitmapCursor);
+    const QImage in = PzZoomCursor(TPzCursor::pzZoomIn).pixmap().toImage();
+    const QImage out = PzZoomCursor(TPzCursor::pzZoomOut).pixmap().toImage();
+    EXPECT_EQ(in.size(), QSize(32, 32));
+    EXPECT_NE(in, out);
+    preview.SetCursor(TPzCursor::pzDefault);
+    EXPECT_EQ(preview.PaperImage().Widget()->cursor().shape(), Qt::ArrowCursor);
+}

@@ -776,18 +776,39 @@ void TXCM_MainForm::PreviewImageFileLine(TStrings& lines, int line) {
     LoadStillImage(Trim(lines.Get(line)));
 }
 
-void TXCM_MainForm::LoadStillImage(const std::string& path) {
+bool TXCM_MainForm::LoadStillImage(const std::string& path) {
     if (stillImageLoaded_ && path == lastStillImagePath_)
-        return;
-    lastStillImagePath_ = path;
-    stillImageLoaded_ = true;
+        return true;
+    // Only a picture really read is remembered, so a file that appears or is
+    // mended later is read then.
+    ForgetLoadedStillImage();
     TImageView& view = ImageEnVectStillImage->View();
     if (path.empty()) {
         view.Clear();
-        return;
+        return false;
     }
-    if (!view.LoadFromFile(path, -1) && KtDebug::IsEnabled())
-        debugout() << "Cannot show " << path << ": " << view.GetLoadError();
+    if (!view.LoadFromFile(path, -1)) {
+        if (KtDebug::IsEnabled())
+            debugout() << "Cannot read " << path << ": " << view.GetLoadError();
+        return false;
+    }
+    lastStillImagePath_ = path;
+    stillImageLoaded_ = true;
+    return true;
+}
+
+void TXCM_MainForm::ForgetLoadedStillImage() {
+    lastStillImagePath_.clear();
+    stillImageLoaded_ = false;
+}
+
+void TXCM_MainForm::CropStillImage(int x1, int y1, int x2, int y2, const QImage& source, TImageView& target) {
+    ImageEnViewTest->AssignBitmap(source);
+    ImageEnViewTest->SetPixelFormat(TImagePixelFormat::ie24RGB);
+    ImageEnViewTest->Crop(x1, y1, x2 - 1, y2 - 1);
+    target.AssignBitmap(ImageEnViewTest->Bitmap());
+    // The scratch view keeps no second copy of the picture.
+    ImageEnViewTest->Clear();
 }
 
 void TXCM_MainForm::SpeedButtonAddStartImagesClick(TObject*) {}

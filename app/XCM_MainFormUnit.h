@@ -7,6 +7,7 @@
 // so values the program writes while loading or recalculating never count as
 // the user's changes.
 
+#include "app/CardDrawing.h"
 #include "app/PreviewPlaceholder.h"
 #include "app/PrintInfo.h"
 #include "app/StillImagePane.h"
@@ -20,6 +21,7 @@
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Menus.h"
 #include "platform/widgets/StdCtrls.h"
+#include "printengine/PzPictures.h"
 #include "printengine/PzPrinter.h"
 
 #include <QMenuBar>
@@ -52,7 +54,15 @@ public:
     std::string ConfigFolder;
     std::string TemplatesFolder;
     std::string ProjectsFolder;
-    std::string StatusPrefix; // put before status texts while a page is drawn or printed
+    std::string StatusPrefix;  // put before status texts while a page is drawn or printed
+    bool CancelFlag = false;   // "CANCEL" was pressed; the next card stops the drawing
+    bool TestModeFlag = false; // a test page is being drawn
+    bool InPreviewFlag = false;
+    bool PrintingFlag = false;
+    bool InsideCanvasDrawSection = false; // a picture is being drawn into the canvas
+    int CurrentPage = 1;
+    int LastDrawnPage = -1;
+    int SlotBase = 0; // slot of the first card of the page being drawn
 
     // Operations other parts of the program call.
     void StatusDisplay(const std::string& text);
@@ -64,8 +74,13 @@ public:
     // What a slot's image index stands for now (see app::ClassifyCardSlot).
     app::TCardSlotKind ClassifyCardSlot(int imageIndex, int& lineIndex) const;
     void PreviewImageFileLine(platform::TStrings& lines, int line);
-    // Shows a picture file in the picture pane; the file shown last is not read again.
-    void LoadStillImage(const std::string& path);
+    // Reads a picture file into the picture pane's view; the file read last is
+    // not read again. False (and an empty view) when it could not be read.
+    bool LoadStillImage(const std::string& path);
+    // The next LoadStillImage reads its file even when it is the last one.
+    void ForgetLoadedStillImage();
+    // The target gets the source's pixels from (x1, y1) to (x2 - 1, y2 - 1).
+    void CropStillImage(int x1, int y1, int x2, int y2, const QImage& source, platform::TImageView& target);
 
     // The counts and the card slot table of the last recalculation.
     const app::TPrintInfo& PrintInfo() const { return printInfo_; }
@@ -129,6 +144,11 @@ public:
     void ItemSaveAsClick(platform::TObject* sender);
     void DynamicProjectItemLoadOnClick(platform::TObject* sender);
     void PzPreviewOrientationChanged(platform::TObject* sender);
+
+    // One card: the picture, border, cut marks (or the test outline) of card
+    // labelNum (from 1) of the page being drawn, in hundredths of a millimetre.
+    void DrawCard(int labelNum, const app::TCardRect& card, app::TCardSink& sink);
+    int GetResizingMode() const;
 
     // Printer choice.
     void FillPrinterList();
@@ -277,6 +297,11 @@ private:
 
     app::TPrintInfo printInfo_;
     std::unique_ptr<platform::TPrintDialog> printDialog_;
+    // The last card picture handed to the page, and the file it was made from
+    // (empty when turned or cut).
+    const platform::TGraphic& CardPicture(const std::string& path, bool changed);
+    std::unique_ptr<printengine::TJPEGImage> cardPicture_;
+    std::string cardPictureKey_;
     std::unique_ptr<printengine::TPzPrinter> pzPrinter_;
     int recalcCount_ = 0;
     std::string lastStillImagePath_; // the picture pane's file; not read twice in a row

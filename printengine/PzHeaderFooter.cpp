@@ -1,0 +1,297 @@
+#include "printengine/PzHeaderFooter.h"
+
+#include "platform/core/SysUtils.h"
+#include "printengine/PzConst.h"
+#include "printengine/PzFuncs.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace printengine {
+
+using platform::Round32;
+
+// --- captions -----------------------------------------------------------------
+
+const platform::TClassInfo& TPzHeaderFooterCaption::StaticClassInfo() {
+    static const platform::TClassInfo info{"TPzHeaderFooterCaption", &TPersistent::StaticClassInfo(), {}};
+    return info;
+}
+
+TPzHeaderFooterCaption::TPzHeaderFooterCaption(TPzHeaderFooter* owner, platform::TNotifyEvent onChange)
+    : OnChange(onChange), owner_(owner), font_(std::make_unique<platform::TFont>()) {
+    font_->SetName("Arial");
+    font_->SetSize(12);
+    font_->OnChange = onChange;
+}
+
+void TPzHeaderFooterCaption::SetCaption(const std::string& text) {
+    if (caption_ == text)
+        return;
+    caption_ = text;
+    if (OnChange)
+        OnChange(this);
+}
+
+void TPzHeaderFooterCaption::SetFont(const platform::TFont& font) {
+    font_->Assign(font);
+    if (OnChange)
+        OnChange(this);
+}
+
+void TPzHeaderFooterCaption::Assign(const platform::TPersistent& source) {
+    if (auto* other = dynamic_cast<const TPzHeaderFooterCaption*>(&source)) {
+        SetCaption(other->caption_);
+        SetFont(*other->font_);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TPzHeaderFooterCaption::DrawToCanvas(platform::TCanvas& canvas, const TRect& rect, int ppiX,
+                                          int /*ppiY*/, TPzCaptionAlign align, int pageNum,
+                                          int numPages) const {
+    const std::string text =
+        Tokenize(caption_, pageNum, numPages, GlobalDateTokenFormat, GlobalTimeTokenFormat);
+    canvas.Font().SetPixelsPerInch(ppiX);
+    canvas.Font().Assign(*font_);
+    const TPzSize extent = PzFontMapper().TextExtent(canvas, text);
+    const int ppi = canvas.Font().GetPixelsPerInch();
+    const int width = Round32(ppi * extent.Width);
+    int x = rect.Left;
+    if (align == TPzCaptionAlign::pzCenter)
+        x = (rect.Left + rect.Right - width) / 2;
+    else if (align == TPzCaptionAlign::pzRight)
+        x = rect.Right - width;
+    const bool header = owner_ && owner_->IsHeader();
+    const int y = header ? rect.Bottom - Round32(ppi * extent.Height) : rect.Top;
+    PzFontMapper().TextOut(canvas, x, y, nullptr, text, false);
+}
+
+// --- header and footer ------------------------------------------------------------
+
+const platform::TClassInfo& TPzHeaderFooter::StaticClassInfo() {
+    static const platform::TClassInfo info{"TPzHeaderFooter", &TPersistent::StaticClassInfo(), {}};
+    return info;
+}
+
+TPzHeaderFooter::TPzHeaderFooter()
+    : height_(std::make_unique<TPzValue>([this](platform::TObject*) { Changed(); })),
+      pen_(std::make_unique<platform::TPen>()) {
+    for (auto& caption : captions_)
+        caption = std::make_unique<TPzHeaderFooterCaption>(this, [this](platform::TObject*) { Changed(); });
+}
+
+TPzHeaderFooter::~TPzHeaderFooter() = default;
+
+TPzHeaderFooterCaption* TPzHeaderFooter::GetCaptionIndex(int index) const {
+    return index >= 0 && index < 3 ? captions_[index].get() : nullptr;
+}
+
+void TPzHeaderFooter::SetCaptionIndex(int index, const TPzHeaderFooterCaption& caption) {
+    if (auto* target = GetCaptionIndex(index))
+        target->Assign(caption);
+}
+
+const platform::TFont& TPzHeaderFooter::GetLargestFont() const {
+    const platform::TFont* largest = &captions_[0]->Font();
+    for (int i = 1; i < 3; ++i)
+        if (captions_[i]->Font().GetSize() > largest->GetSize())
+            largest = &captions_[i]->Font();
+    return *largest;
+}
+
+long double TPzHeaderFooter::GetHeight(TPzMeasurement measurement) const {
+    // A height of 0 or below is automatic: a negative band would turn the
+    // available page rectangle inside out.
+    const long double inches =
+        height_->GetAsInches() > 0 ? height_->GetAsInches() : GetFontHeightInch(GetLargestFont());
+    return ConvertValue(inches, TPzMeasurement::pzInches, measurement);
+}
+
+void TPzHeaderFooter::SetHeight(TPzMeasurement measurement, long double value) {
+    height_->SetPzValue(measurement, value);
+}
+
+void TPzHeaderFooter::SetPen(const platform::TPen& pen) {
+    pen_->Assign(pen);
+}
+
+void TPzHeaderFooter::SetShowLine(bool value) {
+    if (showLine_ == value)
+        return;
+    showLine_ = value;
+    Changed();
+}
+
+void TPzHeaderFooter::SetVisible(bool value) {
+    if (visible_ == value)
+        return;
+    visible_ = value;
+    Changed();
+}
+
+void TPzHeaderFooter::Assign(const platform::TPersistent& source) {
+    if (auto* other = dynamic_cast<const TPzHeaderFooter*>(&source)) {
+        for (int i = 0; i < 3; ++i)
+            captions_[i]->Assign(*other->captions_[i]);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TPzHeaderFooter::Changed() {
+    if (OnChange)
+        OnChange(this);
+}
+
+void TPzHeaderFooter::DrawBand(platform::TCanvas& canvas, const TRect& band, int lineY, int ppiX, int ppiY,
+                               int pageNum, int numPages) {
+    const TPzCaptionAlign aligns[3] = {TPzCaptionAlign::pzLeft, TPzCaptionAlign::pzCenter,
+                                       TPzCaptionAlign::pzRight};
+    for (int i = 0; i < 3; ++i)
+        captions_[i]->DrawToCanvas(canvas, band, ppiX, ppiY, aligns[i], pageNum, numPages);
+    if (showLine_) {
+        canvas.Pen().Assign(*pen_);
+        canvas.MoveTo(band.Left, lineY);
+        canvas.LineTo(band.Right, lineY);
+    }
+}
+
+const platform::TClassInfo& TPzHeader::StaticClassInfo() {
+    static const platform::TClassInfo info{"TPzHeader", &TPzHeaderFooter::StaticClassInfo(), {}};
+    return info;
+}
+
+TRect TPzHeader::BandRect(const TPzRect& m, const TPzSize& page, int ppiX, int ppiY) const {
+    const long double h = GetHeight(TPzMeasurement::pzInches);
+    return {Round32(m.Left * ppiX), Round32(m.Top * ppiY), Round32((page.Width - m.Right) * ppiX),
+            Round32((m.Top + h) * ppiY)};
+}
+
+void TPzHeader::DrawToCanvas(platform::TCanvas& canvas, const TPzRect& margins, const TPzSize& pageSize,
+                             int ppiX, int ppiY, int pageNum, int numPages) {
+    if (!GetVisible())
+        return;
+    const TRect band = BandRect(margins, pageSize, ppiX, ppiY);
+    DrawBand(canvas, band, band.Bottom, ppiX, ppiY, pageNum, numPages);
+}
+
+const platform::TClassInfo& TPzFooter::StaticClassInfo() {
+    static const platform::TClassInfo info{"TPzFooter", &TPzHeaderFooter::StaticClassInfo(), {}};
+    return info;
+}
+
+TRect TPzFooter::BandRect(const TPzRect& m, const TPzSize& page, int ppiX, int ppiY) const {
+    const long double h = GetHeight(TPzMeasurement::pzInches);
+    return {Round32(m.Left * ppiX), Round32((page.Height - m.Bottom - h) * ppiY),
+            Round32((page.Width - m.Right) * ppiX), Round32((page.Height - m.Bottom) * ppiY)};
+}
+
+void TPzFooter::DrawToCanvas(platform::TCanvas& canvas, const TPzRect& margins, const TPzSize& pageSize,
+                             int ppiX, int ppiY, int pageNum, int numPages) {
+    if (!GetVisible())
+        return;
+    const TRect band = BandRect(margins, pageSize, ppiX, ppiY);
+    DrawBand(canvas, band, band.Top, ppiX, ppiY, pageNum, numPages);
+}
+
+// --- rich text of a page ---------------------------------------------------------------
+
+TPzPageRtfInfo::TPzPageRtfInfo(TPzResourceTable* resourceTable)
+    : offset_{0, 0}, margins_(std::make_unique<TPzValueRect>()), resourceTable_(resourceTable) {}
+
+TPzPageRtfInfo::~TPzPageRtfInfo() {
+    // The page's count on its memo goes with the page.
+    if (richEdit_ && resourceTable_)
+        resourceTable_->CustomMemos().DeleteResource(richEdit_);
+}
+
+void TPzPageRtfInfo::SetOffset(const TPoint& offset) {
+    offset_ = offset;
+    if (OnChange)
+        OnChange(this);
+}
+
+void TPzPageRtfInfo::SetMargins(const TPzValueRect& rect) {
+    margins_->SetAsInchRect(rect.GetAsInchRect());
+}
+
+void TPzPageRtfInfo::SetRichEdit(platform::TComponent* memo) {
+    if (memo == richEdit_)
+        return;
+    if (richEdit_ && resourceTable_)
+        resourceTable_->CustomMemos().DeleteResource(richEdit_);
+    richEdit_ = memo;
+}
+
+void TPzPageRtfInfo::Clear() {
+    offset_ = {0, 0};
+    margins_->SetAsInchRect({});
+    SetRichEdit(nullptr);
+}
+
+// --- drawing rich text ---------------------------------------------------------------
+
+namespace {
+// The resolution the text is laid out at before it is scaled to the device,
+// so lines break alike on screen and on paper.
+constexpr int LayoutPpi = 600;
+} // namespace
+
+void PzDrawRichText(platform::TCanvas& canvas, const QTextDocument& document, const TPzRect& rect, int first,
+                    int last, bool wordWrap, int ppiX, int ppiY) {
+    QPainter* painter = canvas.Painter();
+    if (!painter || !painter->isActive() || ppiX <= 0 || ppiY <= 0)
+        return;
+    std::unique_ptr<QTextDocument> doc(document.clone());
+    QImage layoutDevice(1, 1, QImage::Format_RGB32);
+    const int dotsPerMeter = static_cast<int>(std::lround(LayoutPpi / 0.0254));
+    layoutDevice.setDotsPerMeterX(dotsPerMeter);
+    layoutDevice.setDotsPerMeterY(dotsPerMeter);
+    doc->documentLayout()->setPaintDevice(&layoutDevice);
+    doc->setDocumentMargin(0);
+
+    // The range [first, last) clamped to the text (the final paragraph mark is no character).
+    const int end = std::max(0, doc->characterCount() - 1);
+    first = std::clamp(first, 0, end);
+    last = last < 0 ? end : std::clamp(last, first, end);
+    QTextCursor cursor(doc.get());
+    cursor.setPosition(last);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.setPosition(0);
+    cursor.setPosition(first, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+
+    const qreal width = static_cast<qreal>((rect.Right - rect.Left) * LayoutPpi);
+    const qreal height = static_cast<qreal>((rect.Bottom - rect.Top) * LayoutPpi);
+    if (width <= 0 || height <= 0)
+        return;
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    doc->setDefaultTextOption(option);
+    doc->setTextWidth(wordWrap ? width : -1);
+
+    const QTransform place =
+        QTransform::fromScale(static_cast<qreal>(ppiX) / LayoutPpi, static_cast<qreal>(ppiY) / LayoutPpi) *
+        QTransform::fromTranslate(Round32(rect.Left * ppiX), Round32(rect.Top * ppiY)) *
+        canvas.LogicalTransform();
+    const QRectF clip(0, 0, wordWrap ? width : width * 10, height);
+    painter->save();
+    painter->setWorldTransform(place);
+    painter->setClipRect(clip, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    doc->documentLayout()->draw(painter, context);
+    painter->restore();
+}
+
+} // namespace printengine

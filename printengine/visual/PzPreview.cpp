@@ -1,0 +1,682 @@
+#include "printengine/visual/PzPreview.h"
+
+#include "platform/core/SysUtils.h"
+#include "printengine/PzConst.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCursor>
+#include <QEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace printengine {
+
+using platform::TClassInfo;
+using platform::TMouseButton;
+using platform::TShiftState;
+
+namespace {
+
+constexpr long double kScreenPpi = 96;
+
+// Keeps the paper image as large as the scrolled area.
+class TAreaWatcher : public QObject {
+public:
+    TAreaWatcher(QObject* parent, std::function<void()> resized)
+        : QObject(parent), resized_(std::move(resized)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            resized_();
+        return false;
+    }
+
+private:
+    std::function<void()> resized_;
+};
+
+int RoundToInt(long double value) {
+    return static_cast<int>(platform::Round(value));
+}
+
+} // namespace
+
+// ---- TPzPaperImage ----
+
+TPzPaperImage::TPzPaperImage(TPzPreview* preview) : TCustomControl(preview), preview_(preview) {
+    if (QWidget* w = Widget()) {
+        w->setFocusPolicy(Qt::NoFocus);
+        w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+}
+
+void TPzPaperImage::EndUpdate() {
+    if (updateCount_ > 0)
+        --updateCount_;
+    if (updateCount_ == 0)
+        Changed();
+}
+
+void TPzPaperImage::SetZoom(int zoom) {
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    Changed();
+}
+
+void TPzPaperImage::SetPaperSizeInch(const TPzSize& size) {
+    if (size.Width == paperSize_.Width && size.Height == paperSize_.Height)
+        return;
+    paperSize_ = size;
+    Changed();
+}
+
+void TPzPaperImage::SetDrawPpi(int ppi) {
+    if (ppi <= 0 || ppi == drawPpi_)
+        return;
+    drawPpi_ = ppi;
+    Changed();
+}
+
+void TPzPaperImage::SetGutters(const TRect& gutters) {
+    gutters_ = gutters;
+    Changed();
+}
+
+void TPzPaperImage::SetShowContents(bool value) {
+    if (value == showContents_)
+        return;
+    showContents_ = value;
+    Changed();
+}
+
+TPoint TPzPaperImage::GetPageExtent(int ppi) const {
+    const long double scale = ppi * (zoom_ / 100.0L);
+    return TPoint{RoundToInt(scale * paperSize_.Width), RoundToInt(scale * paperSize_.Height)};
+}
+
+TRect TPzPaperImage::PageRect() const {
+    const TPoint e = GetPageExtent(static_cast<int>(kScreenPpi));
+    const int dx = (GetWidth() - gutters_.Left - gutters_.Right - e.X) / 2 + gutters_.Left;
+    const int dy = (GetHeight() - gutters_.Top - gutters_.Bottom - e.Y) / 2 + gutters_.Top;
+    return TRect{dx, dy, dx + e.X, dy + e.Y};
+}
+
+TPzPoint TPzPaperImage::XYtoInch(int x, int y) const {
+    const TRect r = PageRect();
+    const long double scale = kScreenPpi * (zoom_ / 100.0L);
+    return PzPoint((x - r.Left) / scale, (y - r.Top) / scale);
+}
+
+void TPzPaperImage::DragDrawStart(int x, int y) {
+    dragDrawing_ = true;
+    dragRect_ = TRect{x, y, x, y};
+    Invalidate();
+}
+
+void TPzPaperImage::DragDrawMove(int x, int y) {
+    if (!dragDrawing_)
+        return;
+    // The band stays on the sheet, one pixel inside its outline.
+    const TRect r = PageRect();
+    dragRect_.Right = std::clamp(x, r.Left + 1, std::max(r.Left + 1, r.Right - 2));
+    dragRect_.Bottom = std::clamp(y, r.Top + 1, std::max(r.Top + 1, r.Bottom - 2));
+    Invalidate();
+}
+
+void TPzPaperImage::DragDrawStop() {
+    dragDrawing_ = false;
+    Invalidate();
+}
+
+TPzRect TPzPaperImage::GetDragDrawInchRect() const {
+    const TPzPoint a = XYtoInch(dragRect_.Left, dragRect_.Top);
+    const TPzPoint b = XYtoInch(dragRect_.Right, dragRect_.Bottom);
+    return PzRect(a.X, a.Y, b.X, b.Y);
+}
+
+void TPzPaperImage::Changed() {
+    sheetValid_ = false;
+    if (updateCount_ == 0)
+        Invalidate();
+}
+
+void TPzPaperImage::RenderSheet() {
+    const TPoint e = GetPageExtent(static_cast<int>(kScreenPpi));
+    const qreal dpr = Widget() ? Widget()->devicePixelRatioF() : 1.0;
+    QPixmap sheet(QSize(std::max(1, e.X + 1), std::max(1, e.Y + 1)) * dpr);
+    sheet.setDevicePixelRatio(dpr);
+    sheet.fill(Qt::white);
+    {
+        QPainter p(&sheet);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        // One logical unit is 1/drawPpi inch; the sheet's corner is (0, 0).
+        const int w = RoundToInt(drawPpi_ * paperSize_.Width);
+        const int h = RoundToInt(drawPpi_ * paperSize_.Height);
+        if (w > 0 && h > 0 && e.X > 0 && e.Y > 0) {
+            p.setWindow(0, 0, w, h);
+            p.setViewport(0, 0, e.X, e.Y);
+            p.setClipRect(QRect(0, 0, w, h));
+            if (showContents_ && OnDrawContents)
+                OnDrawContents(p, drawPpi_);
+        }
+    }
+    sheet_ = sheet;
+    sheetValid_ = true;
+}
+
+void TPzPaperImage::Paint(QPainter& painter) {
+    if (updateCount_ > 0)
+        return;
+    if (!sheetValid_)
+        RenderSheet();
+    const TRect r = PageRect();
+    painter.drawPixmap(r.Left, r.Top, sheet_);
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    // The shadow to the right of and below the sheet.
+    painter.fillRect(QRect(r.Right + 1, r.Top + 4, 4, r.Bottom - r.Top), QColor(128, 128, 128));
+    painter.fillRect(QRect(r.Left + 4, r.Bottom + 1, r.Right - r.Left + 1, 4), QColor(128, 128, 128));
+    if (dragDrawing_) {
+        painter.setClipRect(QRect(r.Left + 1, r.Top + 1, r.Right - r.Left - 2, r.Bottom - r.Top - 2));
+        QPen band(Qt::black, 0, Qt::DotLine);
+        painter.setPen(band);
+        const QRect rect =
+            QRect(QPoint(dragRect_.Left, dragRect_.Top), QPoint(dragRect_.Right, dragRect_.Bottom))
+                .normalized();
+        switch (dragShape_) {
+        case TPzDragDrawing::pzDragLine:
+            painter.drawLine(dragRect_.Left, dragRect_.Top, dragRect_.Right, dragRect_.Bottom);
+            break;
+        case TPzDragDrawing::pzDragEllipse:
+            painter.drawEllipse(rect);
+            break;
+        default:
+            painter.drawRect(rect);
+            break;
+        }
+    }
+}
+
+void TPzPaperImage::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    preview_->PaperMouseDown(button, shift, x, y);
+}
+
+void TPzPaperImage::MouseMove(TShiftState shift, int x, int y) {
+    if (updateCount_ > 0)
+        return;
+    preview_->PaperMouseMove(shift, x, y);
+}
+
+void TPzPaperImage::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    preview_->PaperMouseUp(button, shift, x, y);
+}
+
+// ---- TPzPreview ----
+
+TPzPreview::TPzPreview(platform::TComponent* owner) : TPzScrollingWinControl(owner) {
+    SetBounds(GetLeft(), GetTop(), 240, 300);
+    paperImage_ = new TPzPaperImage(this);
+    paperImage_->SetParent(this);
+    areaWatcher_ = new TAreaWatcher(ClientWidget(), [this] { FitPaperImage(); });
+    ClientWidget()->installEventFilter(areaWatcher_);
+    paperImage_->SetPaperSizeInch(GetPaperSizeInch(TPzPaperSize::A4));
+    UpdateScrollBars();
+}
+
+TPzPreview::~TPzPreview() = default;
+
+const TClassInfo& TPzPreview::StaticClassInfo() {
+    using P = platform::Published<TPzPreview>;
+    static const TClassInfo info{
+        "TPzPreview",
+        &TPzScrollingWinControl::StaticClassInfo(),
+        {P::Integer("Gutter", &TPzPreview::GetGutter, &TPzPreview::SetGutter),
+         P::Integer("MaxZoom", &TPzPreview::GetMaxZoom, &TPzPreview::SetMaxZoom),
+         P::Integer("MinZoom", &TPzPreview::GetMinZoom, &TPzPreview::SetMinZoom),
+         P::Integer("Zoom", &TPzPreview::GetZoom, &TPzPreview::SetZoom),
+         P::Integer("ZoomIncrement", &TPzPreview::GetZoomIncrement, &TPzPreview::SetZoomIncrement),
+         P::Enumeration<TPzZoomStyle>("ZoomStyle", {"pzFixedZoom", "pzVariableZoom"},
+                                      &TPzPreview::GetZoomStyle, &TPzPreview::SetZoomStyle)}};
+    return info;
+}
+
+// ---- update batches and notifications ----
+
+bool TPzPreview::GetIsUpdating() const {
+    return updateCount_ > 0;
+}
+
+void TPzPreview::BeginUpdate() {
+    MessageToControls(PZ_BEGINUPDATE);
+    ++updateCount_;
+    paperImage_->BeginUpdate();
+}
+
+void TPzPreview::EndUpdate() {
+    if (updateCount_ > 0)
+        --updateCount_;
+    paperImage_->EndUpdate();
+    MessageToControls(PZ_ENDUPDATE);
+}
+
+void TPzPreview::MessageToControls(int message) {
+    if (GetIsUpdating())
+        return;
+    // A listener may unlink itself (or others) while it is told.
+    const std::vector<platform::TComponent*> linked = linked_;
+    for (platform::TComponent* c : linked) {
+        if (std::find(linked_.begin(), linked_.end(), c) == linked_.end())
+            continue;
+        auto* control = dynamic_cast<platform::TWinControl*>(c);
+        auto* listener = dynamic_cast<IPzPreviewListener*>(c);
+        if (control && listener && control->GetParent())
+            listener->PreviewMessage(message);
+    }
+}
+
+void TPzPreview::AddAssociatedComponent(platform::TComponent* component) {
+    if (!component || std::find(linked_.begin(), linked_.end(), component) != linked_.end())
+        return;
+    linked_.push_back(component);
+    component->FreeNotification(this);
+}
+
+void TPzPreview::RemoveAssociatedComponent(platform::TComponent* component) {
+    auto it = std::find(linked_.begin(), linked_.end(), component);
+    if (it == linked_.end())
+        return;
+    linked_.erase(it);
+    component->RemoveFreeNotification(this);
+}
+
+void TPzPreview::Notification(platform::TComponent* component, platform::TOperation operation) {
+    TPzScrollingWinControl::Notification(component, operation);
+    if (operation == platform::TOperation::opRemove)
+        linked_.erase(std::remove(linked_.begin(), linked_.end(), component), linked_.end());
+}
+
+// ---- pages ----
+
+void TPzPreview::NewPage() {
+    ++pageCount_;
+    MessageToControls(PZ_NUMPAGESCHANGED);
+    SetCurrentPageNum(pageCount_);
+    if (OnNewPage)
+        OnNewPage(this);
+}
+
+void TPzPreview::DeleteCurrentPage() {
+    if (currentPage_ == pageCount_)
+        --currentPage_;
+    --pageCount_;
+    if (currentPage_ == 0) {
+        currentPage_ = 1;
+        pageCount_ = 1;
+    }
+    paperImage_->Changed();
+    MessageToControls(PZ_NUMPAGESCHANGED);
+    MessageToControls(PZ_PAGENUMCHANGED);
+}
+
+void TPzPreview::Clear() {
+    pageCount_ = 1;
+    currentPage_ = 1;
+    paperImage_->Changed();
+    MessageToControls(PZ_NUMPAGESCHANGED);
+    MessageToControls(PZ_PAGENUMCHANGED);
+    if (OnClear)
+        OnClear(this);
+}
+
+void TPzPreview::FirstPage() {
+    SetCurrentPageNum(1);
+}
+void TPzPreview::PrevPage() {
+    SetCurrentPageNum(currentPage_ - 1);
+}
+void TPzPreview::NextPage() {
+    SetCurrentPageNum(currentPage_ + 1);
+}
+void TPzPreview::LastPage() {
+    SetCurrentPageNum(pageCount_);
+}
+
+void TPzPreview::SetCurrentPageNum(int number) {
+    if (number < 1 || number > pageCount_ || number == currentPage_)
+        return;
+    currentPage_ = number;
+    paperImage_->Changed();
+    MessageToControls(PZ_PAGENUMCHANGED);
+    if (OnPageChanged)
+        OnPageChanged(this);
+}
+
+// ---- view ----
+
+void TPzPreview::SetPaperSizeInch(const TPzSize& size) {
+    paperImage_->SetPaperSizeInch(size);
+    UpdateScrollBars();
+}
+
+void TPzPreview::FitPaperImage() {
+    QWidget* area = ClientWidget();
+    if (paperImage_ && area)
+        paperImage_->SetBounds(0, 0, area->width(), area->height());
+}
+
+void TPzPreview::UpdateScrollBars() {
+    const TPoint e = paperImage_->GetPageExtent(static_cast<int>(kScreenPpi));
+    const TRect g = paperImage_->GetGutters();
+    HorzScrollBar().SetRange(e.X + g.Left + g.Right);
+    VertScrollBar().SetRange(e.Y + g.Top + g.Bottom);
+    FitPaperImage();
+    paperImage_->Invalidate();
+}
+
+void TPzPreview::Resize() {
+    TPzScrollingWinControl::Resize();
+    UpdateScrollBars();
+}
+
+void TPzPreview::ScrollToPosition(long double horzPercent, long double vertPercent) {
+    const auto place = [](TControlScrollBar& bar, int client, long double percent) {
+        bar.SetPosition(RoundToInt((bar.GetRange() - client) * percent / 100));
+    };
+    place(HorzScrollBar(), GetClientWidth(), horzPercent);
+    place(VertScrollBar(), GetClientHeight(), vertPercent);
+}
+
+void TPzPreview::CenterOnClick(int x, int y) {
+    HorzScrollBar().SetPosition(x - GetWidth() / 2);
+    VertScrollBar().SetPosition(y - GetHeight() / 2);
+}
+
+void TPzPreview::SetZoom(int value) {
+    value = std::max(std::min(value, maxZoom_), minZoom_);
+    if (value == GetZoom())
+        return;
+    const auto percent = [](TControlScrollBar& bar, int client) -> long double {
+        const int scrollable = bar.GetRange() - client;
+        return scrollable > 0 ? bar.GetPosition() * 100.0L / scrollable : 0;
+    };
+    const long double horz = percent(HorzScrollBar(), GetClientWidth());
+    const long double vert = percent(VertScrollBar(), GetClientHeight());
+    struct Restore {
+        TPzPreview& preview;
+        long double horz, vert;
+        ~Restore() { preview.ScrollToPosition(horz, vert); }
+    } restore{*this, horz, vert};
+    paperImage_->SetZoom(value);
+    UpdateScrollBars();
+    paperImage_->BeginUpdate();
+    paperImage_->EndUpdate();
+    MessageToControls(PZ_ZOOMCHANGED);
+}
+
+void TPzPreview::ZoomIn() {
+    const int zoom = GetZoom();
+    if (zoomStyle_ == TPzZoomStyle::pzFixedZoom) {
+        SetZoom(zoom + zoomIncrement_);
+        return;
+    }
+    for (int step : PZ_VARIABLE_ZOOM)
+        if (step > zoom) {
+            SetZoom(step);
+            return;
+        }
+}
+
+void TPzPreview::ZoomOut() {
+    const int zoom = GetZoom();
+    if (zoomStyle_ == TPzZoomStyle::pzFixedZoom) {
+        SetZoom(zoom - zoomIncrement_);
+        return;
+    }
+    for (auto it = PZ_VARIABLE_ZOOM.rbegin(); it != PZ_VARIABLE_ZOOM.rend(); ++it)
+        if (*it < zoom) {
+            SetZoom(*it);
+            return;
+        }
+}
+
+namespace {
+
+// Percent of the room (pixels) that a length (inches) takes at 96 pixels per
+// inch; none for a sheet without extent.
+std::optional<long double> FitRatio(int room, long double inches) {
+    if (!(inches > 0) || !std::isfinite(inches))
+        return std::nullopt;
+    return room / (inches * kScreenPpi);
+}
+
+} // namespace
+
+void TPzPreview::FitWidth() {
+    const TRect g = paperImage_->GetGutters();
+    if (auto r = FitRatio(GetWidth() - g.Left - g.Right - 20, paperImage_->GetPaperSizeInch().Width))
+        SetZoom(static_cast<int>(platform::Trunc(100 * *r)));
+}
+
+void TPzPreview::FitHeight() {
+    const TRect g = paperImage_->GetGutters();
+    if (auto r = FitRatio(GetHeight() - g.Top - g.Bottom - 20, paperImage_->GetPaperSizeInch().Height))
+        SetZoom(static_cast<int>(platform::Trunc(100 * *r)));
+}
+
+void TPzPreview::FitWholePage() {
+    const TRect g = paperImage_->GetGutters();
+    const TPzSize paper = paperImage_->GetPaperSizeInch();
+    auto w = FitRatio(GetWidth() - g.Left - g.Right - 20, paper.Width);
+    auto h = FitRatio(GetHeight() - g.Top - g.Bottom - 20, paper.Height);
+    if (w && h)
+        SetZoom(static_cast<int>(platform::Trunc(100 * std::min(*w, *h))));
+}
+
+void TPzPreview::ZoomToArea(const TRect& area) {
+    const int aw = std::abs(area.Right - area.Left);
+    const int ah = std::abs(area.Bottom - area.Top);
+    const int cw = GetClientWidth();
+    const int ch = GetClientHeight();
+    if (aw == 0 || ah == 0 || cw <= 0 || ch <= 0)
+        return;
+    // The area's corner on the sheet, in inches, before the zoom changes.
+    const int sx = HorzScrollBar().GetPosition();
+    const int sy = VertScrollBar().GetPosition();
+    const TPzPoint corner =
+        paperImage_->XYtoInch(std::min(area.Left, area.Right) + sx, std::min(area.Top, area.Bottom) + sy);
+    const long double r = std::max(static_cast<long double>(aw) / cw, static_cast<long double>(ah) / ch);
+    const int oldZoom = GetZoom();
+    SetZoom(static_cast<int>(platform::Trunc(oldZoom / r)));
+    const long double f = static_cast<long double>(oldZoom) / GetZoom();
+    const TRect g = paperImage_->GetGutters();
+    const long double scale = GetZoom() / 100.0L * kScreenPpi;
+    HorzScrollBar().SetPosition(RoundToInt(scale * corner.X) + g.Left - (cw - RoundToInt(aw / f)) / 2);
+    VertScrollBar().SetPosition(RoundToInt(scale * corner.Y) + g.Top - (ch - RoundToInt(ah / f)) / 2);
+}
+
+void TPzPreview::SetMinZoom(int value) {
+    if (value == minZoom_)
+        return;
+    minZoom_ = std::min(value, maxZoom_);
+    if (GetZoom() < minZoom_)
+        SetZoom(minZoom_);
+}
+
+void TPzPreview::SetMaxZoom(int value) {
+    if (value == maxZoom_)
+        return;
+    maxZoom_ = std::max(value, minZoom_);
+    if (GetZoom() > maxZoom_)
+        SetZoom(maxZoom_);
+}
+
+void TPzPreview::SetGutter(int value) {
+    paperImage_->SetGutters(TRect{value, value, value, value});
+    UpdateScrollBars();
+}
+
+void TPzPreview::SetCursor(TPzCursor cursor) {
+    cursor_ = cursor;
+    if (paperImage_->Widget())
+        paperImage_->Widget()->setCursor(PzZoomCursor(cursor));
+}
+
+QPoint TPzPreview::CursorPos() const {
+    QScrollArea* area = ScrollArea();
+    return area->viewport()->mapFromGlobal(QCursor::pos());
+}
+
+void TPzPreview::StartPanning() {
+    if (panning_)
+        return;
+    panning_ = true;
+    panStart_ = CursorPos();
+    panHorz_ = HorzScrollBar().GetPosition();
+    panVert_ = VertScrollBar().GetPosition();
+    QApplication::setOverrideCursor(Qt::ClosedHandCursor);
+}
+
+void TPzPreview::StopPanning() {
+    if (!panning_)
+        return;
+    panning_ = false;
+    QApplication::restoreOverrideCursor();
+}
+
+// ---- rubber band ----
+
+void TPzPreview::DragDrawStart() {
+    const QPoint p = CursorPos();
+    paperImage_->DragDrawStart(p.x() + HorzScrollBar().GetPosition(), p.y() + VertScrollBar().GetPosition());
+}
+
+void TPzPreview::DragDrawCancel() {
+    paperImage_->DragDrawStop();
+}
+
+void TPzPreview::DragDrawZoom() {
+    if (!paperImage_->GetDragDrawing())
+        return;
+    TRect r = paperImage_->GetDragRect();
+    paperImage_->DragDrawStop();
+    const int sx = HorzScrollBar().GetPosition();
+    const int sy = VertScrollBar().GetPosition();
+    ZoomToArea(TRect{std::min(r.Left, r.Right) - sx, std::min(r.Top, r.Bottom) - sy,
+                     std::max(r.Left, r.Right) - sx, std::max(r.Top, r.Bottom) - sy});
+}
+
+// ---- mouse and keys ----
+
+void TPzPreview::PaperMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (CanFocus())
+        SetFocus();
+    const int cx = x - HorzScrollBar().GetPosition();
+    const int cy = y - VertScrollBar().GetPosition();
+    MouseDown(button, shift, cx, cy);
+    const TPzPoint p = paperImage_->XYtoInch(x, y);
+    if (OnPageMouseDown)
+        OnPageMouseDown(this, button, shift, p.X, p.Y);
+}
+
+void TPzPreview::PaperMouseMove(TShiftState shift, int x, int y) {
+    const int cx = x - HorzScrollBar().GetPosition();
+    const int cy = y - VertScrollBar().GetPosition();
+    MouseMove(shift, cx, cy);
+    if (panning_) {
+        const QPoint now = CursorPos();
+        HorzScrollBar().SetPosition(panHorz_ + panStart_.x() - now.x());
+        VertScrollBar().SetPosition(panVert_ + panStart_.y() - now.y());
+    }
+    paperImage_->DragDrawMove(x, y);
+    const TPzPoint p = paperImage_->XYtoInch(x, y);
+    if (OnPageMouseMove)
+        OnPageMouseMove(this, shift, p.X, p.Y);
+}
+
+void TPzPreview::PaperMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    StopPanning();
+    const int cx = x - HorzScrollBar().GetPosition();
+    const int cy = y - VertScrollBar().GetPosition();
+    MouseUp(button, shift, cx, cy);
+    const TPzPoint p = paperImage_->XYtoInch(x, y);
+    if (OnPageMouseUp)
+        OnPageMouseUp(this, button, shift, p.X, p.Y);
+}
+
+void TPzPreview::KeyDown(int& key, TShiftState shift) {
+    TPzScrollingWinControl::KeyDown(key, shift);
+    TControlScrollBar* bar = nullptr;
+    if (VertScrollBar().GetRange() > GetClientHeight())
+        bar = &VertScrollBar();
+    else if (HorzScrollBar().GetRange() > GetClientWidth())
+        bar = &HorzScrollBar();
+    if (!bar)
+        return;
+    switch (key) {
+    case platform::VK_PRIOR:
+        bar->SetPosition(bar->GetPosition() - 10 * bar->GetIncrement());
+        break;
+    case platform::VK_NEXT:
+        bar->SetPosition(bar->GetPosition() + 10 * bar->GetIncrement());
+        break;
+    case platform::VK_HOME:
+        VertScrollBar().SetPosition(0);
+        HorzScrollBar().SetPosition(0);
+        break;
+    case platform::VK_END:
+        VertScrollBar().SetPosition(VertScrollBar().GetRange());
+        HorzScrollBar().SetPosition(HorzScrollBar().GetRange());
+        break;
+    case platform::VK_LEFT:
+        HorzScrollBar().SetPosition(HorzScrollBar().GetPosition() - HorzScrollBar().GetIncrement());
+        break;
+    case platform::VK_RIGHT:
+        HorzScrollBar().SetPosition(HorzScrollBar().GetPosition() + HorzScrollBar().GetIncrement());
+        break;
+    case platform::VK_UP:
+        VertScrollBar().SetPosition(VertScrollBar().GetPosition() - VertScrollBar().GetIncrement());
+        break;
+    case platform::VK_DOWN:
+        VertScrollBar().SetPosition(VertScrollBar().GetPosition() + VertScrollBar().GetIncrement());
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- cursors ----
+
+QCursor PzZoomCursor(TPzCursor cursor) {
+    if (cursor == TPzCursor::pzDefault)
+        return QCursor(Qt::ArrowCursor);
+    // A magnifier: a ring with a handle, a plus or a minus inside; hot spot at
+    // the ring's centre.
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(18, 18, 28, 28);
+        p.drawEllipse(QPointF(11, 11), 8, 8);
+        p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(18, 18, 28, 28);
+        p.setPen(QPen(Qt::black, 2));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(11, 11), 8, 8);
+        p.drawLine(7, 11, 15, 11);
+        if (cursor == TPzCursor::pzZoomIn)
+            p.drawLine(11, 7, 11, 15);
+    }
+    return QCursor(picture, 11, 11);
+}
+
+} // namespace printengine

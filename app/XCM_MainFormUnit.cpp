@@ -122,6 +122,7 @@ const TClassInfo& TXCM_MainForm::StaticClassInfo() {
 
 TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
     SetName("XCM_MainForm");
+    pageList_ = std::make_unique<printengine::TPzPageList>();
     SetCaption("Tessaly");
     StatusBar = Make<TStatusBar>(this, "StatusBar");
     StatusBar->SetSimplePanel(true);
@@ -144,6 +145,7 @@ TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
     CreateNonVisual();
     BindEvents();
     UpdateCustomPaperControls();
+    SetUpPages();
     FillPrinterList();
 
     // The window's client area of 684 x 522 below the menu, which is also its least size.
@@ -415,9 +417,17 @@ void TXCM_MainForm::CreatePrintTab() {
 
     QVBoxLayout* top = ColumnOn(acSplitterPanelTopPrintP);
     top->setSpacing(0);
-    PzPreview = Make<TPzPreviewPlaceholder>(acSplitterPanelTopPrintP, "PzPreview");
+    PzPreview = Make<printengine::TPzPreview>(acSplitterPanelTopPrintP, "PzPreview");
+    PzPreview->SetZoom(12);
     top->addWidget(PzPreview->Widget(), 1);
-    PzPageNavigator = Make<TPzPageNavigatorPlaceholder>(acSplitterPanelTopPrintP, "PzPageNavigator");
+    PzPageNavigator = Make<printengine::TPzPageNavigator>(acSplitterPanelTopPrintP, "PzPageNavigator");
+    using printengine::PzNavButton;
+    using printengine::TPzNavigateBtn;
+    PzPageNavigator->SetVisibleButtons(
+        PzNavButton(TPzNavigateBtn::pzZoomIn) | PzNavButton(TPzNavigateBtn::pzZoomOut) |
+        PzNavButton(TPzNavigateBtn::pzActualSize) | PzNavButton(TPzNavigateBtn::pzFitWidth) |
+        PzNavButton(TPzNavigateBtn::pzFitHeight) | PzNavButton(TPzNavigateBtn::pzFitWholePage));
+    PzPageNavigator->SetPreview(PzPreview);
     top->addWidget(PzPageNavigator->Widget());
 
     CreatePrintControlStrip();

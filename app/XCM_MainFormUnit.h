@@ -8,7 +8,6 @@
 // the user's changes.
 
 #include "app/CardDrawing.h"
-#include "app/PreviewPlaceholder.h"
 #include "app/PrintInfo.h"
 #include "app/StillImagePane.h"
 #include "controls/Dropper.h"
@@ -21,8 +20,12 @@
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Menus.h"
 #include "platform/widgets/StdCtrls.h"
+#include "printengine/PzLabelTemplates.h"
+#include "printengine/PzPageList.h"
 #include "printengine/PzPictures.h"
 #include "printengine/PzPrinter.h"
+#include "printengine/visual/PzNavigator.h"
+#include "printengine/visual/PzPreview.h"
 
 #include <QMenuBar>
 #include <QSplitter>
@@ -150,6 +153,25 @@ public:
     void DrawCard(int labelNum, const app::TCardRect& card, app::TCardSink& sink);
     int GetResizingMode() const;
 
+    // Pages and print jobs.
+    // The document the preview shows and the jobs print.
+    printengine::TPzPageList& PageList() { return *pageList_; }
+    const printengine::TPzLabelTemplateInfo* TemplateInfo() const { return templateInfo_.get(); }
+    // The card stock of the "Card Stock" tab as the layout's template and the pages' paper.
+    void SetCardStockDetails();
+    // Lays out count cards from position 1 of the page list's current page.
+    void DrawLabels(int count);
+    bool DoPrintPreview(bool clear, const std::string& label);
+    void DoPrintDocument();
+    void SetBusy(bool busy);
+    // A preview or a job is running (what keeps a second one from starting).
+    bool Busy() const { return InPreviewFlag || PrintingFlag || TestModeFlag; }
+    void GotoPreviewPage(int page);
+    void PzLabelPrinterDrawLabel(platform::TObject* sender, int labelNum, const printengine::TPzRect& rect);
+    // Shows the page list's current page in the preview.
+    void ShowPreviewPage();
+    int PagesSent() const { return pagesSent_; }
+
     // Printer choice.
     void FillPrinterList();
     bool CheckPrinterSelection();
@@ -228,8 +250,8 @@ public:
     platform::TSplitterPanel* acSplitterPanelMainPrintP = nullptr;
     platform::TPanel* acSplitterPanelTopPrintP = nullptr;
     platform::TPanel* acSplitterPanelBottomPrintP = nullptr;
-    TPzPreviewPlaceholder* PzPreview = nullptr;
-    TPzPageNavigatorPlaceholder* PzPageNavigator = nullptr;
+    printengine::TPzPreview* PzPreview = nullptr;
+    printengine::TPzPageNavigator* PzPageNavigator = nullptr;
     platform::TImageView* ImageEnViewTest = nullptr; // scratch view of the card drawing
     platform::TLabel* LabelPagesToPrint = nullptr;
     controls::TZQSpinEdit* ZQSpinEditCurrentPageView = nullptr;
@@ -294,15 +316,21 @@ private:
     void CreateMenu();
     void CreateNonVisual();
     void BindEvents();
+    void SetUpPages();
 
     app::TPrintInfo printInfo_;
     std::unique_ptr<platform::TPrintDialog> printDialog_;
+    std::unique_ptr<printengine::TPzPageList> pageList_;
+    std::unique_ptr<printengine::TPzLabelTemplateInfo> templateInfo_;
+    int pagesSent_ = 0;
+    bool jobSent_ = false;
+    // Sends the page list's pages as one job; false when no job went out.
+    bool SendJob(const std::vector<int>& pages);
     // The last card picture handed to the page, and the file it was made from
     // (empty when turned or cut).
     const platform::TGraphic& CardPicture(const std::string& path, bool changed);
     std::unique_ptr<printengine::TJPEGImage> cardPicture_;
     std::string cardPictureKey_;
-    std::unique_ptr<printengine::TPzPrinter> pzPrinter_;
     int recalcCount_ = 0;
     std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;

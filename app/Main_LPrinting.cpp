@@ -3,6 +3,7 @@
 #include "app/XCM_MainFormUnit.h"
 
 #include "DebugLibrary/KtDebug.h"
+#include "app/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/ImageDecoders.h"
 #include "printengine/PzPictures.h"
@@ -20,24 +21,12 @@ void SetIfChanged(controls::TZQSpinEdit* edit, double value) {
         edit->SetValue(value);
 }
 
-// Restores a flag when the scope ends, also when an exception passes.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TFlagScope() { flag_ = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 } // namespace
 
 void TXCM_MainForm::RecalcPrintInfo(TObject*) {
     if (!ReadyFlag || InRecalcFlag)
         return;
-    TFlagScope recalculating(InRecalcFlag);
+    app::TFlagGuard recalculating(InRecalcFlag, true);
 
     app::TPrintInfoInput input;
     input.cardsAcross = ZQSpinEditCountH->GetValue();

@@ -4,6 +4,7 @@
 #include "app/XCM_MainFormUnit.h"
 
 #include "DebugLibrary/KtDebug.h"
+#include "app/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
 #include "platform/widgets/Forms.h"
@@ -43,19 +44,6 @@ private:
     printengine::TPzCanvas& canvas_;
 };
 
-// Sets a flag for a scope and puts back what it was, also when an exception passes.
-class TFlagGuard {
-public:
-    TFlagGuard(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
-    ~TFlagGuard() { flag_ = old_; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
-
 void Log(const std::string& text) {
     if (KtDebug::IsEnabled())
         debugout() << text;
@@ -68,6 +56,10 @@ long double ToUnits(long double inches) {
 const char* const NoCardsText = "The card stock holds no cards: nothing to preview or print.";
 
 } // namespace
+
+bool TXCM_MainForm::CardStockHasCards() const {
+    return Trunc(ZQSpinEditCountH->GetValue()) > 0 && Trunc(ZQSpinEditCountV->GetValue()) > 0;
+}
 
 void TXCM_MainForm::SetUpPages() {
     PzPreview->PaperImage().OnDrawContents = [this](QPainter& painter, int ppi) {
@@ -191,7 +183,7 @@ void TXCM_MainForm::DrawLabels(int count) {
 bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
     Log("In TXCM_MainForm::DoPrintPreview STARTING");
     SetCardStockDetails();
-    TFlagGuard previewing(InPreviewFlag, true);
+    app::TFlagGuard previewing(InPreviewFlag, true);
     const int cardsPerPage = printInfo_.cardsPerPage;
     CurrentPage = std::clamp(CurrentPage, 1, std::max(1, printInfo_.totalPages));
     StatusPrefix = label + " - Rendering page #" + std::to_string(CurrentPage);
@@ -275,7 +267,7 @@ bool TXCM_MainForm::SendJob(const std::vector<int>& pages) {
 void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
     if (Busy())
         return;
-    TFlagGuard printing(PrintingFlag, true);
+    app::TFlagGuard printing(PrintingFlag, true);
     ApplyPrinterSettings(true);
     if (!SendJob({pageList_->GetCurrentPage()}))
         StatusDisplay("The page could not be printed.");
@@ -284,7 +276,7 @@ void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
 void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     if (Busy())
         return;
-    TFlagGuard testing(TestModeFlag, true);
+    app::TFlagGuard testing(TestModeFlag, true);
     SetCardStockDetails();
     ApplyPrinterSettings(true);
     EnsurePrintDialog();
@@ -293,7 +285,7 @@ void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     SlotBase = (CurrentPage - 1) * printInfo_.cardsPerPage;
     pageList_->ClearPages(false, true);
     pageList_->SetCurrentPage(1);
-    if (printInfo_.cardsPerPage <= 0) {
+    if (!CardStockHasCards()) {
         StatusDisplay(NoCardsText);
         ShowPreviewPage();
         return;
@@ -303,7 +295,7 @@ void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     pageList_->SetCurrentPage(1);
     ShowPreviewPage();
     {
-        TFlagGuard printing(PrintingFlag, true);
+        app::TFlagGuard printing(PrintingFlag, true);
         if (!SendJob({1}))
             StatusDisplay("The test page could not be printed.");
     }
@@ -324,7 +316,7 @@ void TXCM_MainForm::DoPrintDocument() {
     if (Busy())
         return;
     StatusPrefix.clear();
-    if (printInfo_.cardsPerPage <= 0 || printInfo_.pagesToPrint <= 0) {
+    if (!CardStockHasCards() || printInfo_.pagesToPrint <= 0) {
         StatusDisplay(NoCardsText);
         return;
     }
@@ -333,7 +325,7 @@ void TXCM_MainForm::DoPrintDocument() {
     bool failed = false;
     {
         TBusyScope busy(*this);
-        TFlagGuard printing(PrintingFlag, true);
+        app::TFlagGuard printing(PrintingFlag, true);
         pagesSent_ = 0;
         // The card slot table holds every copy already, so the range is printed
         // once whether or not each copy is asked as a job of its own.

@@ -167,6 +167,8 @@ public:
     // A preview or a job is running (what keeps a second one from starting).
     bool Busy() const { return InPreviewFlag || PrintingFlag || TestModeFlag; }
     void GotoPreviewPage(int page);
+    // Whether the card stock has at least one card across and down.
+    bool CardStockHasCards() const;
     void PzLabelPrinterDrawLabel(platform::TObject* sender, int labelNum, const printengine::TPzRect& rect);
     // Shows the page list's current page in the preview.
     void ShowPreviewPage();

@@ -428,6 +428,10 @@ void TXCM_MainForm::CreatePrintTab() {
         PzNavButton(TPzNavigateBtn::pzActualSize) | PzNavButton(TPzNavigateBtn::pzFitWidth) |
         PzNavButton(TPzNavigateBtn::pzFitHeight) | PzNavButton(TPzNavigateBtn::pzFitWholePage));
     PzPageNavigator->SetPreview(PzPreview);
+    PzPageNavigator->SetButtonHeight(26);
+    PzPageNavigator->SetButtonWidth(26);
+    PzPageNavigator->SetAutoSize(true);
+    PzPageNavigator->Widget()->setFixedHeight(PzPageNavigator->GetButtonHeight() + 4);
     top->addWidget(PzPageNavigator->Widget());
 
     CreatePrintControlStrip();

@@ -136,7 +136,6 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
     Stage("4");
 
     std::string path;
-    bool turned = false;
     if (!TestModeFlag) {
         Stage("41");
         if (kind == app::TCardSlotKind::Blank) {
@@ -154,7 +153,7 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
                 if (CheckBoxAutoRotateStillImageStart->GetChecked() &&
                     app::NeedsTurn(view.GetImageWidth(), view.GetImageHeight(), inner)) {
                     view.Rotate90();
-                    turned = true;
+                    stillImageAltered_ = true;
                 }
                 fitInput.pictureLoaded = !view.IsEmpty();
                 fitInput.pictureWidth = view.GetImageWidth();
@@ -178,6 +177,7 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
         TImageView& view = ImageEnVectStillImage->View();
         CropStillImage(fit.cropX1, fit.cropY1, fit.cropX2, fit.cropY2, view.Bitmap(), view);
         ForgetLoadedStillImage();
+        stillImageAltered_ = true;
     }
     Stage("7");
     Stage("8");
@@ -193,7 +193,7 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
         } section{InsideCanvasDrawSection};
         InsideCanvasDrawSection = true;
         Stage("9a");
-        sink.StretchDraw(d.L, d.T, d.R, d.B, CardPicture(path, turned || fit.crop));
+        sink.StretchDraw(d.L, d.T, d.R, d.B, CardPicture(path, stillImageAltered_));
         Stage("9b");
     }
     Stage("10");

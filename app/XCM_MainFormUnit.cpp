@@ -808,6 +808,7 @@ bool TXCM_MainForm::LoadStillImage(const std::string& path) {
     }
     lastStillImagePath_ = path;
     stillImageLoaded_ = true;
+    stillImageAltered_ = false;
     return true;
 }
 

@@ -336,6 +336,7 @@ private:
     int recalcCount_ = 0;
     std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
+    bool stillImageAltered_ = false; // turned or cut since it was read: no longer its file
     std::unique_ptr<QObject> keyPreview_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once the destructor has begun
 };

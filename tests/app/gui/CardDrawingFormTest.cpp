@@ -107,6 +107,18 @@ TEST_F(CardDrawing, JpegGoesToThePageAsItsFileWithBorderAndGreyDashedCutMarks) {
     EXPECT_EQ(form->StatusBar->GetSimpleText().find("Rendering label 1 of "), 0u);
 }
 
+TEST_F(CardDrawing, JpegTurnedForOneCardStaysTurnedForTheNext) {
+    UseList(Write("a.jpg", imagesamples::EncodeJpeg(imagesamples::Quadrants(120, 80))));
+    form->CheckBoxAutoRotateStillImageStart->SetChecked(true);
+    for (int card = 0; card < 2; ++card) {
+        TRecordingSink sink;
+        form->DrawCard(1, {0, 0, 2000, 4000}, sink);
+        ASSERT_EQ(sink.Count("StretchDraw"), 1);
+        EXPECT_EQ(sink.pictureWidth, 80) << card;
+        EXPECT_EQ(sink.pictureHeight, 120) << card;
+    }
+}
+
 TEST_F(CardDrawing, EveryFormatIsFittedTurnedOrCut) {
     const QImage wide = imagesamples::Quadrants(100, 50);
     const std::vector<std::pair<std::string, std::string>> files = {

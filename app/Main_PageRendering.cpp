@@ -337,10 +337,8 @@ void TXCM_MainForm::DoPrintDocument() {
                 CurrentPage = p;
                 ZQSpinEditCurrentPageView->SetValue(p);
                 Log("Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 1");
-                const bool cancelledBefore = CancelFlag;
+                // A page whose drawing is cancelled still goes out as drawn so far.
                 DoPrintPreview(true, "Printing");
-                if (cancelledBefore)
-                    break;
                 StatusPrefix = "Printing Page #" + std::to_string(p);
                 StatusDisplay(StatusPrefix + ".");
                 if (!SendJob({1})) {

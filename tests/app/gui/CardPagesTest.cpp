@@ -253,3 +253,22 @@ TEST_F(CardPages, CopiesComeOutCopiesTimesAndNoCardsPrintsNothing) {
     EXPECT_NE(Status().find("no cards"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(pdfDir.Path()));
 }
+
+TEST_F(CardPages, PageNumberIsHeldToTheJobAndTheTimerWaitsWhileBusy) {
+    form->GotoPreviewPage(0);
+    EXPECT_EQ(form->CurrentPage, 1);
+    form->GotoPreviewPage(99);
+    EXPECT_EQ(form->CurrentPage, 2);
+    EXPECT_EQ(form->ZQSpinEditCurrentPageView->GetValue(), 2);
+    EXPECT_TRUE(form->TimerDrawCurrent->GetEnabled());
+    form->Show();
+    form->InPreviewFlag = true;
+    form->TimerDrawCurrentTimer(form);
+    EXPECT_TRUE(form->TimerDrawCurrent->GetEnabled()); // fires again later
+    EXPECT_EQ(Count(form->PageList().CurrentPagePtr()).pictures, 0);
+    form->InPreviewFlag = false;
+    form->TimerDrawCurrentTimer(form);
+    EXPECT_FALSE(form->TimerDrawCurrent->GetEnabled());
+    EXPECT_EQ(Count(form->PageList().CurrentPagePtr()).pictures, 2);
+    EXPECT_EQ(Status(), "Previewed Page #2.");
+}

@@ -121,14 +121,7 @@ void TXCM_MainForm::SetCardStockDetails() {
         info->SetPageExtent(TPzMeasurement::pzInches, printengine::GetPaperSizeInch(size));
         info->SetPaperSize(size);
         pageList_->SetPaperSize(size);
-        pageList_->SetOrientation(printengine::TPzOrientation::pzPortrait);
         pageList_->SetOrientation(info->Orientation);
-        if (pageList_->Count() == 0 || pageList_->GetPaperSize() != size) {
-            const printengine::TPzSize s = printengine::GetPaperSizeInch(size);
-            const bool landscape = info->Orientation == printengine::TPzOrientation::pzLandscape;
-            pageList_->SetPageSize(landscape ? s.Height : s.Width, landscape ? s.Width : s.Height,
-                                   TPzMeasurement::pzInches);
-        }
     }
     templateInfo_ = std::move(info);
 }

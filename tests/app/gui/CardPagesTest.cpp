@@ -272,3 +272,23 @@ TEST_F(CardPages, PageNumberIsHeldToTheJobAndTheTimerWaitsWhileBusy) {
     EXPECT_EQ(Count(form->PageList().CurrentPagePtr()).pictures, 2);
     EXPECT_EQ(Status(), "Previewed Page #2.");
 }
+
+TEST_F(CardPages, PaperSizeOrientationAndCustomPaperReachThePages) {
+    form->ComboBoxPageOrientation->SetItemIndex(1);
+    form->DoPrintPreview(true, "Previewing");
+    printengine::TPzSize size = form->PageList().CurrentPagePtr()->PageSize();
+    EXPECT_NEAR(static_cast<double>(size.Width), 297 / 25.4, 0.02);
+    EXPECT_NEAR(static_cast<double>(size.Height), 210 / 25.4, 0.02);
+    form->ComboBoxPageSize->SetItemIndex(8);
+    form->ZQSpinEditPaperWidth->SetValue(100.4);
+    form->ZQSpinEditPaperHeight->SetValue(150.6);
+    form->DoPrintPreview(true, "Previewing");
+    size = form->PageList().CurrentPagePtr()->PageSize();
+    EXPECT_NEAR(static_cast<double>(size.Width), 100.4 / 25.4, 0.001);
+    EXPECT_NEAR(static_cast<double>(size.Height), 150.6 / 25.4, 0.001);
+    form->ComboBoxPageSize->SetItemIndex(1);
+    form->ComboBoxPageOrientation->SetItemIndex(0);
+    form->DoPrintPreview(true, "Previewing");
+    size = form->PageList().CurrentPagePtr()->PageSize();
+    EXPECT_NEAR(static_cast<double>(size.Width), 210 / 25.4, 0.02);
+}

@@ -4,7 +4,10 @@
 // picture (shrunk and centred, cut to the card's shape, or stretched). Plain
 // C++, so the geometry is tested without a canvas.
 
+#include "platform/gui/Graphics.h"
+
 #include <array>
+#include <string>
 
 namespace app {
 
@@ -56,5 +59,19 @@ struct TCutMark {
 // The eight ticks on the card's edges, from each corner inwards: horizontal ones
 // a thirtieth of the width long, vertical ones a fifteenth of the height.
 std::array<TCutMark, 8> CutMarks(const TCardRect& card);
+
+// What a card is drawn on: the preview's recording canvas, in hundredths of a
+// millimetre from the paper's corner. Pen and brush changes stay on the canvas.
+class TCardSink {
+public:
+    virtual ~TCardSink() = default;
+    virtual platform::TPen& Pen() = 0;
+    virtual platform::TBrush& Brush() = 0;
+    virtual void Rectangle(long double x1, long double y1, long double x2, long double y2) = 0;
+    virtual void Line(long double x1, long double y1, long double x2, long double y2) = 0;
+    virtual void StretchDraw(long double x1, long double y1, long double x2, long double y2,
+                             const platform::TGraphic& picture) = 0;
+    virtual void RotateOut(long double x, long double y, const std::string& text) = 0;
+};
 
 } // namespace app

@@ -5,24 +5,9 @@
 
 using platform::TObject;
 
-void TXCM_MainForm::FormCloseQuery(TObject*, bool& canClose) {
-    canClose = true;
-}
-
 void TXCM_MainForm::ExitItemClick(TObject*) {
     Close();
 }
-
-void TXCM_MainForm::ZQSpinEditCurrentPageViewChange(TObject*) {}
-void TXCM_MainForm::ButtonPreviewClick(TObject*) {}
-void TXCM_MainForm::ButtonCancelClick(TObject*) {}
-void TXCM_MainForm::ButtonPrintClick(TObject*) {}
-void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {}
-void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {}
-void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {}
-void TXCM_MainForm::PrintItemClick(TObject*) {}
-void TXCM_MainForm::PrinttoFileItemClick(TObject*) {}
-void TXCM_MainForm::PzPreviewOrientationChanged(TObject*) {}
 
 bool TXCM_MainForm::LoadCardStockTemplate(const std::string&) {
     return false;

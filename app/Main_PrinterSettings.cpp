@@ -15,9 +15,7 @@ const char* const DefaultPrinterItem = "DEFAULT PRINTER";
 }
 
 printengine::TPzPrinter& TXCM_MainForm::PzPrinter() {
-    if (!pzPrinter_)
-        pzPrinter_ = std::make_unique<printengine::TPzPrinter>();
-    return *pzPrinter_;
+    return pageList_->Printer();
 }
 
 void TXCM_MainForm::FillPrinterList() {

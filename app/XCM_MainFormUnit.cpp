@@ -122,6 +122,7 @@ const TClassInfo& TXCM_MainForm::StaticClassInfo() {
 
 TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
     SetName("XCM_MainForm");
+    pageList_ = std::make_unique<printengine::TPzPageList>();
     SetCaption("Tessaly");
     StatusBar = Make<TStatusBar>(this, "StatusBar");
     StatusBar->SetSimplePanel(true);
@@ -144,6 +145,7 @@ TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
     CreateNonVisual();
     BindEvents();
     UpdateCustomPaperControls();
+    SetUpPages();
     FillPrinterList();
 
     // The window's client area of 684 x 522 below the menu, which is also its least size.
@@ -415,9 +417,21 @@ void TXCM_MainForm::CreatePrintTab() {
 
     QVBoxLayout* top = ColumnOn(acSplitterPanelTopPrintP);
     top->setSpacing(0);
-    PzPreview = Make<TPzPreviewPlaceholder>(acSplitterPanelTopPrintP, "PzPreview");
+    PzPreview = Make<printengine::TPzPreview>(acSplitterPanelTopPrintP, "PzPreview");
+    PzPreview->SetZoom(12);
     top->addWidget(PzPreview->Widget(), 1);
-    PzPageNavigator = Make<TPzPageNavigatorPlaceholder>(acSplitterPanelTopPrintP, "PzPageNavigator");
+    PzPageNavigator = Make<printengine::TPzPageNavigator>(acSplitterPanelTopPrintP, "PzPageNavigator");
+    using printengine::PzNavButton;
+    using printengine::TPzNavigateBtn;
+    PzPageNavigator->SetVisibleButtons(
+        PzNavButton(TPzNavigateBtn::pzZoomIn) | PzNavButton(TPzNavigateBtn::pzZoomOut) |
+        PzNavButton(TPzNavigateBtn::pzActualSize) | PzNavButton(TPzNavigateBtn::pzFitWidth) |
+        PzNavButton(TPzNavigateBtn::pzFitHeight) | PzNavButton(TPzNavigateBtn::pzFitWholePage));
+    PzPageNavigator->SetPreview(PzPreview);
+    PzPageNavigator->SetButtonHeight(26);
+    PzPageNavigator->SetButtonWidth(26);
+    PzPageNavigator->SetAutoSize(true);
+    PzPageNavigator->Widget()->setFixedHeight(PzPageNavigator->GetButtonHeight() + 4);
     top->addWidget(PzPageNavigator->Widget());
 
     CreatePrintControlStrip();
@@ -776,18 +790,40 @@ void TXCM_MainForm::PreviewImageFileLine(TStrings& lines, int line) {
     LoadStillImage(Trim(lines.Get(line)));
 }
 
-void TXCM_MainForm::LoadStillImage(const std::string& path) {
+bool TXCM_MainForm::LoadStillImage(const std::string& path) {
     if (stillImageLoaded_ && path == lastStillImagePath_)
-        return;
-    lastStillImagePath_ = path;
-    stillImageLoaded_ = true;
+        return true;
+    // Only a picture really read is remembered, so a file that appears or is
+    // mended later is read then.
+    ForgetLoadedStillImage();
     TImageView& view = ImageEnVectStillImage->View();
     if (path.empty()) {
         view.Clear();
-        return;
+        return false;
     }
-    if (!view.LoadFromFile(path, -1) && KtDebug::IsEnabled())
-        debugout() << "Cannot show " << path << ": " << view.GetLoadError();
+    if (!view.LoadFromFile(path, -1)) {
+        if (KtDebug::IsEnabled())
+            debugout() << "Cannot read " << path << ": " << view.GetLoadError();
+        return false;
+    }
+    lastStillImagePath_ = path;
+    stillImageLoaded_ = true;
+    stillImageAltered_ = false;
+    return true;
+}
+
+void TXCM_MainForm::ForgetLoadedStillImage() {
+    lastStillImagePath_.clear();
+    stillImageLoaded_ = false;
+}
+
+void TXCM_MainForm::CropStillImage(int x1, int y1, int x2, int y2, const QImage& source, TImageView& target) {
+    ImageEnViewTest->AssignBitmap(source);
+    ImageEnViewTest->SetPixelFormat(TImagePixelFormat::ie24RGB);
+    ImageEnViewTest->Crop(x1, y1, x2 - 1, y2 - 1);
+    target.AssignBitmap(ImageEnViewTest->Bitmap());
+    // The scratch view keeps no second copy of the picture.
+    ImageEnViewTest->Clear();
 }
 
 void TXCM_MainForm::SpeedButtonAddStartImagesClick(TObject*) {}

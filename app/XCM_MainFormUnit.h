@@ -7,7 +7,7 @@
 // so values the program writes while loading or recalculating never count as
 // the user's changes.
 
-#include "app/PreviewPlaceholder.h"
+#include "app/CardDrawing.h"
 #include "app/PrintInfo.h"
 #include "app/StillImagePane.h"
 #include "controls/Dropper.h"
@@ -20,7 +20,12 @@
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Menus.h"
 #include "platform/widgets/StdCtrls.h"
+#include "printengine/PzLabelTemplates.h"
+#include "printengine/PzPageList.h"
+#include "printengine/PzPictures.h"
 #include "printengine/PzPrinter.h"
+#include "printengine/visual/PzNavigator.h"
+#include "printengine/visual/PzPreview.h"
 
 #include <QMenuBar>
 #include <QSplitter>
@@ -52,7 +57,15 @@ public:
     std::string ConfigFolder;
     std::string TemplatesFolder;
     std::string ProjectsFolder;
-    std::string StatusPrefix; // put before status texts while a page is drawn or printed
+    std::string StatusPrefix;  // put before status texts while a page is drawn or printed
+    bool CancelFlag = false;   // "CANCEL" was pressed; the next card stops the drawing
+    bool TestModeFlag = false; // a test page is being drawn
+    bool InPreviewFlag = false;
+    bool PrintingFlag = false;
+    bool InsideCanvasDrawSection = false; // a picture is being drawn into the canvas
+    int CurrentPage = 1;
+    int LastDrawnPage = -1;
+    int SlotBase = 0; // slot of the first card of the page being drawn
 
     // Operations other parts of the program call.
     void StatusDisplay(const std::string& text);
@@ -64,8 +77,13 @@ public:
     // What a slot's image index stands for now (see app::ClassifyCardSlot).
     app::TCardSlotKind ClassifyCardSlot(int imageIndex, int& lineIndex) const;
     void PreviewImageFileLine(platform::TStrings& lines, int line);
-    // Shows a picture file in the picture pane; the file shown last is not read again.
-    void LoadStillImage(const std::string& path);
+    // Reads a picture file into the picture pane's view; the file read last is
+    // not read again. False (and an empty view) when it could not be read.
+    bool LoadStillImage(const std::string& path);
+    // The next LoadStillImage reads its file even when it is the last one.
+    void ForgetLoadedStillImage();
+    // The target gets the source's pixels from (x1, y1) to (x2 - 1, y2 - 1).
+    void CropStillImage(int x1, int y1, int x2, int y2, const QImage& source, platform::TImageView& target);
 
     // The counts and the card slot table of the last recalculation.
     const app::TPrintInfo& PrintInfo() const { return printInfo_; }
@@ -129,6 +147,32 @@ public:
     void ItemSaveAsClick(platform::TObject* sender);
     void DynamicProjectItemLoadOnClick(platform::TObject* sender);
     void PzPreviewOrientationChanged(platform::TObject* sender);
+
+    // One card: the picture, border, cut marks (or the test outline) of card
+    // labelNum (from 1) of the page being drawn, in hundredths of a millimetre.
+    void DrawCard(int labelNum, const app::TCardRect& card, app::TCardSink& sink);
+    int GetResizingMode() const;
+
+    // Pages and print jobs.
+    // The document the preview shows and the jobs print.
+    printengine::TPzPageList& PageList() { return *pageList_; }
+    const printengine::TPzLabelTemplateInfo* TemplateInfo() const { return templateInfo_.get(); }
+    // The card stock of the "Card Stock" tab as the layout's template and the pages' paper.
+    void SetCardStockDetails();
+    // Lays out count cards from position 1 of the page list's current page.
+    void DrawLabels(int count);
+    bool DoPrintPreview(bool clear, const std::string& label);
+    void DoPrintDocument();
+    void SetBusy(bool busy);
+    // A preview or a job is running (what keeps a second one from starting).
+    bool Busy() const { return InPreviewFlag || PrintingFlag || TestModeFlag; }
+    void GotoPreviewPage(int page);
+    // Whether the card stock has at least one card across and down.
+    bool CardStockHasCards() const;
+    void PzLabelPrinterDrawLabel(platform::TObject* sender, int labelNum, const printengine::TPzRect& rect);
+    // Shows the page list's current page in the preview.
+    void ShowPreviewPage();
+    int PagesSent() const { return pagesSent_; }
 
     // Printer choice.
     void FillPrinterList();
@@ -208,8 +252,8 @@ public:
     platform::TSplitterPanel* acSplitterPanelMainPrintP = nullptr;
     platform::TPanel* acSplitterPanelTopPrintP = nullptr;
     platform::TPanel* acSplitterPanelBottomPrintP = nullptr;
-    TPzPreviewPlaceholder* PzPreview = nullptr;
-    TPzPageNavigatorPlaceholder* PzPageNavigator = nullptr;
+    printengine::TPzPreview* PzPreview = nullptr;
+    printengine::TPzPageNavigator* PzPageNavigator = nullptr;
     platform::TImageView* ImageEnViewTest = nullptr; // scratch view of the card drawing
     platform::TLabel* LabelPagesToPrint = nullptr;
     controls::TZQSpinEdit* ZQSpinEditCurrentPageView = nullptr;
@@ -274,13 +318,25 @@ private:
     void CreateMenu();
     void CreateNonVisual();
     void BindEvents();
+    void SetUpPages();
 
     app::TPrintInfo printInfo_;
     std::unique_ptr<platform::TPrintDialog> printDialog_;
-    std::unique_ptr<printengine::TPzPrinter> pzPrinter_;
+    std::unique_ptr<printengine::TPzPageList> pageList_;
+    std::unique_ptr<printengine::TPzLabelTemplateInfo> templateInfo_;
+    int pagesSent_ = 0;
+    bool jobSent_ = false;
+    // Sends the page list's pages as one job; false when no job went out.
+    bool SendJob(const std::vector<int>& pages);
+    // The last card picture handed to the page, and the file it was made from
+    // (empty when turned or cut).
+    const platform::TGraphic& CardPicture(const std::string& path, bool changed);
+    std::unique_ptr<printengine::TJPEGImage> cardPicture_;
+    std::string cardPictureKey_;
     int recalcCount_ = 0;
     std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
+    bool stillImageAltered_ = false; // turned or cut since it was read: no longer its file
     std::unique_ptr<QObject> keyPreview_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once the destructor has begun
 };

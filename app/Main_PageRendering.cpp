@@ -1,0 +1,420 @@
+// Pages of cards: the card stock as the layout's template, one page drawn into
+// the preview, the print jobs behind "PRINT NOW", "Current Page" and "Test
+// Page", the busy state and the page shown in the preview.
+#include "app/XCM_MainFormUnit.h"
+
+#include "DebugLibrary/KtDebug.h"
+#include "app/ScopeGuards.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Canvas.h"
+#include "platform/widgets/Forms.h"
+#include "printengine/PzFuncs.h"
+#include "printengine/visual/PzLabelPrinter.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <cstdio>
+
+using namespace platform;
+using printengine::TPzMeasurement;
+
+namespace {
+
+// The recording canvas of the page list as what a card is drawn on.
+class TPzCanvasCardSink : public app::TCardSink {
+public:
+    explicit TPzCanvasCardSink(printengine::TPzCanvas& canvas) : canvas_(canvas) {}
+    TPen& Pen() override { return canvas_.Pen(); }
+    TBrush& Brush() override { return canvas_.Brush(); }
+    void Rectangle(long double x1, long double y1, long double x2, long double y2) override {
+        canvas_.Rectangle(x1, y1, x2, y2, TPzMeasurement::pzUnits);
+    }
+    void Line(long double x1, long double y1, long double x2, long double y2) override {
+        canvas_.Line(x1, y1, x2, y2, TPzMeasurement::pzUnits);
+    }
+    void StretchDraw(long double x1, long double y1, long double x2, long double y2,
+                     const TGraphic& picture) override {
+        canvas_.StretchDraw(x1, y1, x2, y2, picture, TPzMeasurement::pzUnits);
+    }
+    void RotateOut(long double x, long double y, const std::string& text) override {
+        canvas_.RotateOut(x, y, 0, text, TPzMeasurement::pzUnits);
+    }
+
+private:
+    printengine::TPzCanvas& canvas_;
+};
+
+void Log(const std::string& text) {
+    if (KtDebug::IsEnabled())
+        debugout() << text;
+}
+
+long double ToUnits(long double inches) {
+    return static_cast<long double>(Round(inches * 2540.0L));
+}
+
+const char* const NoCardsText = "The card stock holds no cards: nothing to preview or print.";
+
+} // namespace
+
+bool TXCM_MainForm::CardStockHasCards() const {
+    return Trunc(ZQSpinEditCountH->GetValue()) > 0 && Trunc(ZQSpinEditCountV->GetValue()) > 0;
+}
+
+void TXCM_MainForm::SetUpPages() {
+    PzPreview->PaperImage().OnDrawContents = [this](QPainter& painter, int ppi) {
+        printengine::TPzPage* page = pageList_ ? pageList_->CurrentPagePtr() : nullptr;
+        if (!page)
+            return;
+        TCanvas canvas(&painter, ppi, ppi, TCanvasKind::Screen);
+        page->DrawToCanvas(canvas, ppi, ppi, false);
+    };
+    pageList_->Printer().AfterPrint = [this](TObject*) { jobSent_ = true; };
+    SetCardStockDetails();
+    ShowPreviewPage();
+}
+
+void TXCM_MainForm::ShowPreviewPage() {
+    if (printengine::TPzPage* page = pageList_->CurrentPagePtr())
+        PzPreview->SetPaperSizeInch(page->PageSize());
+    PzPreview->PaperImage().Changed();
+    PzPreview->PaperImage().Widget()->update();
+}
+
+void TXCM_MainForm::SetCardStockDetails() {
+    using printengine::TPzPaperSize;
+    Log("ATTN: in SetCardStockDetails");
+    const auto u = static_cast<TPzMeasurement>(std::clamp(ComboBoxUnits->GetItemIndex(), 0, 5));
+    auto info = std::make_unique<printengine::TPzLabelTemplateInfo>();
+    info->SetTemplateName("MyCustom");
+    info->SetCornerRadius(u, ZQSpinEditCornerRadius->GetValue());
+    info->SetLabelHeight(u, ZQSpinEditLabelHeight->GetValue());
+    info->LabelShape =
+        static_cast<printengine::TPzLabelShape>(std::clamp(ComboBoxLabelShape->GetItemIndex(), 0, 2));
+    info->SetLabelSpacingHorz(u, ZQSpinEditSpaceH->GetValue());
+    info->SetLabelSpacingVert(u, ZQSpinEditSpaceV->GetValue());
+    info->SetLabelWidth(u, ZQSpinEditLabelWidth->GetValue());
+    // Set through a count of 1 first, since 0 leaves a count as it was.
+    const int across = static_cast<int>(Trunc(ZQSpinEditCountH->GetValue()));
+    const int down = static_cast<int>(Trunc(ZQSpinEditCountV->GetValue()));
+    info->SetNumLabelsHorz(across == 0 ? -1 : across);
+    info->SetNumLabelsVert(down == 0 ? -1 : down);
+    info->SetOffsetX(u, ZQSpinEditOffsetX->GetValue());
+    info->SetOffsetY(u, ZQSpinEditOffsetY->GetValue());
+    info->Orientation = ComboBoxPageOrientation->GetItemIndex() == 1
+                            ? printengine::TPzOrientation::pzLandscape
+                            : printengine::TPzOrientation::pzPortrait;
+    Log("Setting orientation to " + std::to_string(static_cast<int>(info->Orientation)));
+    const int paper = ComboBoxPageSize->GetItemIndex();
+    if (paper == static_cast<int>(TPzPaperSize::Custom) || paper < 0) {
+        info->SetPaperSize(TPzPaperSize::Custom);
+        const printengine::TPzSize custom{
+            std::max(1.0L, static_cast<long double>(ZQSpinEditPaperWidth->GetValue())),
+            std::max(1.0L, static_cast<long double>(ZQSpinEditPaperHeight->GetValue()))};
+        info->SetPageExtent(u, custom);
+        // Custom pages take the width and height as they are, whatever the orientation.
+        pageList_->SetOrientation(printengine::TPzOrientation::pzPortrait);
+        const printengine::TPzSize inches = info->GetPageExtent(TPzMeasurement::pzInches);
+        pageList_->SetPageSize(inches.Width, inches.Height, TPzMeasurement::pzInches);
+    } else {
+        const auto size = static_cast<TPzPaperSize>(paper);
+        info->SetPageExtent(TPzMeasurement::pzInches, printengine::GetPaperSizeInch(size));
+        info->SetPaperSize(size);
+        pageList_->SetPaperSize(size);
+        pageList_->SetOrientation(info->Orientation);
+    }
+    templateInfo_ = std::move(info);
+}
+
+void TXCM_MainForm::PzLabelPrinterDrawLabel(TObject*, int labelNum, const printengine::TPzRect& rect) {
+    const app::TCardRect card{ToUnits(rect.Left), ToUnits(rect.Top), ToUnits(rect.Right),
+                              ToUnits(rect.Bottom)};
+    printengine::TPzCanvas& canvas = pageList_->Canvas();
+    // The card's outline, for the screen only.
+    canvas.Pen().SetWidth(1);
+    canvas.Pen().SetColor(clSilver);
+    canvas.Pen().SetStyle(TPenStyle::psSolid);
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    if (printengine::TPzBaseObject* outline =
+            canvas.Rectangle(card.L, card.T, card.R, card.B, TPzMeasurement::pzUnits))
+        outline->SetPrintable(false);
+    canvas.SetCompareGraphics(false);
+    TPzCanvasCardSink sink(canvas);
+    pageList_->BeginUpdate();
+    try {
+        DrawCard(labelNum, card, sink);
+    } catch (...) {
+        pageList_->EndUpdate();
+        throw;
+    }
+    pageList_->EndUpdate();
+    QApplication::processEvents();
+}
+
+void TXCM_MainForm::DrawLabels(int count) {
+    if (!templateInfo_ || count <= 0)
+        return;
+    printengine::TPzLabelGridSteps steps;
+    steps.DrawLabel = [this](int labelNum, const printengine::TPzRect& rect) {
+        PzLabelPrinterDrawLabel(this, labelNum, rect);
+        return false;
+    };
+    steps.NewPage = [this] {
+        pageList_->AddPage();
+        pageList_->SetCurrentPage(pageList_->Count());
+    };
+    printengine::TPzCanvas& canvas = pageList_->Canvas();
+    TPen pen;
+    pen.Assign(canvas.Pen());
+    TBrush brush;
+    brush.Assign(canvas.Brush());
+    printengine::WalkLabelGrid(*templateInfo_, printengine::TPzLabelDrawOrder::pzRows, count, 1, steps);
+    canvas.SetPen(pen);
+    canvas.SetBrush(brush);
+}
+
+bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
+    Log("In TXCM_MainForm::DoPrintPreview STARTING");
+    SetCardStockDetails();
+    app::TFlagGuard previewing(InPreviewFlag, true);
+    const int cardsPerPage = printInfo_.cardsPerPage;
+    CurrentPage = std::clamp(CurrentPage, 1, std::max(1, printInfo_.totalPages));
+    StatusPrefix = label + " - Rendering page #" + std::to_string(CurrentPage);
+    StatusDisplay(StatusPrefix + ".");
+    SlotBase = (CurrentPage - 1) * cardsPerPage;
+    Log("In TXCM_MainForm::DoPrintPreview 2");
+    if (clear) {
+        pageList_->ClearPages(false, true);
+        pageList_->SetCurrentPage(1);
+    }
+    Log("In TXCM_MainForm::DoPrintPreview 3");
+    if (cardsPerPage <= 0 || templateInfo_->GetNumLabelsHorz() <= 0 ||
+        templateInfo_->GetNumLabelsVert() <= 0) {
+        StatusDisplay(NoCardsText);
+        ShowPreviewPage();
+        return true;
+    }
+    Log("Calling draw labels.");
+    DrawLabels(cardsPerPage);
+    Log("Done drawing labels.");
+    StatusDisplay("");
+    NeedsRedrawFlag = false;
+    ShowPreviewPage();
+    Log("In TXCM_MainForm::DoPrintPreview LEAVING");
+    return true;
+}
+
+void TXCM_MainForm::SetBusy(bool busy) {
+    CancelFlag = false;
+    ButtonCancel->SetVisible(busy);
+    ButtonPreview->SetVisible(!busy);
+    ButtonPrint->SetEnabled(!busy);
+    ButtonPrintCurrent->SetEnabled(!busy);
+    ButtonPrintTestPage2->SetEnabled(!busy);
+    ButtonPrintTestPage1->SetEnabled(!busy);
+    ButtonPrintConfig->SetEnabled(!busy);
+    PageControl->SetEnabled(!busy);
+}
+
+namespace {
+// The busy state for a scope: set on entry, cleared at the end whatever happens.
+class TBusyScope {
+public:
+    explicit TBusyScope(TXCM_MainForm& form) : form_(form) { form_.SetBusy(true); }
+    ~TBusyScope() { form_.SetBusy(false); }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    TXCM_MainForm& form_;
+};
+} // namespace
+
+void TXCM_MainForm::ButtonPreviewClick(TObject*) {
+    if (Busy())
+        return;
+    TBusyScope busy(*this);
+    Log("Calling DoPrintPreview from TXCM_MainForm::ButtonPreviewClick");
+    DoPrintPreview(true, "Previewing");
+}
+
+void TXCM_MainForm::ButtonCancelClick(TObject*) {
+    CancelFlag = true;
+    if (PrintingFlag && PzPrinter().GetPrinting())
+        PzPrinter().Abort();
+}
+
+bool TXCM_MainForm::SendJob(const std::vector<int>& pages) {
+    jobSent_ = false;
+    try {
+        pageList_->PrintPages(pages);
+    } catch (const std::exception& error) {
+        Log(std::string("TXCM_MainForm::DoPrintDocument: the job could not be sent: ") + error.what());
+        if (PzPrinter().GetPrinting())
+            PzPrinter().Abort();
+        return false;
+    }
+    return jobSent_;
+}
+
+void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
+    if (Busy())
+        return;
+    app::TFlagGuard printing(PrintingFlag, true);
+    ApplyPrinterSettings(true);
+    if (!SendJob({pageList_->GetCurrentPage()}))
+        StatusDisplay("The page could not be printed.");
+}
+
+void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
+    if (Busy())
+        return;
+    app::TFlagGuard testing(TestModeFlag, true);
+    SetCardStockDetails();
+    ApplyPrinterSettings(true);
+    EnsurePrintDialog();
+    StatusPrefix = "Creating test page";
+    StatusDisplayWithPrefix("Starting render.");
+    SlotBase = (CurrentPage - 1) * printInfo_.cardsPerPage;
+    pageList_->ClearPages(false, true);
+    pageList_->SetCurrentPage(1);
+    if (!CardStockHasCards()) {
+        StatusDisplay(NoCardsText);
+        ShowPreviewPage();
+        return;
+    }
+    DrawLabels(printInfo_.cardsPerPage);
+    StatusDisplayWithPrefix("Finished rendering.");
+    pageList_->SetCurrentPage(1);
+    ShowPreviewPage();
+    {
+        app::TFlagGuard printing(PrintingFlag, true);
+        if (!SendJob({1}))
+            StatusDisplay("The test page could not be printed.");
+    }
+    NeedsRedrawFlag = true;
+}
+
+void TXCM_MainForm::PrintItemClick(TObject* sender) {
+    ButtonPrintClick(sender);
+}
+
+void TXCM_MainForm::ButtonPrintClick(TObject*) {
+    if (Busy())
+        return;
+    DoPrintDocument();
+}
+
+void TXCM_MainForm::DoPrintDocument() {
+    if (Busy())
+        return;
+    StatusPrefix.clear();
+    if (!CardStockHasCards() || printInfo_.pagesToPrint <= 0) {
+        StatusDisplay(NoCardsText);
+        return;
+    }
+    ApplyPrinterSettings(true);
+    int pagesDone = 0;
+    bool failed = false;
+    {
+        TBusyScope busy(*this);
+        app::TFlagGuard printing(PrintingFlag, true);
+        pagesSent_ = 0;
+        // The card slot table holds every copy already, so the range is printed
+        // once whether or not each copy is asked as a job of its own.
+        if (!CheckBoxPrintAsOneJob->GetChecked()) {
+            for (int p = printInfo_.firstPage; p <= printInfo_.lastPage && !CancelFlag; ++p) {
+                char title[32];
+                std::snprintf(title, sizeof title, "Tessaly_P%03d", p);
+                PzPrinter().SetTitle(title);
+                CurrentPage = p;
+                ZQSpinEditCurrentPageView->SetValue(p);
+                Log("Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 1");
+                // A page whose drawing is cancelled still goes out as drawn so far.
+                DoPrintPreview(true, "Printing");
+                StatusPrefix = "Printing Page #" + std::to_string(p);
+                StatusDisplay(StatusPrefix + ".");
+                if (!SendJob({1})) {
+                    failed = true;
+                    break;
+                }
+                ++pagesDone;
+            }
+        } else {
+            pageList_->ClearPages(false, true);
+            pageList_->SetCurrentPage(1);
+            PzPrinter().SetTitle("Tessaly Job");
+            int drawn = 0;
+            for (int p = printInfo_.firstPage; p <= printInfo_.lastPage && !CancelFlag; ++p) {
+                if (p > printInfo_.firstPage) {
+                    pageList_->AddPage();
+                    pageList_->SetCurrentPage(pageList_->Count());
+                }
+                CurrentPage = p;
+                ZQSpinEditCurrentPageView->SetValue(p);
+                Log("Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 2");
+                DoPrintPreview(false, "Printing");
+                StatusPrefix = "Printing Page #" + std::to_string(p);
+                StatusDisplay(StatusPrefix + ".");
+                ++drawn;
+            }
+            StatusDisplay("Sending completed print job to printer.");
+            std::vector<int> pages;
+            for (int n = 1; n <= pageList_->Count(); ++n)
+                pages.push_back(n);
+            if (drawn > 0 && SendJob(pages))
+                pagesDone = drawn;
+            else
+                failed = drawn > 0;
+            pageList_->ClearPages(false, true);
+        }
+        pagesSent_ = pagesDone;
+    }
+    GotoPreviewPage(1);
+    if (failed)
+        StatusDisplay("Printing stopped: the printer did not take the job. Finished Printing " +
+                      std::to_string(pagesDone) + " Pages.");
+    else
+        StatusDisplay("Finished Printing " + std::to_string(pagesDone) + " Pages.");
+    ShowPreviewPage();
+}
+
+void TXCM_MainForm::ZQSpinEditCurrentPageViewChange(TObject*) {
+    if (!Idle())
+        return;
+    GotoPreviewPage(static_cast<int>(Trunc(ZQSpinEditCurrentPageView->GetValue())));
+}
+
+void TXCM_MainForm::GotoPreviewPage(int page) {
+    page = std::max(1, std::min(page, printInfo_.totalPages));
+    if (ZQSpinEditCurrentPageView->GetValue() != page)
+        ZQSpinEditCurrentPageView->SetValue(page);
+    CurrentPage = page;
+    TimerDrawCurrent->SetEnabled(true);
+}
+
+void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {
+    if (Busy())
+        return;
+    if (!Window()->isVisible()) {
+        Log("Skipping TXCM_MainForm::TimerDrawCurrentTimer since not visible");
+        return;
+    }
+    TimerDrawCurrent->SetEnabled(false);
+    StatusDisplay("Previewing Page #" + std::to_string(CurrentPage) + ".");
+    if (!NeedsRedrawFlag && LastDrawnPage == CurrentPage)
+        return;
+    Log("Calling DoPrintPreview from TXCM_MainForm::TimerDrawCurrentTimer");
+    DoPrintPreview(true, "Previewing");
+    StatusDisplay("Previewed Page #" + std::to_string(CurrentPage) + ".");
+}
+
+void TXCM_MainForm::FormCloseQuery(TObject*, bool& canClose) {
+    // Closing in the middle of a page would free what the drawing still uses.
+    canClose = !Busy();
+    if (!canClose)
+        CancelFlag = true;
+}
+
+void TXCM_MainForm::PrinttoFileItemClick(TObject*) {}
+void TXCM_MainForm::PzPreviewOrientationChanged(TObject*) {}

@@ -1,0 +1,246 @@
+// print_job: prints N photo-like 4000 x 3000 JPEG files as one job to
+// "Print to PDF" through the application's print road and reports wall time,
+// peak resident memory and PDF size beside the decode floor (the time
+// libjpeg-turbo alone needs to decode the same files), then the targets.
+//
+//   print_job [--photos N]... [--cache DIR]
+//
+// Each size runs in a child process of its own so the sizes do not share a peak.
+#include "bench/BenchPhotos.h"
+#include "bench/PrintRoad.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kMB = 1024.0 * 1024.0;
+constexpr int kPreviewPhotos = 8; // one 2 x 4 page
+
+struct TJobFigures {
+    double wallSeconds = 0;
+    long peakKB = 0; // VmHWM of the process that ran the job
+    long long pdfBytes = 0;
+};
+
+struct TSizeResult {
+    int photos = 0;
+    double decodeFloorSeconds = 0;
+    std::optional<TJobFigures> job; // empty when the job could not run
+};
+
+long PeakResidentKB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+long long PdfBytesIn(const std::filesystem::path& dir) {
+    long long total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+            total += static_cast<long long>(entry.file_size());
+    return total;
+}
+
+// The child's side: one job, its figures as one line on stdout.
+int RunChild(const std::string& cacheDir, int photos) {
+    const std::vector<std::string> files = bench::EnsurePhotos(cacheDir, photos);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-bench-pdf-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path pdfDir = pattern;
+    setenv("TESSALY_PDF_DIR", pdfDir.c_str(), 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    const bool printed = bench::RunPrintJob(files, pdfDir.string());
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long pdfBytes = printed ? PdfBytesIn(pdfDir) : 0;
+    std::filesystem::remove_all(pdfDir);
+    if (!printed)
+        return 2;
+    std::printf("JOB %.6f %ld %lld\n", wall, PeakResidentKB(), pdfBytes);
+    return 0;
+}
+
+// Runs this program again with --child and reads its figures.
+std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        std::perror("pipe");
+        return std::nullopt;
+    }
+    const std::string count = std::to_string(photos);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("fork");
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execl("/proc/self/exe", "print_job", "--child", count.c_str(), "--cache", cacheDir.c_str(),
+              static_cast<char*>(nullptr));
+        std::perror("exec");
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string output;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+
+    TJobFigures figures;
+    const size_t at = output.rfind("JOB ");
+    if (at == std::string::npos || std::sscanf(output.c_str() + at, "JOB %lf %ld %lld", &figures.wallSeconds,
+                                               &figures.peakKB, &figures.pdfBytes) != 3)
+        return std::nullopt;
+    if (figures.peakKB == 0)
+        figures.peakKB = usage.ru_maxrss; // no /proc: the kernel's figure, in kB as well
+    return figures;
+}
+
+void PrintFigure(int photos, const char* name, const std::string& value) {
+    std::printf("%4d photos  %-24s %s\n", photos, name, value.c_str());
+}
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+void PrintTarget(const std::string& name, std::optional<double> value, const char* relation, double limit,
+                 bool met) {
+    if (!value)
+        std::printf("target  %-38s %10s  %s %-8.2f SKIP\n", name.c_str(), "n/a", relation, limit);
+    else
+        std::printf("target  %-38s %10.3f  %s %-8.2f %s\n", name.c_str(), *value, relation, limit,
+                    met ? "PASS" : "MISS");
+}
+
+// The targets: they assume the first size is 64 photos and the second 256.
+void PrintTargets(const std::vector<TSizeResult>& results) {
+    const TSizeResult& small = results.front();
+    const std::string s = std::to_string(small.photos);
+    std::optional<double> ratio;
+    if (small.job)
+        ratio = small.job->wallSeconds / small.decodeFloorSeconds;
+    PrintTarget(s + " wall / " + s + " decode floor", ratio, "<=", 1.0, ratio && *ratio <= 1.0);
+    std::optional<double> peakMB;
+    if (small.job)
+        peakMB = small.job->peakKB / 1024.0;
+    PrintTarget(s + " peak memory (MB)", peakMB, "< ", 600, peakMB && *peakMB < 600);
+    if (results.size() > 1) {
+        const TSizeResult& large = results[1];
+        const std::string l = std::to_string(large.photos);
+        std::optional<double> peakRatio, wallRatio;
+        if (small.job && large.job) {
+            peakRatio = static_cast<double>(large.job->peakKB) / static_cast<double>(small.job->peakKB);
+            wallRatio = large.job->wallSeconds / small.job->wallSeconds;
+        }
+        PrintTarget(l + " peak / " + s + " peak", peakRatio, "<=", 1.3, peakRatio && *peakRatio <= 1.3);
+        PrintTarget(l + " wall / " + s + " wall", wallRatio, "<=", 4.5, wallRatio && *wallRatio <= 4.5);
+    }
+    // The preview is not measured yet: it needs the application's preview road as well.
+    PrintTarget("preview of 8 / decode floor of 8", std::nullopt, "<=", 1.0, false);
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: print_job [--photos N]... [--cache DIR]\n");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    std::string cacheDir = bench::DefaultCacheDir();
+    int childPhotos = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--photos" && hasValue)
+            sizes.push_back(std::atoi(argv[++i]));
+        else if (arg == "--child" && hasValue)
+            childPhotos = std::atoi(argv[++i]);
+        else if (arg == "--cache" && hasValue)
+            cacheDir = argv[++i];
+        else
+            return Usage();
+    }
+    try {
+        if (childPhotos > 0)
+            return RunChild(cacheDir, childPhotos);
+        if (sizes.empty())
+            sizes = {64, 256};
+        for (int size : sizes)
+            if (size <= 0)
+                return Usage();
+
+        int most = kPreviewPhotos;
+        for (int size : sizes)
+            most = std::max(most, size);
+        const auto made = std::chrono::steady_clock::now();
+        const std::vector<std::string> files = bench::EnsurePhotos(cacheDir, most);
+        const double makeSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
+        long long photoBytes = 0;
+        for (const std::string& file : files)
+            photoBytes += static_cast<long long>(std::filesystem::file_size(file));
+        std::printf("photos      %d of %d x %d in %s, %.2f MB each on average (ready in %.1f s)\n", most,
+                    bench::kPhotoWidth, bench::kPhotoHeight, cacheDir.c_str(), photoBytes / kMB / most,
+                    makeSeconds);
+
+        const std::vector<std::string> previewFiles(files.begin(), files.begin() + kPreviewPhotos);
+        PrintFigure(kPreviewPhotos, "decode floor (preview)",
+                    Format("%.3f s", bench::DecodeFloorSeconds(previewFiles)));
+
+        std::vector<TSizeResult> results;
+        for (int size : sizes) {
+            TSizeResult result;
+            result.photos = size;
+            const std::vector<std::string> job(files.begin(), files.begin() + size);
+            result.decodeFloorSeconds = bench::DecodeFloorSeconds(job);
+            result.job = RunJobInChild(cacheDir, size);
+            PrintFigure(size, "decode floor", Format("%.3f s", result.decodeFloorSeconds));
+            if (result.job) {
+                PrintFigure(size, "wall time", Format("%.3f s", result.job->wallSeconds));
+                PrintFigure(size, "peak resident memory", Format("%.1f MB", result.job->peakKB / 1024.0));
+                PrintFigure(size, "pdf size", Format("%.2f MB", result.job->pdfBytes / kMB));
+            } else {
+                PrintFigure(size, "job", "skipped (no figures)");
+            }
+            std::fflush(stdout);
+            results.push_back(result);
+        }
+        PrintTargets(results);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "print_job: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -9,7 +9,9 @@
 #include "bench/BenchPhotos.h"
 #include "bench/PrintRoad.h"
 
+#include <QApplication>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,12 +90,19 @@ std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos
         return std::nullopt;
     }
     const std::string count = std::to_string(photos);
+    const std::string logPath = (std::filesystem::path(cacheDir) / ("print_job-" + count + ".log")).string();
     const pid_t pid = fork();
     if (pid < 0) {
         std::perror("fork");
         return std::nullopt;
     }
     if (pid == 0) {
+        // The application's log would drown the figures: it goes to a file.
+        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log >= 0) {
+            dup2(log, STDERR_FILENO);
+            close(log);
+        }
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
@@ -110,8 +120,10 @@ std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the job of %d photos gave no figures; its log: %s\n", photos, logPath.c_str());
         return std::nullopt;
+    }
 
     TJobFigures figures;
     const size_t at = output.rfind("JOB ");
@@ -193,8 +205,13 @@ int main(int argc, char** argv) {
             return Usage();
     }
     try {
-        if (childPhotos > 0)
+        if (childPhotos > 0) {
+            // The application's window runs on Qt's offscreen platform.
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            QApplication application(argc, argv);
+            std::setlocale(LC_NUMERIC, "C");
             return RunChild(cacheDir, childPhotos);
+        }
         if (sizes.empty())
             sizes = {64, 256};
         for (int size : sizes)

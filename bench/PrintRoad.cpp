@@ -1,12 +1,93 @@
 #include "bench/PrintRoad.h"
 
+#include "app/XCM_MainFormUnit.h"
+#include "platform/core/TypInfo.h"
+#include "platform/gui/Printers.h"
+
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace bench {
 
-bool RunPrintJob(const std::vector<std::string>& /*files*/, const std::string& /*pdfDir*/) {
-    std::fprintf(stderr, "print road not available yet\n");
-    return false;
+namespace {
+
+// A 2 x 4 card stock of 90 x 60 mm cards on A4 portrait, 10 mm from the corner
+// and 5 mm apart, edge to edge pictures without crop marks, one job to PDF.
+// Units come first: the lengths after them are read in millimetres.
+struct TChoice {
+    const char* component;
+    const char* item;
+};
+const TChoice kChoices[] = {
+    {"ComboBoxUnits", "Millimeters (mm)"},
+    {"ComboBoxPageSize", "A4"},
+    {"ComboBoxPageOrientation", "Portrait"},
+    {"ComboBoxImageResizing", "Preserve aspect + Crop"},
+    {"ComboBoxPrinterList", platform::PrintToPdfName},
+};
+
+struct TSetting {
+    const char* component;
+    const char* property;
+    const char* text;
+};
+const TSetting kSettings[] = {
+    {"ZQSpinEditCountH", "Value", "2"},         {"ZQSpinEditCountV", "Value", "4"},
+    {"ZQSpinEditLabelWidth", "Value", "90"},    {"ZQSpinEditLabelHeight", "Value", "60"},
+    {"ZQSpinEditSpaceH", "Value", "95"},        {"ZQSpinEditSpaceV", "Value", "65"},
+    {"ZQSpinEditOffsetX", "Value", "10"},       {"ZQSpinEditOffsetY", "Value", "10"},
+    {"ZQSpinEditCopies", "Value", "1"},         {"ZQSpinEditOverallIndent", "Value", "0"},
+    {"ZQSpinEditBorder", "Value", "0"},         {"CheckBoxMarginAsPercent", "Checked", "True"},
+    {"CheckBoxPrintCrops", "Checked", "False"}, {"CheckBoxPrintAsOneJob", "Checked", "True"},
+};
+
+platform::TComponent& Component(TXCM_MainForm& form, const char* name) {
+    platform::TComponent* component = form.FindComponent(name);
+    if (!component)
+        throw std::runtime_error(std::string("the main window has no ") + name);
+    return *component;
+}
+
+void Choose(TXCM_MainForm& form, const TChoice& choice) {
+    platform::TComponent& box = Component(form, choice.component);
+    const int index = platform::GetStringsProp(box, "Items")->IndexOf(choice.item);
+    if (index < 0)
+        throw std::runtime_error(std::string(choice.component) + " has no item \"" + choice.item + "\"");
+    platform::SetPropFromText(box, "ItemIndex", std::to_string(index));
+}
+
+} // namespace
+
+bool RunPrintJob(const std::vector<std::string>& files, const std::string& pdfDir) {
+    setenv("TESSALY_PDF_DIR", pdfDir.c_str(), 1);
+    try {
+        platform::TComponent owner;
+        auto* form = new TXCM_MainForm(&owner);
+        for (const TChoice& choice : kChoices)
+            Choose(*form, choice);
+        for (const TSetting& setting : kSettings)
+            platform::SetPropFromText(Component(*form, setting.component), setting.property, setting.text);
+        std::string list;
+        for (const std::string& file : files)
+            list += file + "\n";
+        platform::SetPropFromText(Component(*form, "RichEditImageFilesStart"), "Lines", list);
+        form->ReadyFlag = true;
+        form->RecalcPrintInfo(form);
+
+        form->ButtonPrintClick(form); // "PRINT NOW"
+
+        const int pages = static_cast<int>((files.size() + 7) / 8);
+        const std::string status = form->StatusBar->GetSimpleText();
+        if (status != "Finished Printing " + std::to_string(pages) + " Pages.") {
+            std::fprintf(stderr, "the job did not finish: \"%s\"\n", status.c_str());
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the job could not run: %s\n", e.what());
+        return false;
+    }
 }
 
 } // namespace bench

@@ -60,8 +60,8 @@ long long PdfBytesIn(const std::filesystem::path& dir) {
     return total;
 }
 
-// The child's side: one job, its figures as one line on stdout.
-int RunChild(const std::string& cacheDir, int photos) {
+// The child's side: one job (or preview), its figures as one line on stdout.
+int RunChild(const std::string& cacheDir, int photos, bool preview) {
     const std::vector<std::string> files = bench::EnsurePhotos(cacheDir, photos);
     std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-bench-pdf-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -71,26 +71,26 @@ int RunChild(const std::string& cacheDir, int photos) {
     const std::filesystem::path pdfDir = pattern;
     setenv("TESSALY_PDF_DIR", pdfDir.c_str(), 1);
 
-    const auto start = std::chrono::steady_clock::now();
-    const bool printed = bench::RunPrintJob(files, pdfDir.string());
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long long pdfBytes = printed ? PdfBytesIn(pdfDir) : 0;
+    const std::optional<double> wall =
+        preview ? bench::RunPreview(files) : bench::RunPrintJob(files, pdfDir.string());
+    const long long pdfBytes = wall ? PdfBytesIn(pdfDir) : 0;
     std::filesystem::remove_all(pdfDir);
-    if (!printed)
+    if (!wall)
         return 2;
-    std::printf("JOB %.6f %ld %lld\n", wall, PeakResidentKB(), pdfBytes);
+    std::printf("JOB %.6f %ld %lld\n", *wall, PeakResidentKB(), pdfBytes);
     return 0;
 }
 
 // Runs this program again with --child and reads its figures.
-std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos) {
+std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos, bool preview) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         std::perror("pipe");
         return std::nullopt;
     }
     const std::string count = std::to_string(photos);
-    const std::string logPath = (std::filesystem::path(cacheDir) / ("print_job-" + count + ".log")).string();
+    const std::string logPath =
+        (std::filesystem::path(cacheDir) / ((preview ? "preview-" : "print_job-") + count + ".log")).string();
     const pid_t pid = fork();
     if (pid < 0) {
         std::perror("fork");
@@ -106,8 +106,8 @@ std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        execl("/proc/self/exe", "print_job", "--child", count.c_str(), "--cache", cacheDir.c_str(),
-              static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "print_job", preview ? "--child-preview" : "--child", count.c_str(),
+              "--cache", cacheDir.c_str(), static_cast<char*>(nullptr));
         std::perror("exec");
         _exit(127);
     }
@@ -154,8 +154,8 @@ void PrintTarget(const std::string& name, std::optional<double> value, const cha
                     met ? "PASS" : "MISS");
 }
 
-// The targets: they assume the first size is 64 photos and the second 256.
-void PrintTargets(const std::vector<TSizeResult>& results) {
+// The targets: they assume the first size is 64 photos and the second 256.
+void PrintTargets(const std::vector<TSizeResult>& results, const TSizeResult& preview) {
     const TSizeResult& small = results.front();
     const std::string s = std::to_string(small.photos);
     std::optional<double> ratio;
@@ -177,8 +177,11 @@ void PrintTargets(const std::vector<TSizeResult>& results) {
         PrintTarget(l + " peak / " + s + " peak", peakRatio, "<=", 1.3, peakRatio && *peakRatio <= 1.3);
         PrintTarget(l + " wall / " + s + " wall", wallRatio, "<=", 4.5, wallRatio && *wallRatio <= 4.5);
     }
-    // The preview is not measured yet: it needs the application's preview road as well.
-    PrintTarget("preview of 8 / decode floor of 8", std::nullopt, "<=", 1.0, false);
+    std::optional<double> previewRatio;
+    if (preview.job)
+        previewRatio = preview.job->wallSeconds / preview.decodeFloorSeconds;
+    PrintTarget("preview of 8 / decode floor of 8", previewRatio, "<=", 1.0,
+                previewRatio && *previewRatio <= 1.0);
 }
 
 int Usage() {
@@ -192,13 +195,14 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     std::string cacheDir = bench::DefaultCacheDir();
     int childPhotos = 0;
+    bool childPreview = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--photos" && hasValue)
             sizes.push_back(std::atoi(argv[++i]));
-        else if (arg == "--child" && hasValue)
-            childPhotos = std::atoi(argv[++i]);
+        else if ((arg == "--child" || arg == "--child-preview") && hasValue)
+            childPreview = arg == "--child-preview", childPhotos = std::atoi(argv[++i]);
         else if (arg == "--cache" && hasValue)
             cacheDir = argv[++i];
         else
@@ -210,7 +214,7 @@ int main(int argc, char** argv) {
             setenv("QT_QPA_PLATFORM", "offscreen", 0);
             QApplication application(argc, argv);
             std::setlocale(LC_NUMERIC, "C");
-            return RunChild(cacheDir, childPhotos);
+            return RunChild(cacheDir, childPhotos, childPreview);
         }
         if (sizes.empty())
             sizes = {64, 256};
@@ -233,8 +237,16 @@ int main(int argc, char** argv) {
                     makeSeconds);
 
         const std::vector<std::string> previewFiles(files.begin(), files.begin() + kPreviewPhotos);
-        PrintFigure(kPreviewPhotos, "decode floor (preview)",
-                    Format("%.3f s", bench::DecodeFloorSeconds(previewFiles)));
+        TSizeResult preview;
+        preview.photos = kPreviewPhotos;
+        preview.decodeFloorSeconds = bench::DecodeFloorSeconds(previewFiles);
+        preview.job = RunJobInChild(cacheDir, kPreviewPhotos, true);
+        PrintFigure(kPreviewPhotos, "decode floor (preview)", Format("%.3f s", preview.decodeFloorSeconds));
+        if (preview.job) {
+            PrintFigure(kPreviewPhotos, "preview of page 1", Format("%.3f s", preview.job->wallSeconds));
+            PrintFigure(kPreviewPhotos, "peak memory (preview)",
+                        Format("%.1f MB", preview.job->peakKB / 1024.0));
+        }
 
         std::vector<TSizeResult> results;
         for (int size : sizes) {
@@ -242,7 +254,7 @@ int main(int argc, char** argv) {
             result.photos = size;
             const std::vector<std::string> job(files.begin(), files.begin() + size);
             result.decodeFloorSeconds = bench::DecodeFloorSeconds(job);
-            result.job = RunJobInChild(cacheDir, size);
+            result.job = RunJobInChild(cacheDir, size, false);
             PrintFigure(size, "decode floor", Format("%.3f s", result.decodeFloorSeconds));
             if (result.job) {
                 PrintFigure(size, "wall time", Format("%.3f s", result.job->wallSeconds));
@@ -254,7 +266,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             results.push_back(result);
         }
-        PrintTargets(results);
+        PrintTargets(results, preview);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "print_job: %s\n", e.what());
         return 1;

@@ -4,6 +4,7 @@
 #include "platform/core/TypInfo.h"
 #include "platform/gui/Printers.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -57,36 +58,65 @@ void Choose(TXCM_MainForm& form, const TChoice& choice) {
     platform::SetPropFromText(box, "ItemIndex", std::to_string(index));
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A main window with the card stock above and files in its picture list.
+TXCM_MainForm& SetUpCards(platform::TComponent& owner, const std::vector<std::string>& files) {
+    auto* form = new TXCM_MainForm(&owner);
+    for (const TChoice& choice : kChoices)
+        Choose(*form, choice);
+    for (const TSetting& setting : kSettings)
+        platform::SetPropFromText(Component(*form, setting.component), setting.property, setting.text);
+    std::string list;
+    for (const std::string& file : files)
+        list += file + "\n";
+    platform::SetPropFromText(Component(*form, "RichEditImageFilesStart"), "Lines", list);
+    form->ReadyFlag = true;
+    form->RecalcPrintInfo(form);
+    return *form;
+}
+
 } // namespace
 
-bool RunPrintJob(const std::vector<std::string>& files, const std::string& pdfDir) {
+std::optional<double> RunPrintJob(const std::vector<std::string>& files, const std::string& pdfDir) {
     setenv("TESSALY_PDF_DIR", pdfDir.c_str(), 1);
     try {
         platform::TComponent owner;
-        auto* form = new TXCM_MainForm(&owner);
-        for (const TChoice& choice : kChoices)
-            Choose(*form, choice);
-        for (const TSetting& setting : kSettings)
-            platform::SetPropFromText(Component(*form, setting.component), setting.property, setting.text);
-        std::string list;
-        for (const std::string& file : files)
-            list += file + "\n";
-        platform::SetPropFromText(Component(*form, "RichEditImageFilesStart"), "Lines", list);
-        form->ReadyFlag = true;
-        form->RecalcPrintInfo(form);
-
-        form->ButtonPrintClick(form); // "PRINT NOW"
-
+        TXCM_MainForm& form = SetUpCards(owner, files);
+        const auto start = std::chrono::steady_clock::now();
+        form.ButtonPrintClick(&form); // "PRINT NOW"
+        const double seconds = SecondsSince(start);
         const int pages = static_cast<int>((files.size() + 7) / 8);
-        const std::string status = form->StatusBar->GetSimpleText();
+        const std::string status = form.StatusBar->GetSimpleText();
         if (status != "Finished Printing " + std::to_string(pages) + " Pages.") {
             std::fprintf(stderr, "the job did not finish: \"%s\"\n", status.c_str());
-            return false;
+            return std::nullopt;
         }
-        return true;
+        return seconds;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "the job could not run: %s\n", e.what());
-        return false;
+        return std::nullopt;
+    }
+}
+
+std::optional<double> RunPreview(const std::vector<std::string>& files) {
+    try {
+        platform::TComponent owner;
+        TXCM_MainForm& form = SetUpCards(owner, files);
+        const auto start = std::chrono::steady_clock::now();
+        form.ButtonPreviewClick(&form);
+        const double seconds = SecondsSince(start);
+        if (form.LastDrawnPage != 1) {
+            std::fprintf(stderr, "the preview drew no page: \"%s\"\n",
+                         form.StatusBar->GetSimpleText().c_str());
+            return std::nullopt;
+        }
+        return seconds;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the preview could not run: %s\n", e.what());
+        return std::nullopt;
     }
 }
 

@@ -1,6 +1,7 @@
 // The print job the benchmark measures: the application's own print road.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,11 @@ namespace bench {
 
 // Lays `files` out on a 2 x 4 A4 card stock with "Preserve aspect + Crop" and
 // prints them as one job to "Print to PDF" with the PDF written into pdfDir.
-// Returns false (after saying why on stderr) when the job could not run.
-bool RunPrintJob(const std::vector<std::string>& files, const std::string& pdfDir);
+// Returns the seconds the job took from the click on, or nothing (after saying
+// why on stderr) when it could not run. Making the window is not counted.
+std::optional<double> RunPrintJob(const std::vector<std::string>& files, const std::string& pdfDir);
+
+// The same card stock and files, with the first page drawn in the preview.
+std::optional<double> RunPreview(const std::vector<std::string>& files);
 
 } // namespace bench

@@ -201,9 +201,10 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--photos" && hasValue)
             sizes.push_back(std::atoi(argv[++i]));
-        else if ((arg == "--child" || arg == "--child-preview") && hasValue)
-            childPreview = arg == "--child-preview", childPhotos = std::atoi(argv[++i]);
-        else if (arg == "--cache" && hasValue)
+        else if ((arg == "--child" || arg == "--child-preview") && hasValue) {
+            childPreview = arg == "--child-preview";
+            childPhotos = std::atoi(argv[++i]);
+        } else if (arg == "--cache" && hasValue)
             cacheDir = argv[++i];
         else
             return Usage();

@@ -155,7 +155,7 @@ public:
 
     // Pages and print jobs.
     // The document the preview shows and the jobs print.
-    printengine::TPzPageList& PageList() { return *pageList_; }
+    printengine::TPzPageList& PageList() { return PzPreview->PageList(); }
     const printengine::TPzLabelTemplateInfo* TemplateInfo() const { return templateInfo_.get(); }
     // The card stock of the "Card Stock" tab as the layout's template and the pages' paper.
     void SetCardStockDetails();
@@ -322,7 +322,6 @@ private:
 
     app::TPrintInfo printInfo_;
     std::unique_ptr<platform::TPrintDialog> printDialog_;
-    std::unique_ptr<printengine::TPzPageList> pageList_;
     std::unique_ptr<printengine::TPzLabelTemplateInfo> templateInfo_;
     int pagesSent_ = 0;
     bool jobSent_ = false;

@@ -112,92 +112,11 @@ void TMemoStreaming::SetSelTextBuf(const std::string& text) {
     SetTextCursor(cursor);
 }
 
-// ---- TTextDocumentStrings ----
-
-namespace {
-
-void CheckLineIndex(int index, int count) {
-    if (index < 0 || index >= count)
-        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
-}
-
-QString SingleLine(const std::string& text) {
-    QString line = QString::fromStdString(text);
-    line.replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
-    return line;
-}
-
-} // namespace
-
-QTextDocument& TTextDocumentStrings::Doc() const {
-    return *memo_.Document();
-}
-
-int TTextDocumentStrings::Count() const {
-    int blocks = Doc().blockCount();
-    return Doc().lastBlock().length() <= 1 ? blocks - 1 : blocks; // an empty last paragraph is no line
-}
-
-std::string TTextDocumentStrings::Get(int index) const {
-    CheckLineIndex(index, Count());
-    return Doc().findBlockByNumber(index).text().toStdString();
-}
-
-void TTextDocumentStrings::Put(int index, const std::string& text) {
-    CheckLineIndex(index, Count());
-    QTextCursor cursor(Doc().findBlockByNumber(index));
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(SingleLine(text));
-}
-
-void TTextDocumentStrings::Insert(int index, const std::string& text) {
-    if (index < 0 || index > Count())
-        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
-    if (index < Doc().blockCount()) {
-        QTextCursor cursor(Doc().findBlockByNumber(index));
-        cursor.insertText(SingleLine(text));
-        cursor.insertBlock();
-    } else {
-        QTextCursor cursor(&Doc());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertBlock();
-        cursor.insertText(SingleLine(text));
-    }
-}
-
-void TTextDocumentStrings::Delete(int index) {
-    CheckLineIndex(index, Count());
-    QTextBlock block = Doc().findBlockByNumber(index);
-    QTextCursor cursor(block);
-    if (block.next().isValid()) {
-        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
-    } else if (block.previous().isValid()) {
-        cursor.setPosition(block.previous().position() + block.previous().length() - 1);
-        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-    } else {
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    }
-    cursor.removeSelectedText();
-}
-
-void TTextDocumentStrings::Clear() {
-    if (!Doc().isEmpty())
-        Doc().clear();
-}
-
-void TTextDocumentStrings::Assign(const TPersistent& source) {
-    auto* other = dynamic_cast<const TStrings*>(&source);
-    if (!other || other == this) {
-        TStrings::Assign(source);
-        return;
-    }
-    memo_.SetMemoText(other->GetText());
-}
-
 // ---- TRichEdit ----
 
 TRichEdit::TRichEdit(TComponent* owner)
-    : TWinControl(owner, new QTextEdit), lines_(std::make_unique<TTextDocumentStrings>(*this)),
+    : TWinControl(owner, new QTextEdit), lines_(std::make_unique<TTextDocumentStrings>([this] { return Document(); },
+                                                      [this](const std::string& text) { SetMemoText(text); })),
       signals_(std::make_unique<QObject>()) {
     QTextEdit* editor = Editor();
     editor->setAcceptRichText(false);

@@ -5,6 +5,7 @@
 
 #include "platform/core/StringList.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/TextDocumentStrings.h"
 
 #include <QTextCursor>
 #include <cstdint>
@@ -77,29 +78,6 @@ public:
     void SetSelTextBuf(const std::string& text);
 
     static constexpr std::int64_t MaxStreamInBytes = 64 << 20;
-};
-
-// The lines of a memo's document, one per paragraph. A line break inside a
-// line becomes a blank (it would make several lines); a final line break adds
-// no empty line. Objects are not kept.
-class TTextDocumentStrings : public TStrings {
-public:
-    explicit TTextDocumentStrings(TMemoStreaming& memo) : memo_(memo) {}
-
-    int Count() const override;
-    std::string Get(int index) const override;
-    void Put(int index, const std::string& text) override;
-    TObject* GetObject(int) const override { return nullptr; }
-    void PutObject(int, TObject*) override {}
-    void Insert(int index, const std::string& text) override;
-    void Delete(int index) override;
-    void Clear() override;
-    // Replaces the whole text at once.
-    void Assign(const TPersistent& source) override;
-
-private:
-    QTextDocument& Doc() const;
-    TMemoStreaming& memo_;
 };
 
 class TRichEdit : public TWinControl, public TMemoStreaming {

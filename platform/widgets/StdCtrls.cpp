@@ -176,8 +176,6 @@ void TEdit::SetReadOnly(bool value) {
         LineEdit()->setReadOnly(value);
 }
 
-// TMemoStrings
-
 namespace {
 
 QPlainTextEdit* EditOf(const TMemo& memo) {
@@ -192,83 +190,7 @@ void CheckLineIndex(int index, int count) {
         throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-// A line may not hold a line break: it would become several lines.
-QString OneLine(const std::string& text) {
-    QString s = ToQ(text);
-    s.replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
-    return s;
-}
-
 } // namespace
-
-int TMemoStrings::Count() const {
-    QTextDocument* doc = EditOf(memo_)->document();
-    int blocks = doc->blockCount();
-    // The empty block after a final line break is no line.
-    if (blocks > 0 && doc->lastBlock().length() <= 1)
-        --blocks;
-    return blocks;
-}
-
-std::string TMemoStrings::Get(int index) const {
-    CheckLineIndex(index, Count());
-    return EditOf(memo_)->document()->findBlockByNumber(index).text().toStdString();
-}
-
-void TMemoStrings::Put(int index, const std::string& text) {
-    CheckLineIndex(index, Count());
-    QTextCursor cursor(EditOf(memo_)->document()->findBlockByNumber(index));
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(OneLine(text));
-}
-
-void TMemoStrings::Insert(int index, const std::string& text) {
-    int count = Count();
-    if (index < 0 || index > count)
-        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
-    QTextDocument* doc = EditOf(memo_)->document();
-    if (index < doc->blockCount()) {
-        // Before an existing line, or into the empty block after a final break.
-        QTextCursor cursor(doc->findBlockByNumber(index));
-        cursor.insertText(OneLine(text) + QChar('\n'));
-    } else {
-        // After a last line without a line break.
-        QTextCursor cursor(doc);
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QChar('\n') + OneLine(text));
-    }
-}
-
-void TMemoStrings::Delete(int index) {
-    CheckLineIndex(index, Count());
-    QTextDocument* doc = EditOf(memo_)->document();
-    QTextBlock block = doc->findBlockByNumber(index);
-    QTextCursor cursor(block);
-    if (block.next().isValid()) {
-        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
-    } else {
-        // The last line has no break of its own: take the one before it.
-        if (block.previous().isValid())
-            cursor.setPosition(block.previous().position() + block.previous().length() - 1);
-        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-    }
-    cursor.removeSelectedText();
-}
-
-void TMemoStrings::Clear() {
-    QPlainTextEdit* edit = EditOf(memo_);
-    if (!edit->document()->isEmpty())
-        edit->clear();
-}
-
-void TMemoStrings::Assign(const TPersistent& source) {
-    auto* other = dynamic_cast<const TStrings*>(&source);
-    if (!other || other == this) {
-        TStrings::Assign(source);
-        return;
-    }
-    memo_.SetText(other->GetText());
-}
 
 // TMemo
 
@@ -285,7 +207,8 @@ const TClassInfo& TMemo::StaticClassInfo() {
 }
 
 TMemo::TMemo(TComponent* owner)
-    : TWinControl(owner, new QPlainTextEdit), lines_(std::make_unique<TMemoStrings>(*this)),
+    : TWinControl(owner, new QPlainTextEdit), lines_(std::make_unique<TTextDocumentStrings>([this] { return EditOf(*this)->document(); },
+                                                      [this](const std::string& text) { SetText(text); })),
       signals_(std::make_unique<QObject>()) {
     QPlainTextEdit* edit = TextEdit();
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -11,6 +11,7 @@
 
 #include "platform/core/StringList.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/TextDocumentStrings.h"
 
 #include <memory>
 
@@ -61,30 +62,6 @@ private:
     std::unique_ptr<QObject> signals_;
 };
 
-class TMemo;
-
-// A memo's lines, read from and written to its document. Line breaks inside a
-// line are not allowed; a final line break adds no empty line. Objects are not
-// kept (always null).
-class TMemoStrings : public TStrings {
-public:
-    explicit TMemoStrings(TMemo& memo) : memo_(memo) {}
-
-    int Count() const override;
-    std::string Get(int index) const override;
-    void Put(int index, const std::string& text) override;
-    TObject* GetObject(int) const override { return nullptr; }
-    void PutObject(int, TObject*) override {}
-    void Insert(int index, const std::string& text) override;
-    void Delete(int index) override;
-    void Clear() override;
-    // Replaces the whole text at once: one OnChange of the memo.
-    void Assign(const TPersistent& source) override;
-
-private:
-    TMemo& memo_;
-};
-
 // A multi-line plain text box without word wrap.
 class TMemo : public TWinControl {
 public:
@@ -111,7 +88,7 @@ public:
     TNotifyEvent OnChange;
 
 private:
-    std::unique_ptr<TMemoStrings> lines_;
+    std::unique_ptr<TTextDocumentStrings> lines_;
     std::unique_ptr<QObject> signals_;
 };
 

@@ -1,5 +1,9 @@
 #include "printengine/visual/PzLabelPrinter.h"
 
+#include "printengine/PzCanvas.h"
+#include "printengine/PzErrors.h"
+#include "printengine/visual/PzPreview.h"
+
 namespace printengine {
 
 void WalkLabelGrid(const TPzLabelTemplateInfo& info, TPzLabelDrawOrder order, int count, int startLabel,
@@ -74,6 +78,209 @@ std::vector<TPzLabelPlacement> LayoutLabels(const TPzLabelTemplateInfo& info, TP
     steps.NewPage = [&] { ++page; };
     WalkLabelGrid(info, order, count, startLabel, steps);
     return placements;
+}
+
+// ---- TPzLabelPrinter ----
+
+namespace {
+
+std::vector<std::string> TemplateNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < PzLabelTemplateCount; ++i)
+        names.push_back(LabelTemplateToStr(static_cast<TPzLabelTemplate>(i)));
+    return names;
+}
+
+} // namespace
+
+const platform::TClassInfo& TPzCustomLabelPrinter::StaticClassInfo() {
+    static const platform::TClassInfo info{"TPzCustomLabelPrinter", &TPzComponent::StaticClassInfo(), {}};
+    return info;
+}
+
+const platform::TClassInfo& TPzLabelPrinter::StaticClassInfo() {
+    using P = platform::Published<TPzLabelPrinter>;
+    static const platform::TClassInfo info{
+        "TPzLabelPrinter",
+        &TPzCustomLabelPrinter::StaticClassInfo(),
+        {P::Boolean("ClipLabels", &TPzLabelPrinter::GetClipLabels, &TPzLabelPrinter::SetClipLabels),
+         P::Enumeration<TPzLabelDrawOrder>("DrawOrder", {"pzRows", "pzColumns"},
+                                           &TPzLabelPrinter::GetDrawOrder, &TPzLabelPrinter::SetDrawOrder),
+         P::Integer("StartLabel", &TPzLabelPrinter::GetStartLabel, &TPzLabelPrinter::SetStartLabel),
+         P::Enumeration<TPzLabelTemplate>("Template", TemplateNames(), &TPzLabelPrinter::GetLabelTemplate,
+                                          &TPzLabelPrinter::SetLabelTemplate)}};
+    return info;
+}
+
+TPzLabelPrinter::TPzLabelPrinter(platform::TComponent* owner)
+    : TPzCustomLabelPrinter(owner), templates_(std::make_unique<TPzLabelTemplateList>()) {
+    labelBrush_.SetStyle(platform::TBrushStyle::bsSolid);
+    templates_->OnChange = [this](platform::TObject*) { TemplatesChanged(); };
+    current_ = templates_->Count() > 0 ? templates_->GetTemplate(0) : nullptr;
+}
+
+TPzLabelPrinter::~TPzLabelPrinter() {
+    templates_->OnChange = nullptr;
+}
+
+void TPzLabelPrinter::TemplatesChanged() {
+    // Entries may have been freed: look the template up again by its id.
+    if (!currentIsOwnedByCaller_)
+        current_ = templates_->PreDefinedTemplate(templateId_);
+}
+
+void TPzLabelPrinter::SetLabelTemplate(TPzLabelTemplate id) {
+    templateId_ = id;
+    current_ = templates_->PreDefinedTemplate(id);
+    currentIsOwnedByCaller_ = false;
+}
+
+void TPzLabelPrinter::UseTemplate(TPzLabelTemplateInfo* info) {
+    if (!info)
+        return;
+    current_ = info;
+    currentIsOwnedByCaller_ = true;
+}
+
+int TPzLabelPrinter::GetLabelsPerPage() const {
+    if (!current_ || current_->GetNumLabelsHorz() <= 0 || current_->GetNumLabelsVert() <= 0)
+        return 0;
+    return current_->GetNumLabelsHorz() * current_->GetNumLabelsVert();
+}
+
+void TPzLabelPrinter::SetPreview(TPzPreview* preview) {
+    if (preview_)
+        preview_->RemoveFreeNotification(this);
+    preview_ = preview;
+    if (preview_)
+        preview_->FreeNotification(this);
+}
+
+void TPzLabelPrinter::Notification(platform::TComponent* component, platform::TOperation operation) {
+    TPzCustomLabelPrinter::Notification(component, operation);
+    if (operation == platform::TOperation::opRemove && component == preview_)
+        preview_ = nullptr;
+}
+
+void TPzLabelPrinter::DrawOutline(TPzCanvas& canvas, const TPzRect& r, long double corner) {
+    const auto in = TPzMeasurement::pzInches;
+    platform::TBrush brush;
+    platform::TPen pen;
+    brush.Assign(canvas.Brush());
+    pen.Assign(canvas.Pen());
+    canvas.SetBrush(labelBrush_);
+    canvas.SetPen(labelPen_);
+    TPzBaseObject* outline = nullptr;
+    {
+        struct Restore {
+            TPzCanvas& canvas;
+            platform::TBrush& brush;
+            platform::TPen& pen;
+            ~Restore() {
+                canvas.SetBrush(brush);
+                canvas.SetPen(pen);
+            }
+        } restore{canvas, brush, pen};
+        switch (current_->LabelShape) {
+        case TPzLabelShape::pzLabelRoundRect:
+            outline = canvas.RoundRect(r.Left, r.Top, r.Right, r.Bottom, corner, corner, in);
+            break;
+        case TPzLabelShape::pzLabelEllipse:
+            outline = canvas.Ellipse(r.Left, r.Top, r.Right, r.Bottom, in);
+            break;
+        default:
+            outline = canvas.Rectangle(r.Left, r.Top, r.Right, r.Bottom, in);
+            break;
+        }
+    }
+    // The outline shows on screen only; this is the object just recorded.
+    if (auto* visible = dynamic_cast<TPzVisibleObject*>(outline))
+        visible->SetPrintable(false);
+    if (!clipLabels_)
+        return;
+    switch (current_->LabelShape) {
+    case TPzLabelShape::pzLabelRoundRect:
+        canvas.SetClipRoundRect(r.Left, r.Top, r.Right, r.Bottom, corner, corner, in);
+        break;
+    case TPzLabelShape::pzLabelEllipse:
+        canvas.SetClipEllipse(r.Left, r.Top, r.Right, r.Bottom, in);
+        break;
+    default:
+        canvas.SetClipRect(r.Left, r.Top, r.Right, r.Bottom, in);
+        break;
+    }
+}
+
+void TPzLabelPrinter::DrawLabels(int count) {
+    if (!preview_) {
+        ShowPzError(*this, "The \"Preview\" property must be set to a TPzPreview component");
+        return;
+    }
+    if (GetLabelsPerPage() == 0)
+        return;
+    TPzPreview& preview = *preview_;
+    TPzCanvas& canvas = preview.Canvas();
+    const TPzLabelTemplateInfo& info = *current_;
+    const auto in = TPzMeasurement::pzInches;
+
+    canvas.SaveCanvasProperties();
+    preview.BeginUpdate();
+    // Whatever OnDrawLabel raises, the canvas, its clip and the batch come back.
+    struct Restore {
+        TPzCanvas& canvas;
+        TPzPreview& preview;
+        bool clipped = false;
+        ~Restore() {
+            try {
+                if (clipped)
+                    canvas.RemoveClipRgn();
+            } catch (...) {
+            }
+            canvas.LoadCanvasProperties();
+            preview.EndUpdate();
+        }
+    } restore{canvas, preview};
+    canvas.SetCoordsRelativeTo(TPzCoordsRelative::pzFromPage);
+    canvas.RemoveClipRgn();
+
+    if (BeforeDrawLabels)
+        BeforeDrawLabels(this);
+    pageBreak_ = false;
+    const long double corner = 2 * info.GetCornerRadius(in);
+    if (info.GetPaperSize() != TPzPaperSize::Custom) {
+        preview.SetPaperSize(info.GetPaperSize());
+        preview.SetOrientation(info.Orientation);
+    } else {
+        preview.SetOrientation(info.Orientation);
+        const TPzSize extent = info.GetPageExtent(in);
+        preview.SetCustomPageSize(extent.Width, extent.Height, in);
+    }
+
+    TPzLabelGridSteps steps;
+    if (OnGetLabelHeight)
+        steps.GetLabelHeight = [this](int labelNum, int col, int row, long double& height,
+                                      long double& pitch) {
+            TPzValue h(height, TPzMeasurement::pzInches);
+            TPzValue v(pitch, TPzMeasurement::pzInches);
+            OnGetLabelHeight(this, labelNum, col, row, h, v);
+            height = h.GetAsInches();
+            pitch = v.GetAsInches();
+        };
+    steps.DrawLabel = [&](int labelNum, const TPzRect& rect) {
+        DrawOutline(canvas, rect, corner);
+        restore.clipped = clipLabels_;
+        pageBreak_ = false;
+        if (OnDrawLabel) {
+            TPzValueRect valueRect;
+            valueRect.SetAsInchRect(rect);
+            OnDrawLabel(this, labelNum, valueRect, canvas);
+        }
+        canvas.RemoveClipRgn();
+        restore.clipped = false;
+        return pageBreak_;
+    };
+    steps.NewPage = [&] { preview.NewPage(); };
+    WalkLabelGrid(info, drawOrder_, count, startLabel_, steps);
 }
 
 } // namespace printengine

@@ -3,10 +3,12 @@
 // a preview, draws each label's outline for the screen only, clips to the
 // label and hands each label to OnDrawLabel.
 
+#include "platform/gui/Graphics.h"
 #include "printengine/PzLabelTemplates.h"
 #include "printengine/PzTypes.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -46,5 +48,86 @@ struct TPzLabelPlacement {
 std::vector<TPzLabelPlacement> LayoutLabels(const TPzLabelTemplateInfo& info, TPzLabelDrawOrder order,
                                             int count, int startLabel,
                                             const std::set<int>& newPageAfter = {});
+
+class TPzCanvas;
+class TPzPreview;
+
+using TPzDrawLabelEvent =
+    std::function<void(platform::TObject* sender, int labelNum, TPzValueRect& rect, TPzCanvas& canvas)>;
+using TPzGetLabelHeightEvent = std::function<void(platform::TObject* sender, int labelNum, int col, int row,
+                                                  TPzValue& height, TPzValue& vertSpacing)>;
+
+class TPzCustomLabelPrinter : public TPzComponent {
+public:
+    using TPzComponent::TPzComponent;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+};
+
+// Lays labels out on the pages of Preview: each label's outline is recorded
+// for the screen only (never printed), the drawing is clipped to the label,
+// and OnDrawLabel draws its content on the preview's canvas.
+class TPzLabelPrinter : public TPzCustomLabelPrinter {
+public:
+    explicit TPzLabelPrinter(platform::TComponent* owner);
+    ~TPzLabelPrinter() override;
+
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    // Lays out count labels from StartLabel of the current page. Without a
+    // preview it shows an error; without a template, or with an empty grid, it
+    // does nothing. The canvas, its clip and the preview's update batch are
+    // restored also when OnDrawLabel raises.
+    void DrawLabels(int count);
+    // From OnDrawLabel: the next label goes to a new page.
+    void NewPage() { pageBreak_ = true; }
+
+    // The list's last template of that id, or none (Custom_Template).
+    void SetLabelTemplate(TPzLabelTemplate id);
+    TPzLabelTemplate GetLabelTemplate() const { return templateId_; }
+    // A template the caller owns and keeps alive while it is current; null is ignored.
+    void UseTemplate(TPzLabelTemplateInfo* info);
+    TPzLabelTemplateInfo* CurrentTemplate() const { return current_; }
+    TPzLabelTemplateList& Templates() { return *templates_; }
+    // Across times down of the current template; 0 without one or for an empty grid.
+    int GetLabelsPerPage() const;
+
+    bool GetClipLabels() const { return clipLabels_; }
+    void SetClipLabels(bool value) { clipLabels_ = value; }
+    TPzLabelDrawOrder GetDrawOrder() const { return drawOrder_; }
+    void SetDrawOrder(TPzLabelDrawOrder value) { drawOrder_ = value; }
+    platform::TBrush& GetLabelBrush() { return labelBrush_; }
+    void SetBrush(const platform::TBrush& brush) { labelBrush_.Assign(brush); }
+    platform::TPen& GetLabelPen() { return labelPen_; }
+    void SetPen(const platform::TPen& pen) { labelPen_.Assign(pen); }
+    TPzPreview* GetPreview() const { return preview_; }
+    void SetPreview(TPzPreview* preview);
+    int GetStartLabel() const { return startLabel_; }
+    void SetStartLabel(int value) { startLabel_ = value; }
+
+    void Notification(platform::TComponent* component, platform::TOperation operation) override;
+
+    platform::TNotifyEvent BeforeDrawLabels;
+    TPzDrawLabelEvent OnDrawLabel;
+    TPzGetLabelHeightEvent OnGetLabelHeight;
+
+private:
+    void TemplatesChanged();
+    // Records the outline (not printable) and the clip of one label.
+    void DrawOutline(TPzCanvas& canvas, const TPzRect& rect, long double corner);
+
+    std::unique_ptr<TPzLabelTemplateList> templates_;
+    TPzLabelTemplateInfo* current_ = nullptr;
+    bool currentIsOwnedByCaller_ = false;
+    TPzLabelTemplate templateId_ = TPzLabelTemplate::L7159_Address;
+    bool clipLabels_ = true;
+    TPzLabelDrawOrder drawOrder_ = TPzLabelDrawOrder::pzRows;
+    platform::TBrush labelBrush_;
+    platform::TPen labelPen_;
+    TPzPreview* preview_ = nullptr;
+    int startLabel_ = 1;
+    bool pageBreak_ = false;
+};
 
 } // namespace printengine

@@ -1,7 +1,10 @@
 #include "printengine/visual/PzPreview.h"
 
+#include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
 #include "printengine/PzConst.h"
+#include "printengine/PzErrors.h"
+#include "printengine/PzFuncs.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -24,21 +27,22 @@ namespace {
 
 constexpr long double kScreenPpi = 96;
 
-// Keeps the paper image as large as the scrolled area.
-class TAreaWatcher : public QObject {
+// Calls back on one kind of event of the widget it watches (and lets it pass).
+class TEventWatcher : public QObject {
 public:
-    TAreaWatcher(QObject* parent, std::function<void()> resized)
-        : QObject(parent), resized_(std::move(resized)) {}
+    TEventWatcher(QObject* parent, QEvent::Type type, std::function<void()> seen)
+        : QObject(parent), type_(type), seen_(std::move(seen)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            resized_();
+        if (event->type() == type_)
+            seen_();
         return false;
     }
 
 private:
-    std::function<void()> resized_;
+    QEvent::Type type_;
+    std::function<void()> seen_;
 };
 
 int RoundToInt(long double value) {
@@ -46,6 +50,11 @@ int RoundToInt(long double value) {
 }
 
 } // namespace
+
+TPzPageListFileFormat& PzPageListFileFormat() {
+    static TPzPageListFileFormat format;
+    return format;
+}
 
 // ---- TPzPaperImage ----
 
@@ -74,6 +83,28 @@ void TPzPaperImage::SetPaperSizeInch(const TPzSize& size) {
     if (size.Width == paperSize_.Width && size.Height == paperSize_.Height)
         return;
     paperSize_ = size;
+    Changed();
+}
+
+void TPzPaperImage::SetPage(TPzPage* page) {
+    page_ = page;
+    if (page)
+        SetPaperSizeInch(page->PageSize());
+    Changed();
+}
+
+void TPzPaperImage::SetMargins(TPzMargins* margins) {
+    margins_ = margins;
+    Changed();
+}
+
+void TPzPaperImage::SetShadow(TPzShadow* shadow) {
+    shadow_ = shadow;
+    Changed();
+}
+
+void TPzPaperImage::SetGrid(TPzPageGrid* grid) {
+    grid_ = grid;
     Changed();
 }
 
@@ -163,8 +194,16 @@ void TPzPaperImage::RenderSheet() {
             p.setWindow(0, 0, w, h);
             p.setViewport(0, 0, e.X, e.Y);
             p.setClipRect(QRect(0, 0, w, h));
-            if (showContents_ && OnDrawContents)
-                OnDrawContents(p, drawPpi_);
+            platform::TCanvas canvas(&p, drawPpi_, drawPpi_, platform::TCanvasKind::Screen);
+            const TPzOrientation orientation = page_ ? page_->GetOrientation() : TPzOrientation::pzPortrait;
+            if (margins_)
+                margins_->Clip(paperSize_, orientation, canvas, drawPpi_);
+            if (showContents_ && page_)
+                page_->DrawToCanvas(canvas, drawPpi_, drawPpi_, false);
+            if (margins_)
+                margins_->Draw(paperSize_, orientation, canvas, drawPpi_);
+            if (grid_)
+                grid_->DrawToCanvas(canvas, paperSize_, drawPpi_);
         }
     }
     sheet_ = sheet;
@@ -181,9 +220,11 @@ void TPzPaperImage::Paint(QPainter& painter) {
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
-    // The shadow to the right of and below the sheet.
-    painter.fillRect(QRect(r.Right + 1, r.Top + 4, 4, r.Bottom - r.Top), QColor(128, 128, 128));
-    painter.fillRect(QRect(r.Left + 4, r.Bottom + 1, r.Right - r.Left + 1, 4), QColor(128, 128, 128));
+    if (shadow_) {
+        platform::TCanvas canvas(&painter, 96, 96, platform::TCanvasKind::Screen);
+        shadow_->Draw(canvas, r);
+    }
+    preview_->PaintOverlay(painter);
     if (dragDrawing_) {
         painter.setClipRect(QRect(r.Left + 1, r.Top + 1, r.Right - r.Left - 2, r.Bottom - r.Top - 2));
         QPen band(Qt::black, 0, Qt::DotLine);
@@ -223,15 +264,52 @@ void TPzPaperImage::MouseUp(TMouseButton button, TShiftState shift, int x, int y
 
 TPzPreview::TPzPreview(platform::TComponent* owner) : TPzScrollingWinControl(owner) {
     SetBounds(GetLeft(), GetTop(), 240, 300);
+    pageList_ = std::make_unique<TPzPageList>();
+    shadow_ = std::make_unique<TPzShadow>();
+    grid_ = std::make_unique<TPzPageGrid>();
     paperImage_ = new TPzPaperImage(this);
     paperImage_->SetParent(this);
-    areaWatcher_ = new TAreaWatcher(ClientWidget(), [this] { FitPaperImage(); });
-    ClientWidget()->installEventFilter(areaWatcher_);
-    paperImage_->SetPaperSizeInch(GetPaperSizeInch(TPzPaperSize::A4));
+    paperImage_->SetMargins(&pageList_->Margins());
+    paperImage_->SetShadow(shadow_.get());
+    paperImage_->SetGrid(grid_.get());
+    shadow_->OnChange = [this](platform::TObject*) { paperImage_->Changed(); };
+    grid_->OnChange = [this](platform::TObject*) { paperImage_->Changed(); };
+    // The paper image stays as large as the scrolled area; leaving it ends panning.
+    ClientWidget()->installEventFilter(
+        new TEventWatcher(ClientWidget(), QEvent::Resize, [this] { FitPaperImage(); }));
+    paperImage_->Widget()->installEventFilter(new TEventWatcher(paperImage_->Widget(), QEvent::Leave, [this] {
+        StopPanning();
+        if (OnMouseLeave)
+            OnMouseLeave(this);
+    }));
+    paperImage_->Widget()->installEventFilter(new TEventWatcher(paperImage_->Widget(), QEvent::Enter, [this] {
+        if (OnMouseEnter)
+            OnMouseEnter(this);
+    }));
+    HookPageList();
+    pageList_->AddPage();
+    ShowCurrentPage();
     UpdateScrollBars();
 }
 
-TPzPreview::~TPzPreview() = default;
+// The page list's callbacks point here; they go before the rest of the preview.
+TPzPreview::~TPzPreview() {
+    paperImage_->SetMargins(nullptr);
+    paperImage_->SetShadow(nullptr);
+    paperImage_->SetGrid(nullptr);
+    pageList_.reset();
+}
+
+namespace {
+
+std::vector<std::string> PaperSizeNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < PzPaperSizeCount; ++i)
+        names.push_back(PaperSizeToStr(static_cast<TPzPaperSize>(i)));
+    return names;
+}
+
+} // namespace
 
 const TClassInfo& TPzPreview::StaticClassInfo() {
     using P = platform::Published<TPzPreview>;
@@ -241,6 +319,12 @@ const TClassInfo& TPzPreview::StaticClassInfo() {
         {P::Integer("Gutter", &TPzPreview::GetGutter, &TPzPreview::SetGutter),
          P::Integer("MaxZoom", &TPzPreview::GetMaxZoom, &TPzPreview::SetMaxZoom),
          P::Integer("MinZoom", &TPzPreview::GetMinZoom, &TPzPreview::SetMinZoom),
+         P::Enumeration<TPzOrientation>("Orientation", {"pzPortrait", "pzLandscape"},
+                                        &TPzPreview::GetOrientation, &TPzPreview::SetOrientation),
+         P::Enumeration<TPzPagesPerSheet>("PagesPerSheet", {"pzOnePage", "pzTwoPage", "pzFourPage"},
+                                          &TPzPreview::GetPagesPerSheet, &TPzPreview::SetPagesPerSheet),
+         P::Enumeration<TPzPaperSize>("PaperSize", PaperSizeNames(), &TPzPreview::GetPaperSize,
+                                      &TPzPreview::SetPaperSize),
          P::Integer("Zoom", &TPzPreview::GetZoom, &TPzPreview::SetZoom),
          P::Integer("ZoomIncrement", &TPzPreview::GetZoomIncrement, &TPzPreview::SetZoomIncrement),
          P::Enumeration<TPzZoomStyle>("ZoomStyle", {"pzFixedZoom", "pzVariableZoom"},
@@ -248,21 +332,26 @@ const TClassInfo& TPzPreview::StaticClassInfo() {
     return info;
 }
 
+void TPzPreview::Loaded() {
+    // The first page was made before anyone listened.
+    if (OnNewPage)
+        OnNewPage(this);
+}
+
 // ---- update batches and notifications ----
 
 bool TPzPreview::GetIsUpdating() const {
-    return updateCount_ > 0;
+    return pageList_ && pageList_->GetUpdating();
 }
 
 void TPzPreview::BeginUpdate() {
     MessageToControls(PZ_BEGINUPDATE);
-    ++updateCount_;
+    pageList_->BeginUpdate();
     paperImage_->BeginUpdate();
 }
 
 void TPzPreview::EndUpdate() {
-    if (updateCount_ > 0)
-        --updateCount_;
+    pageList_->EndUpdate();
     paperImage_->EndUpdate();
     MessageToControls(PZ_ENDUPDATE);
 }
@@ -306,57 +395,314 @@ void TPzPreview::Notification(platform::TComponent* component, platform::TOperat
 // ---- pages ----
 
 void TPzPreview::NewPage() {
-    ++pageCount_;
-    MessageToControls(PZ_NUMPAGESCHANGED);
-    SetCurrentPageNum(pageCount_);
-    if (OnNewPage)
-        OnNewPage(this);
+    pageList_->AddPage();
+}
+
+void TPzPreview::InsertPage(int index) {
+    pageList_->InsertPage(index);
+}
+
+void TPzPreview::DeletePage(int index) {
+    pageList_->DeletePage(index);
 }
 
 void TPzPreview::DeleteCurrentPage() {
-    if (currentPage_ == pageCount_)
-        --currentPage_;
-    --pageCount_;
-    if (currentPage_ == 0) {
-        currentPage_ = 1;
-        pageCount_ = 1;
-    }
-    paperImage_->Changed();
-    MessageToControls(PZ_NUMPAGESCHANGED);
-    MessageToControls(PZ_PAGENUMCHANGED);
+    pageList_->DeletePage(GetCurrentPageNum() - 1);
 }
 
 void TPzPreview::Clear() {
-    pageCount_ = 1;
-    currentPage_ = 1;
-    paperImage_->Changed();
-    MessageToControls(PZ_NUMPAGESCHANGED);
-    MessageToControls(PZ_PAGENUMCHANGED);
-    if (OnClear)
-        OnClear(this);
+    pageList_->ClearPages(false, true);
 }
 
 void TPzPreview::FirstPage() {
     SetCurrentPageNum(1);
 }
 void TPzPreview::PrevPage() {
-    SetCurrentPageNum(currentPage_ - 1);
+    SetCurrentPageNum(GetCurrentPageNum() - 1);
 }
 void TPzPreview::NextPage() {
-    SetCurrentPageNum(currentPage_ + 1);
+    SetCurrentPageNum(GetCurrentPageNum() + 1);
 }
 void TPzPreview::LastPage() {
-    SetCurrentPageNum(pageCount_);
+    SetCurrentPageNum(GetNumPages());
 }
 
 void TPzPreview::SetCurrentPageNum(int number) {
-    if (number < 1 || number > pageCount_ || number == currentPage_)
-        return;
-    currentPage_ = number;
+    pageList_->SetCurrentPage(number);
+}
+
+void TPzPreview::ShowCurrentPage() {
+    TPzPage* page = GetCurrentPage();
+    // A selection that left the page is forgotten, never drawn.
+    if (selected_ && (!page || page->Objects().IndexOf(selected_) < 0)) {
+        selected_ = nullptr;
+        draggingObject_ = false;
+    }
+    paperImage_->SetPage(page);
     paperImage_->Changed();
-    MessageToControls(PZ_PAGENUMCHANGED);
-    if (OnPageChanged)
-        OnPageChanged(this);
+}
+
+void TPzPreview::HookPageList() {
+    TPzPageList& list = *pageList_;
+    list.OnPageCountChanged = [this](platform::TObject*) { MessageToControls(PZ_NUMPAGESCHANGED); };
+    list.OnPageContentChanged = [this](platform::TObject*) {
+        ShowCurrentPage();
+        UpdateScrollBars();
+        MessageToControls(PZ_PAGECONTENTCHANGED);
+    };
+    list.OnPageNumChanged = [this](platform::TObject*) {
+        selected_ = nullptr;
+        draggingObject_ = false;
+        ShowCurrentPage();
+        UpdateScrollBars();
+        MessageToControls(PZ_PAGENUMCHANGED);
+        if (OnPageChanged)
+            OnPageChanged(this);
+    };
+    list.OnPaperSizeChanged = [this](platform::TObject*) {
+        ShowCurrentPage();
+        UpdateScrollBars();
+        MessageToControls(PZ_PAPERSIZECHANGED);
+    };
+    list.OnOrientationChanged = [this](platform::TObject*) {
+        ShowCurrentPage();
+        MessageToControls(PZ_ORIENTATIONCHANGED);
+        if (OnOrientationChanged)
+            OnOrientationChanged(this);
+    };
+    const auto frameChanged = [this](platform::TObject*) {
+        paperImage_->Changed();
+        MessageToControls(PZ_HEADERFOOTERCHANGED);
+    };
+    list.OnHeaderFooterChanged = frameChanged;
+    list.OnMarginsChanged = frameChanged;
+    list.OnNewPage = [this](platform::TObject*) {
+        if (OnNewPage)
+            OnNewPage(this);
+    };
+    list.OnClear = [this](platform::TObject*) {
+        selected_ = nullptr;
+        draggingObject_ = false;
+        ShowCurrentPage();
+        if (OnClear)
+            OnClear(this);
+    };
+    list.OnPrintProgress = [this](platform::TObject*, int printed, int total) {
+        if (OnPrintProgress)
+            OnPrintProgress(this, printed, total);
+    };
+    TPzPrinter& printer = list.Printer();
+    printer.BeforePrint = [this](platform::TObject*) {
+        if (BeforePrint)
+            BeforePrint(this);
+    };
+    printer.AfterPrint = [this](platform::TObject*) {
+        if (AfterPrint)
+            AfterPrint(this);
+    };
+    printer.OnAbortPrint = [this](platform::TObject*) {
+        if (OnAbortPrint)
+            OnAbortPrint(this);
+    };
+    printer.OnChangePrinter = [this](platform::TObject*) {
+        Invalidate();
+        MessageToControls(PZ_PRINTERCHANGED);
+    };
+}
+
+// ---- paper ----
+
+void TPzPreview::SetPaperSize(TPzPaperSize paperSize) {
+    pageList_->SetPaperSize(paperSize);
+}
+
+void TPzPreview::SetCustomPageSize(long double width, long double height, TPzMeasurement measurement) {
+    pageList_->SetPageSize(width, height, measurement);
+}
+
+void TPzPreview::SetOrientation(TPzOrientation orientation) {
+    paperImage_->BeginUpdate();
+    {
+        struct Lower {
+            TPzPaperImage& image;
+            ~Lower() { image.EndUpdate(); }
+        } lower{*paperImage_};
+        pageList_->SetOrientation(orientation);
+    }
+    UpdateScrollBars();
+}
+
+void TPzPreview::SetPagesPerSheet(TPzPagesPerSheet value) {
+    pageList_->SetPagesPerSheet(value);
+    MessageToControls(PZ_PAGESPERSHEETCHANGED);
+}
+
+long double TPzPreview::GetPageWidth(TPzMeasurement measurement) const {
+    const TPzPage* page = GetCurrentPage();
+    return page ? page->GetPageSize(measurement).Width : 0;
+}
+
+long double TPzPreview::GetPageHeight(TPzMeasurement measurement) const {
+    const TPzPage* page = GetCurrentPage();
+    return page ? page->GetPageSize(measurement).Height : 0;
+}
+
+void TPzPreview::UsePrinterPageSize() {
+    pageList_->UsePrinterPageSize();
+}
+
+// ---- printing ----
+
+void TPzPreview::Print() {
+    PrintRange(1, GetNumPages());
+}
+
+void TPzPreview::PrintRange(int from, int to) {
+    BeginUpdate();
+    struct End {
+        TPzPreview& preview;
+        ~End() { preview.EndUpdate(); }
+    } end{*this};
+    pageList_->PrintRange(from, to);
+}
+
+void TPzPreview::PrintCurrentPage() {
+    pageList_->PrintRange(GetCurrentPageNum(), GetCurrentPageNum());
+}
+
+// ---- files ----
+
+bool TPzPreview::SaveToFile(const std::string& fileName) {
+    try {
+        const TPzPageListFileFormat& format = PzPageListFileFormat();
+        if (!format.Save)
+            throw platform::Exception("Pages cannot be saved to a file in this version");
+        platform::TMemoryStream stream;
+        format.Save(*pageList_, stream);
+        platform::WriteFileAtomic(fileName, stream.Bytes());
+        return true;
+    } catch (const std::exception& e) {
+        ShowPzError(*this, "Could not save the pages to \"" + fileName + "\": " + e.what());
+        return false;
+    }
+}
+
+bool TPzPreview::LoadFromFile(const std::string& fileName) {
+    try {
+        const TPzPageListFileFormat& format = PzPageListFileFormat();
+        if (!format.Load)
+            throw platform::Exception("Pages cannot be loaded from a file in this version");
+        platform::TFileStream stream(fileName, platform::TFileMode::fmOpenRead);
+        format.Load(*pageList_, stream);
+        ShowCurrentPage();
+        UpdateScrollBars();
+        return true;
+    } catch (const std::exception& e) {
+        ShowPzError(*this, "Could not load the pages from \"" + fileName + "\": " + e.what());
+        return false;
+    }
+}
+
+// ---- objects on the current page ----
+
+TPzVisibleObject* TPzPreview::PzObjectAtPos(long double x, long double y, TPzMeasurement measurement) const {
+    TPzPage* page = GetCurrentPage();
+    TPzBaseObject* object = nullptr;
+    if (!page || !page->ObjectAtPos(x, y, measurement, object))
+        return nullptr;
+    return dynamic_cast<TPzVisibleObject*>(object);
+}
+
+TRect TPzPreview::PzObjectRect(TPzVisibleObject* object) {
+    if (!object)
+        return TRect{};
+    TPzObjectDrawData data;
+    data.PageNum = GetCurrentPageNum();
+    data.NumPages = GetNumPages();
+    const TRect r = ScaleRect(PzRectPointsToRect(object->BoundingRect(data)), GetZoom() / 100.0L);
+    const TRect page = paperImage_->PageRect();
+    const int dx = page.Left - HorzScrollBar().GetPosition();
+    const int dy = page.Top - VertScrollBar().GetPosition();
+    return TRect{r.Left + dx - 1, r.Top + dy - 1, r.Right + dx, r.Bottom + dy};
+}
+
+void TPzPreview::SelectPzObject(TPzVisibleObject* object) {
+    selected_ = object;
+    paperImage_->Invalidate();
+}
+
+void TPzPreview::DeleteSelectedPzObject() {
+    TPzVisibleObject* object = selected_;
+    selected_ = nullptr;
+    if (object && GetCurrentPage())
+        GetCurrentPage()->DeletePzObject(object);
+    paperImage_->Invalidate();
+}
+
+void TPzPreview::DragPzObjectStart(TPzVisibleObject* object) {
+    if (!object || !object->GetDraggable())
+        return;
+    draggingObject_ = true;
+    SelectPzObject(object);
+    dragOrigin_ = lastPagePos_;
+    dragFrame_ = PzObjectRect(object);
+    paperImage_->Invalidate();
+}
+
+void TPzPreview::DragPzObjectEnd() {
+    if (!draggingObject_)
+        return;
+    draggingObject_ = false;
+    if (selected_) {
+        selected_->OffsetObject(lastPagePos_.X - dragOrigin_.X, lastPagePos_.Y - dragOrigin_.Y,
+                                TPzMeasurement::pzInches);
+        paperImage_->Changed();
+        MessageToControls(PZ_PAGECONTENTCHANGED);
+    }
+    paperImage_->Invalidate();
+}
+
+void TPzPreview::PaintOverlay(QPainter& painter) {
+    // Client pixels to paper-image pixels.
+    const int sx = HorzScrollBar().GetPosition();
+    const int sy = VertScrollBar().GetPosition();
+    if (selected_) {
+        const int grow = RoundToInt(GetZoom() / 100.0L * 10);
+        const TRect r = PzObjectRect(selected_);
+        painter.setPen(QPen(QColor(255, 0, 0), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(QPoint(r.Left - grow + sx, r.Top - grow + sy),
+                               QPoint(r.Right + grow + sx, r.Bottom + grow + sy)));
+    }
+    if (draggingObject_) {
+        painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(QPoint(dragFrame_.Left + sx, dragFrame_.Top + sy),
+                               QPoint(dragFrame_.Right + sx, dragFrame_.Bottom + sy)));
+    }
+}
+
+std::string TPzPreview::Tokenize(const std::string& text, int pageNum) const {
+    return printengine::Tokenize(text, pageNum, GetNumPages(), GlobalDateTokenFormat, GlobalTimeTokenFormat);
+}
+
+std::string TPzPreview::GetDateFormat() {
+    return GlobalDateTokenFormat;
+}
+void TPzPreview::SetDateFormat(const std::string& pattern) {
+    GlobalDateTokenFormat = pattern;
+}
+std::string TPzPreview::GetTimeFormat() {
+    return GlobalTimeTokenFormat;
+}
+void TPzPreview::SetTimeFormat(const std::string& pattern) {
+    GlobalTimeTokenFormat = pattern;
+}
+
+void TPzPreview::PaperSizes(platform::TStrings& strings) {
+    strings.Clear();
+    for (int i = 0; i < PzPaperSizeCount; ++i)
+        strings.Add(PaperSizeToStr(static_cast<TPzPaperSize>(i)));
 }
 
 // ---- view ----
@@ -562,6 +908,30 @@ void TPzPreview::DragDrawCancel() {
     paperImage_->DragDrawStop();
 }
 
+void TPzPreview::DragDrawToCanvas() {
+    if (!paperImage_->GetDragDrawing())
+        return;
+    const TRect band = paperImage_->GetDragRect();
+    const TPzRect r = paperImage_->GetDragDrawInchRect();
+    paperImage_->DragDrawStop();
+    if (band.Left == band.Right && band.Top == band.Bottom)
+        return;
+    const auto in = TPzMeasurement::pzInches;
+    switch (paperImage_->GetDragDrawShape()) {
+    case TPzDragDrawing::pzDragLine:
+        Canvas().Line(r.Left, r.Top, r.Right, r.Bottom, in);
+        break;
+    case TPzDragDrawing::pzDragEllipse:
+        Canvas().Ellipse(r.Left, r.Top, r.Right, r.Bottom, in);
+        break;
+    case TPzDragDrawing::pzDragRectangle:
+        Canvas().Rectangle(r.Left, r.Top, r.Right, r.Bottom, in);
+        break;
+    default:
+        break;
+    }
+}
+
 void TPzPreview::DragDrawZoom() {
     if (!paperImage_->GetDragDrawing())
         return;
@@ -580,10 +950,15 @@ void TPzPreview::PaperMouseDown(TMouseButton button, TShiftState shift, int x, i
         SetFocus();
     const int cx = x - HorzScrollBar().GetPosition();
     const int cy = y - VertScrollBar().GetPosition();
+    mouseDown_ = QPoint(cx, cy);
     MouseDown(button, shift, cx, cy);
     const TPzPoint p = paperImage_->XYtoInch(x, y);
+    lastPagePos_ = p;
     if (OnPageMouseDown)
         OnPageMouseDown(this, button, shift, p.X, p.Y);
+    if (OnObjectMouseDown)
+        if (TPzVisibleObject* object = PzObjectAtPos(p.X, p.Y, TPzMeasurement::pzInches))
+            OnObjectMouseDown(this, button, shift, p.X, p.Y, object);
 }
 
 void TPzPreview::PaperMouseMove(TShiftState shift, int x, int y) {
@@ -595,14 +970,24 @@ void TPzPreview::PaperMouseMove(TShiftState shift, int x, int y) {
         HorzScrollBar().SetPosition(panHorz_ + panStart_.x() - now.x());
         VertScrollBar().SetPosition(panVert_ + panStart_.y() - now.y());
     }
+    if (draggingObject_ && selected_) {
+        const TRect r = PzObjectRect(selected_);
+        const int dx = cx - mouseDown_.x();
+        const int dy = cy - mouseDown_.y();
+        dragFrame_ = TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+        paperImage_->Invalidate();
+    }
     paperImage_->DragDrawMove(x, y);
     const TPzPoint p = paperImage_->XYtoInch(x, y);
     if (OnPageMouseMove)
         OnPageMouseMove(this, shift, p.X, p.Y);
+    lastPagePos_ = p;
 }
 
 void TPzPreview::PaperMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     StopPanning();
+    lastPagePos_ = paperImage_->XYtoInch(x, y);
+    DragPzObjectEnd();
     const int cx = x - HorzScrollBar().GetPosition();
     const int cy = y - VertScrollBar().GetPosition();
     MouseUp(button, shift, cx, cy);

@@ -3,7 +3,10 @@
 // paper image at a zoom, and tells its linked controls (navigator,
 // thumbnails) about its changes.
 
+#include "platform/core/StringList.h"
 #include "platform/widgets/Controls.h"
+#include "printengine/PzMargins.h"
+#include "printengine/PzPageList.h"
 #include "printengine/PzTypes.h"
 #include "printengine/visual/PzControls.h"
 
@@ -11,6 +14,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace printengine {
@@ -42,6 +47,15 @@ public:
 
 class TPzPreview;
 
+// The page list file format: writes and reads a whole page list. The unit that
+// implements it registers itself here; until then previews report that pages
+// cannot be saved or loaded.
+struct TPzPageListFileFormat {
+    std::function<void(TPzPageList& pages, platform::TStream& stream)> Save;
+    std::function<void(TPzPageList& pages, platform::TStream& stream)> Load;
+};
+TPzPageListFileFormat& PzPageListFileFormat();
+
 // Paints one page: the white sheet with its outline and the page's contents,
 // mapped from inches to screen pixels at the zoom (96 pixels per inch at 100).
 // The sheet is drawn once into a cached pixmap; the rubber band is drawn over
@@ -59,6 +73,13 @@ public:
     void SetZoom(int zoom);
     TPzSize GetPaperSizeInch() const { return paperSize_; }
     void SetPaperSizeInch(const TPzSize& size);
+    TPzPage* GetPage() const { return page_; }
+    // Not owned; null draws none.
+    void SetMargins(TPzMargins* margins);
+    void SetShadow(TPzShadow* shadow);
+    void SetGrid(TPzPageGrid* grid);
+    // Shows page and takes its size; null keeps the size.
+    void SetPage(TPzPage* page);
     int GetDrawPpi() const { return drawPpi_; }
     void SetDrawPpi(int ppi);
     TRect GetGutters() const { return gutters_; }
@@ -90,14 +111,14 @@ public:
     void MouseMove(platform::TShiftState shift, int x, int y) override;
     void MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
 
-    // Draws the page's contents on the sheet (the painter maps one unit to
-    // 1/ppi inch from the sheet's corner); set by the preview.
-    std::function<void(QPainter& painter, int ppi)> OnDrawContents;
-
 private:
     void RenderSheet();
 
     TPzPreview* preview_;
+    TPzPage* page_ = nullptr;
+    TPzMargins* margins_ = nullptr;
+    TPzShadow* shadow_ = nullptr;
+    TPzPageGrid* grid_ = nullptr;
     int updateCount_ = 0;
     int zoom_ = 20;
     TPzSize paperSize_;
@@ -120,6 +141,8 @@ public:
     const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     TPzPaperImage& PaperImage() const { return *paperImage_; }
+    // After the owner has set the events: the new-page events for the first page.
+    void Loaded();
 
     // ---- update batches and notifications ----
     // The outermost pair sends PZ_BEGINUPDATE and PZ_ENDUPDATE.
@@ -162,17 +185,59 @@ public:
     void StopPanning();
     bool GetPanning() const { return panning_; }
 
+    // ---- objects on the current page ----
+    // The topmost visible object at the position, or null.
+    TPzVisibleObject* PzObjectAtPos(long double x, long double y, TPzMeasurement measurement) const;
+    // The object's rectangle in client pixels; empty for null.
+    TRect PzObjectRect(TPzVisibleObject* object);
+    TPzVisibleObject* GetSelectedPzObject() const { return selected_; }
+    void SelectPzObject(TPzVisibleObject* object);
+    void DeleteSelectedPzObject();
+    // Moves the selected object with the mouse, from the last page position.
+    void DragPzObjectStart(TPzVisibleObject* object);
+    void DragPzObjectEnd();
+
+    // ---- layout queries ----
+    TPzValueRect& GetAvailablePageRect() const { return pageList_->AvailablePageRect(); }
+    TPzValueRect& HeaderRect() const { return pageList_->HeaderRect(); }
+    TPzValueRect& FooterRect() const { return pageList_->FooterRect(); }
+    TPzResourceTable& GetResourceTable() const { return pageList_->ResourceTable(); }
+    TPzHeader& GetHeader() const { return pageList_->Header(); }
+    TPzMargins& GetMargins() const { return pageList_->Margins(); }
+    TPzShadow& GetShadow() const { return *shadow_; }
+    TPzPageGrid& GetPageGrid() const { return *grid_; }
+    TPzFooter& GetFooter() const { return pageList_->Footer(); }
+    // A header or footer text with {DATE}, {TIME}, {PAGE} and {NUMPAGES} filled in.
+    std::string Tokenize(const std::string& text, int pageNum) const;
+    // The engine-wide date and time patterns of the tokens.
+    static std::string GetDateFormat();
+    static void SetDateFormat(const std::string& pattern);
+    static std::string GetTimeFormat();
+    static void SetTimeFormat(const std::string& pattern);
+    // The names of all paper sizes in their order.
+    static void PaperSizes(platform::TStrings& strings);
+
     // ---- rubber band ----
     void DragDrawStart();
     void DragDrawCancel();
     void DragDrawZoom();
+    // Ends the band and, unless its corners coincide, records a line, ellipse or
+    // rectangle (by the shape) through Canvas in inches from the sheet's corner.
+    void DragDrawToCanvas();
     TPzDragDrawing GetDragDrawShape() const { return paperImage_->GetDragDrawShape(); }
     void SetDragDrawShape(TPzDragDrawing shape) { paperImage_->SetDragDrawShape(shape); }
 
     // ---- pages (numbers from 1) ----
+    TPzPageList& PageList() const { return *pageList_; }
+    // The recording canvas: it draws into the current page.
+    TPzCanvas& Canvas() const { return pageList_->Canvas(); }
+    TPzPrinter& GetPzPrinter() const { return pageList_->Printer(); }
     void NewPage();
+    // Index from 0.
+    void InsertPage(int index);
+    void DeletePage(int index);
     void DeleteCurrentPage();
-    // Back to one empty page; OnClear fires at the end.
+    // Back to one empty page and an empty resource table; OnClear fires at the end.
     void Clear();
     void FirstPage();
     void PrevPage();
@@ -180,15 +245,57 @@ public:
     void LastPage();
     // Numbers outside 1..page count, and the current number, are ignored.
     void SetCurrentPageNum(int number);
-    int GetCurrentPageNum() const { return currentPage_; }
-    int GetNumPages() const { return pageCount_; }
+    int GetCurrentPageNum() const { return pageList_->GetCurrentPage(); }
+    int GetNumPages() const { return pageList_->Count(); }
+    TPzPage* GetCurrentPage() const { return pageList_->CurrentPagePtr(); }
+    // Null outside 1..page count.
+    TPzPage* GetPage(int number) const { return pageList_->GetPage(number); }
+
+    // ---- paper ----
+    TPzPaperSize GetPaperSize() const { return pageList_->GetPaperSize(); }
+    void SetPaperSize(TPzPaperSize paperSize);
+    // Every page gets this size; the paper becomes Custom.
+    void SetCustomPageSize(long double width, long double height, TPzMeasurement measurement);
+    TPzOrientation GetOrientation() const { return pageList_->GetOrientation(); }
+    void SetOrientation(TPzOrientation orientation);
+    TPzPagesPerSheet GetPagesPerSheet() const { return pageList_->GetPagesPerSheet(); }
+    void SetPagesPerSheet(TPzPagesPerSheet value);
+    TPzSize GetPageSize(TPzMeasurement measurement) const { return pageList_->GetPageSize(measurement); }
+    // The current page's.
+    long double GetPageWidth(TPzMeasurement measurement) const;
+    long double GetPageHeight(TPzMeasurement measurement) const;
+    void UsePrinterPageSize();
+
+    // ---- printing ----
+    void Print();
+    // Descending when from > to.
+    void PrintRange(int from, int to);
+    void PrintCurrentPage();
+
+    // ---- files ----
+    // The page list file; false (with a message) when it could not be written
+    // or read, the old file or pages staying as they were.
+    bool SaveToFile(const std::string& fileName);
+    bool LoadFromFile(const std::string& fileName);
 
     // ---- the sheet shown ----
+    // Shows a sheet of this size (inches) until the current page sets its own.
     void SetPaperSizeInch(const TPzSize& size);
 
+    std::function<void(platform::TObject*, platform::TMouseButton, platform::TShiftState, long double,
+                       long double, TPzVisibleObject*)>
+        OnObjectMouseDown;
+    platform::TNotifyEvent OnMouseEnter;
+    // Also ends panning.
+    platform::TNotifyEvent OnMouseLeave;
     platform::TNotifyEvent OnClear;
     platform::TNotifyEvent OnNewPage;
     platform::TNotifyEvent OnPageChanged;
+    platform::TNotifyEvent OnOrientationChanged;
+    platform::TNotifyEvent BeforePrint;
+    platform::TNotifyEvent AfterPrint;
+    platform::TNotifyEvent OnAbortPrint;
+    TPzPrintProgressEvent OnPrintProgress;
 
     void KeyDown(int& key, platform::TShiftState shift) override;
     void Resize() override;
@@ -211,12 +318,24 @@ private:
     QPoint CursorPos() const;
     void FitPaperImage();
 
-    // Page numbering until the page list holds the pages.
-    int pageCount_ = 1;
-    int currentPage_ = 1;
+    void HookPageList();
+    // The paper image shows the current page again.
+    void ShowCurrentPage();
+
+    // Draws the selection and a dragged object's frame over the sheet.
+    void PaintOverlay(QPainter& painter);
+
+    std::unique_ptr<TPzPageList> pageList_;
+    std::unique_ptr<TPzShadow> shadow_;
+    std::unique_ptr<TPzPageGrid> grid_;
+    TPzVisibleObject* selected_ = nullptr;
+    bool draggingObject_ = false;
+    TPzPoint dragOrigin_;
+    TPzPoint lastPagePos_;
+    QPoint mouseDown_;
+    TRect dragFrame_{};
     TPzPaperImage* paperImage_ = nullptr;
     std::vector<platform::TComponent*> linked_;
-    int updateCount_ = 0;
     int minZoom_ = 5;
     int maxZoom_ = 400;
     int zoomIncrement_ = 10;
@@ -226,7 +345,6 @@ private:
     QPoint panStart_;
     int panHorz_ = 0;
     int panVert_ = 0;
-    QPointer<QObject> areaWatcher_;
 };
 
 // The zoom cursors, drawn: a magnifier with a plus or a minus.

@@ -1,11 +1,22 @@
 #include "printengine/visual/PzPreview.h"
 
+#include "platform/core/UserInteraction.h"
+#include "platform/gui/Printers.h"
 #include "platform/widgets/ExtCtrls.h"
+#include "printengine/PzCanvas.h"
+#include "printengine/visual/PzLabelPrinter.h"
 #include "printengine/visual/PzNavigator.h"
+#include "tests/platform/unit/PrintFakeBackend.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -22,6 +33,9 @@ public:
 };
 
 struct PreviewFixture : testing::Test {
+    std::unique_ptr<platform::TPrinter> previous = platform::SetPrinterObject(
+        std::make_unique<platform::TPrinter>(std::make_shared<testsupport::TFakePrintBackend>()));
+    ~PreviewFixture() override { platform::SetPrinterObject(std::move(previous)); }
     platform::TPanel host{nullptr};
     TPzPreview preview{nullptr};
     PreviewFixture() {
@@ -88,7 +102,7 @@ TEST_F(PzPreviewZoom, FitsWidthHeightAndWholePageOfTheControlsOuterSize) {
 
 TEST_F(PzPreviewZoom, FittingASheetWithoutExtentLeavesTheZoom) {
     preview.SetZoom(45);
-    preview.SetPaperSizeInch(PzSize(0, 0));
+    preview.SetCustomPageSize(0, 0, TPzMeasurement::pzInches);
     preview.FitWidth();
     preview.FitHeight();
     preview.FitWholePage();
@@ -134,11 +148,14 @@ TEST_F(PzPreviewNotifications, NestedBatchesSendOneBeginAndOneEndAndNothingInsid
     preview.SetZoom(77);
     preview.EndUpdate();
     preview.EndUpdate();
-    EXPECT_EQ(linked.Messages, (std::vector<int>{PZ_BEGINUPDATE, PZ_ENDUPDATE}));
+    // What changed inside is told once, as the batch ends.
+    EXPECT_EQ(linked.Messages,
+              (std::vector<int>{PZ_BEGINUPDATE, PZ_NUMPAGESCHANGED, PZ_PAGECONTENTCHANGED, PZ_ENDUPDATE}));
     linked.Messages.clear();
     preview.SetZoom(90);
     preview.NewPage();
-    EXPECT_EQ(linked.Messages, (std::vector<int>{PZ_ZOOMCHANGED, PZ_NUMPAGESCHANGED, PZ_PAGENUMCHANGED}));
+    EXPECT_EQ(linked.Messages, (std::vector<int>{PZ_ZOOMCHANGED, PZ_NUMPAGESCHANGED, PZ_PAGECONTENTCHANGED,
+                                                 PZ_PAGENUMCHANGED}));
 }
 
 TEST_F(PzPreviewNotifications, OnlyLinkedControlsWithAParentAreToldAndAFreedOneIsForgotten) {
@@ -253,4 +270,209 @@ TEST(PzNavigatorPictures, EveryButtonHasItsOwnPicture) {
             EXPECT_NE(img, other) << PzNavButtonPictureName(static_cast<TPzNavigateBtn>(i));
         seen.push_back(img);
     }
+}
+
+TEST_F(PzPreviewZoom, SavingAndLoadingReportFailureAndKeepTheOldFile) {
+    auto script = std::make_shared<platform::TScriptedInteraction>();
+    platform::TScopedInteraction scope(script);
+    testsupport::TempDir dir;
+    const std::string file = (dir / "pages.pzp").string();
+    testsupport::WriteFile(file, "old");
+    // Without the page list file format nothing can be stored or read.
+    EXPECT_FALSE(preview.SaveToFile(file));
+    EXPECT_FALSE(preview.LoadFromFile(file));
+    EXPECT_EQ(testsupport::ReadFile(file), "old");
+    ASSERT_EQ(script->Calls.size(), 2u);
+    // With it, a missing file or folder is a failure too.
+    TPzPageListFileFormat& format = PzPageListFileFormat();
+    format.Save = [](TPzPageList&, platform::TStream& s) { s.Write("PZ", 2); };
+    format.Load = [](TPzPageList&, platform::TStream&) {};
+    EXPECT_TRUE(preview.SaveToFile(file));
+    EXPECT_EQ(testsupport::ReadFile(file), "PZ");
+    EXPECT_FALSE(preview.SaveToFile((dir / "missing" / "pages.pzp").string()));
+    EXPECT_FALSE(preview.LoadFromFile((dir / "none.pzp").string()));
+    EXPECT_TRUE(preview.LoadFromFile(file));
+    EXPECT_EQ(script->Calls.size(), 4u);
+    format = {};
+}
+
+TEST_F(PzPreviewNotifications, PrintingTheCurrentPageSendsNoBatchMessagesAndPrintSendsOneOfEach) {
+    Listener linked(nullptr);
+    linked.SetParent(&host);
+    preview.AddAssociatedComponent(&linked);
+    testsupport::TempDir dir;
+    setenv("TESSALY_PDF_DIR", dir.Path().c_str(), 1);
+    preview.GetPzPrinter().SetTitle("preview test");
+    preview.PrintCurrentPage();
+    EXPECT_EQ(std::count(linked.Messages.begin(), linked.Messages.end(), PZ_BEGINUPDATE), 0);
+    linked.Messages.clear();
+    preview.Print();
+    EXPECT_EQ(std::count(linked.Messages.begin(), linked.Messages.end(), PZ_BEGINUPDATE), 1);
+    EXPECT_EQ(std::count(linked.Messages.begin(), linked.Messages.end(), PZ_ENDUPDATE), 1);
+    unsetenv("TESSALY_PDF_DIR");
+}
+
+// Shows a label sheet in the preview with its navigator for as many
+// milliseconds as TESSALY_SHOW_PREVIEW_MS says, for a look on a real display.
+TEST(PzPreviewOnScreen, ShowsALabelSheetWhenAsked) {
+    const char* ms = std::getenv("TESSALY_SHOW_PREVIEW_MS");
+    if (!ms)
+        GTEST_SKIP() << "set TESSALY_SHOW_PREVIEW_MS to look at the preview";
+    auto previous = platform::SetPrinterObject(
+        std::make_unique<platform::TPrinter>(std::make_shared<testsupport::TFakePrintBackend>()));
+    {
+        platform::TPanel host(nullptr);
+        host.SetBounds(0, 0, 900, 1000);
+        TPzPreview preview(nullptr);
+        preview.SetParent(&host);
+        preview.SetBounds(0, 0, 900, 950);
+        TPzPageNavigator navigator(nullptr);
+        navigator.SetParent(&host);
+        navigator.SetBounds(0, 950, 900, 50);
+        navigator.SetPreview(&preview);
+        TPzLabelPrinter labels(nullptr);
+        labels.SetPreview(&preview);
+        labels.SetLabelTemplate(TPzLabelTemplate::L7163_Address);
+        labels.GetLabelPen().SetColor(platform::clGray);
+        labels.OnDrawLabel = [](platform::TObject*, int num, TPzValueRect& rect, TPzCanvas& canvas) {
+            const TPzRect r = rect.GetAsInchRect();
+            canvas.SetBrushValues(platform::clWhite, platform::TBrushStyle::bsClear);
+            canvas.SetFontValues("Arial", 12, platform::clNavy, {});
+            canvas.TextOut(r.Left + 0.15L, r.Top + 0.15L, "Card " + std::to_string(num),
+                           TPzMeasurement::pzInches);
+            canvas.SetBrushValues(platform::clYellow, platform::TBrushStyle::bsSolid);
+            canvas.Ellipse(r.Right - 1.2L, r.Top + 0.2L, r.Right - 0.2L, r.Top + 1.2L,
+                           TPzMeasurement::pzInches);
+        };
+        preview.GetMargins().SetVisible(true);
+        labels.DrawLabels(20);
+        preview.FitWholePage();
+        host.Widget()->show();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < std::atoi(ms))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    platform::SetPrinterObject(std::move(previous));
+}
+
+using PzPreviewObjects = PreviewFixture;
+
+TEST_F(PzPreviewObjects, ARubberBandRecordsItsShapeInInchesAndAZeroBandNothing) {
+    preview.SetBounds(0, 0, 600, 500);
+    preview.SetZoom(100);
+    TPzPaperImage& image = preview.PaperImage();
+    const TRect page = image.PageRect();
+    image.DragDrawStart(page.Left + 96, page.Top + 48);
+    image.DragDrawMove(page.Left + 192, page.Top + 144);
+    preview.DragDrawToCanvas();
+    EXPECT_FALSE(image.GetDragDrawing());
+    ASSERT_EQ(preview.GetCurrentPage()->GetCount(), 1);
+    TPzBaseObject* shape = preview.GetCurrentPage()->GetPzObject(0);
+    EXPECT_EQ(shape->ObjectID(), 2);
+    EXPECT_EQ(preview.PzObjectAtPos(1.5L, 1, TPzMeasurement::pzInches), shape);
+    image.DragDrawStart(page.Left + 10, page.Top + 10);
+    preview.DragDrawToCanvas();
+    EXPECT_EQ(preview.GetCurrentPage()->GetCount(), 1);
+}
+
+TEST_F(PzPreviewObjects, DraggingMovesTheSelectedObjectByTheMousesWayInInches) {
+    preview.SetBounds(0, 0, 600, 500);
+    preview.SetZoom(100);
+    auto* box =
+        dynamic_cast<TPzVisibleObject*>(preview.Canvas().Rectangle(1, 1, 2, 2, TPzMeasurement::pzInches));
+    ASSERT_NE(box, nullptr);
+    TPzPaperImage& image = preview.PaperImage();
+    const TRect page = image.PageRect();
+    image.MouseDown(platform::TMouseButton::mbLeft, 0, page.Left + 144, page.Top + 144);
+    preview.DragPzObjectStart(box);
+    EXPECT_EQ(preview.GetSelectedPzObject(), box);
+    image.MouseMove(platform::ssLeft, page.Left + 240, page.Top + 192);
+    image.MouseUp(platform::TMouseButton::mbLeft, 0, page.Left + 240, page.Top + 192);
+    EXPECT_EQ(preview.PzObjectAtPos(2.5L, 2, TPzMeasurement::pzInches), box);
+    EXPECT_EQ(preview.PzObjectAtPos(1.2L, 1.2L, TPzMeasurement::pzInches), nullptr);
+    // A selection on a page that goes is forgotten.
+    preview.Clear();
+    EXPECT_EQ(preview.GetSelectedPzObject(), nullptr);
+    auto* other =
+        dynamic_cast<TPzVisibleObject*>(preview.Canvas().Ellipse(1, 1, 2, 2, TPzMeasurement::pzInches));
+    preview.SelectPzObject(other);
+    preview.DeleteSelectedPzObject();
+    EXPECT_EQ(preview.GetCurrentPage()->GetCount(), 0);
+    EXPECT_EQ(preview.GetSelectedPzObject(), nullptr);
+}
+
+TEST_F(PzPreviewZoom, PageKeysScrollTheBarThatHasRoom) {
+    preview.SetBounds(0, 0, 400, 400);
+    preview.SetCustomPageSize(20, 2, TPzMeasurement::pzInches);
+    preview.SetZoom(100);
+    int key = platform::VK_NEXT;
+    preview.KeyDown(key, 0);
+    EXPECT_EQ(preview.HorzScrollBar().GetPosition(), 10 * preview.HorzScrollBar().GetIncrement());
+    EXPECT_EQ(preview.VertScrollBar().GetPosition(), 0);
+    key = platform::VK_END;
+    preview.KeyDown(key, 0);
+    EXPECT_EQ(preview.HorzScrollBar().GetPosition(),
+              preview.HorzScrollBar().GetRange() - preview.GetClientWidth());
+    key = platform::VK_HOME;
+    preview.KeyDown(key, 0);
+    EXPECT_EQ(preview.HorzScrollBar().GetPosition(), 0);
+}
+
+TEST_F(PzPreviewObjects, HeaderTokensCountThePreviewsPagesAndPaperSizesAreListedInOrder) {
+    preview.NewPage();
+    preview.NewPage();
+    EXPECT_EQ(preview.Tokenize("Page {PAGE} of {NUMPAGES}", 2), "Page 2 of 3");
+    platform::TStringList names;
+    TPzPreview::PaperSizes(names);
+    ASSERT_EQ(names.Count(), 18);
+    EXPECT_EQ(names.Get(static_cast<int>(TPzPaperSize::A4)), PaperSizeToStr(TPzPaperSize::A4));
+    EXPECT_EQ(names.Get(8), "Custom");
+    EXPECT_EQ(names.Get(17), PaperSizeToStr(TPzPaperSize::Executive));
+}
+
+TEST_F(PzPreviewObjects, LeavingThePaperEndsPanning) {
+    int left = 0;
+    preview.OnMouseLeave = [&](platform::TObject*) { ++left; };
+    preview.StartPanning();
+    ASSERT_TRUE(preview.GetPanning());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(preview.PaperImage().Widget(), &leave);
+    EXPECT_FALSE(preview.GetPanning());
+    EXPECT_EQ(left, 1);
+}
+
+TEST_F(PzPreviewZoom, ZoomingToAnAreaFillsTheWindowWithItAndCentresIt) {
+    preview.SetBounds(0, 0, 500, 400);
+    preview.SetZoom(50);
+    const int cw = preview.GetClientWidth();
+    const int ch = preview.GetClientHeight();
+    const TRect area{cw / 2 - 40, ch / 2 - 30, cw / 2 + 40, ch / 2 + 30};
+    const auto inchAt = [&](int cx, int cy) {
+        return preview.PaperImage().XYtoInch(cx + preview.HorzScrollBar().GetPosition(),
+                                             cy + preview.VertScrollBar().GetPosition());
+    };
+    const TPzPoint corner = inchAt(area.Left, area.Top);
+    preview.ZoomToArea(area);
+    const long double r = std::max(80.0L / cw, 60.0L / ch);
+    EXPECT_EQ(preview.GetZoom(), static_cast<int>(50 / r));
+    // The area's corner lies where a centred area of the new size begins.
+    const TPzPoint after = inchAt((cw - static_cast<int>(80 * preview.GetZoom() / 50.0)) / 2,
+                                  (ch - static_cast<int>(60 * preview.GetZoom() / 50.0)) / 2);
+    EXPECT_NEAR(static_cast<double>(after.X), static_cast<double>(corner.X), 0.02);
+    EXPECT_NEAR(static_cast<double>(after.Y), static_cast<double>(corner.Y), 0.02);
+    const int zoom = preview.GetZoom();
+    preview.ZoomToArea(TRect{10, 10, 10, 50});
+    EXPECT_EQ(preview.GetZoom(), zoom);
+}
+
+TEST_F(PzPreviewZoom, ZoomCursorsAreDrawnMagnifiers) {
+    preview.SetCursor(TPzCursor::pzZoomIn);
+    EXPECT_EQ(preview.PaperImage().Widget()->cursor().shape(), Qt::BitmapCursor);
+    const QImage in = PzZoomCursor(TPzCursor::pzZoomIn).pixmap().toImage();
+    const QImage out = PzZoomCursor(TPzCursor::pzZoomOut).pixmap().toImage();
+    EXPECT_EQ(in.size(), QSize(32, 32));
+    EXPECT_NE(in, out);
+    preview.SetCursor(TPzCursor::pzDefault);
+    EXPECT_EQ(preview.PaperImage().Widget()->cursor().shape(), Qt::ArrowCursor);
 }

@@ -49,10 +49,6 @@ void Log(const std::string& text) {
         debugout() << text;
 }
 
-long double ToUnits(long double inches) {
-    return static_cast<long double>(Round(inches * 2540.0L));
-}
-
 const char* const NoCardsText = "The card stock holds no cards: nothing to preview or print.";
 
 } // namespace
@@ -63,6 +59,13 @@ bool TXCM_MainForm::CardStockHasCards() const {
 
 void TXCM_MainForm::SetUpPages() {
     PzPreview->AfterPrint = [this](TObject*) { jobSent_ = true; };
+    PzLabelPrinter = new printengine::TPzLabelPrinter(this);
+    PzLabelPrinter->SetName("PzLabelPrinter");
+    PzLabelPrinter->SetPreview(PzPreview);
+    PzLabelPrinter->OnDrawLabel = [this](TObject* sender, int labelNum, printengine::TPzValueRect& rect,
+                                         printengine::TPzCanvas& canvas) {
+        PzLabelPrinterDrawLabel(sender, labelNum, rect, canvas);
+    };
     PzPreview->Loaded();
     SetCardStockDetails();
     ShowPreviewPage();
@@ -117,54 +120,37 @@ void TXCM_MainForm::SetCardStockDetails() {
         PageList().SetPaperSize(size);
         PageList().SetOrientation(info->Orientation);
     }
+    // The layout lets go of the old template before it is freed.
+    const std::unique_ptr<printengine::TPzLabelTemplateInfo> old = std::move(templateInfo_);
     templateInfo_ = std::move(info);
+    PzLabelPrinter->SetLabelTemplate(printengine::TPzLabelTemplate::Custom_Template);
+    PzLabelPrinter->UseTemplate(templateInfo_.get());
 }
 
-void TXCM_MainForm::PzLabelPrinterDrawLabel(TObject*, int labelNum, const printengine::TPzRect& rect) {
-    const app::TCardRect card{ToUnits(rect.Left), ToUnits(rect.Top), ToUnits(rect.Right),
-                              ToUnits(rect.Bottom)};
-    printengine::TPzCanvas& canvas = PageList().Canvas();
-    // The card's outline, for the screen only.
-    canvas.Pen().SetWidth(1);
-    canvas.Pen().SetColor(clSilver);
-    canvas.Pen().SetStyle(TPenStyle::psSolid);
-    canvas.Brush().SetStyle(TBrushStyle::bsClear);
-    if (printengine::TPzBaseObject* outline =
-            canvas.Rectangle(card.L, card.T, card.R, card.B, TPzMeasurement::pzUnits))
-        outline->SetPrintable(false);
+void TXCM_MainForm::PzLabelPrinterDrawLabel(TObject*, int labelNum, printengine::TPzValueRect& rect,
+                                            printengine::TPzCanvas& canvas) {
+    const app::TCardRect card{static_cast<long double>(rect.GetValue(1)->GetAsPzUnits()),
+                              static_cast<long double>(rect.GetValue(2)->GetAsPzUnits()),
+                              static_cast<long double>(rect.GetValue(3)->GetAsPzUnits()),
+                              static_cast<long double>(rect.GetValue(4)->GetAsPzUnits())};
     canvas.SetCompareGraphics(false);
     TPzCanvasCardSink sink(canvas);
-    PageList().BeginUpdate();
+    PzPreview->BeginUpdate();
     try {
         DrawCard(labelNum, card, sink);
     } catch (...) {
-        PageList().EndUpdate();
+        PzPreview->EndUpdate();
         throw;
     }
-    PageList().EndUpdate();
+    PzPreview->EndUpdate();
     QApplication::processEvents();
 }
 
 void TXCM_MainForm::DrawLabels(int count) {
     if (!templateInfo_ || count <= 0)
         return;
-    printengine::TPzLabelGridSteps steps;
-    steps.DrawLabel = [this](int labelNum, const printengine::TPzRect& rect) {
-        PzLabelPrinterDrawLabel(this, labelNum, rect);
-        return false;
-    };
-    steps.NewPage = [this] {
-        PageList().AddPage();
-        PageList().SetCurrentPage(PageList().Count());
-    };
-    printengine::TPzCanvas& canvas = PageList().Canvas();
-    TPen pen;
-    pen.Assign(canvas.Pen());
-    TBrush brush;
-    brush.Assign(canvas.Brush());
-    printengine::WalkLabelGrid(*templateInfo_, printengine::TPzLabelDrawOrder::pzRows, count, 1, steps);
-    canvas.SetPen(pen);
-    canvas.SetBrush(brush);
+    PzLabelPrinter->SetDrawOrder(printengine::TPzLabelDrawOrder::pzRows);
+    PzLabelPrinter->DrawLabels(count);
 }
 
 bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {

@@ -1,6 +1,5 @@
-// Handlers of the print road, the printer choice, the project and template
-// files, and start-up and shutdown. They are bound to their components already;
-// those that draw, print or touch files do nothing yet.
+// Handlers of the project and template files and of leaving the program. They
+// are bound to their components already; those that touch files do nothing yet.
 #include "app/XCM_MainFormUnit.h"
 
 using platform::TObject;

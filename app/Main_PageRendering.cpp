@@ -49,10 +49,6 @@ void Log(const std::string& text) {
         debugout() << text;
 }
 
-long double ToUnits(long double inches) {
-    return static_cast<long double>(Round(inches * 2540.0L));
-}
-
 const char* const NoCardsText = "The card stock holds no cards: nothing to preview or print.";
 
 } // namespace
@@ -62,21 +58,22 @@ bool TXCM_MainForm::CardStockHasCards() const {
 }
 
 void TXCM_MainForm::SetUpPages() {
-    PzPreview->PaperImage().OnDrawContents = [this](QPainter& painter, int ppi) {
-        printengine::TPzPage* page = pageList_ ? pageList_->CurrentPagePtr() : nullptr;
-        if (!page)
-            return;
-        TCanvas canvas(&painter, ppi, ppi, TCanvasKind::Screen);
-        page->DrawToCanvas(canvas, ppi, ppi, false);
+    PzPreview->AfterPrint = [this](TObject*) { jobSent_ = true; };
+    PzLabelPrinter = new printengine::TPzLabelPrinter(this);
+    PzLabelPrinter->SetName("PzLabelPrinter");
+    PzLabelPrinter->SetPreview(PzPreview);
+    PzLabelPrinter->OnDrawLabel = [this](TObject* sender, int labelNum, printengine::TPzValueRect& rect,
+                                         printengine::TPzCanvas& canvas) {
+        PzLabelPrinterDrawLabel(sender, labelNum, rect, canvas);
     };
-    pageList_->Printer().AfterPrint = [this](TObject*) { jobSent_ = true; };
+    PzPreview->Loaded();
     SetCardStockDetails();
     ShowPreviewPage();
 }
 
 void TXCM_MainForm::ShowPreviewPage() {
-    if (printengine::TPzPage* page = pageList_->CurrentPagePtr())
-        PzPreview->SetPaperSizeInch(page->PageSize());
+    if (printengine::TPzPage* page = PageList().CurrentPagePtr())
+        PzPreview->PaperImage().SetPage(page);
     PzPreview->PaperImage().Changed();
     PzPreview->PaperImage().Widget()->update();
 }
@@ -113,64 +110,47 @@ void TXCM_MainForm::SetCardStockDetails() {
             std::max(1.0L, static_cast<long double>(ZQSpinEditPaperHeight->GetValue()))};
         info->SetPageExtent(u, custom);
         // Custom pages take the width and height as they are, whatever the orientation.
-        pageList_->SetOrientation(printengine::TPzOrientation::pzPortrait);
+        PageList().SetOrientation(printengine::TPzOrientation::pzPortrait);
         const printengine::TPzSize inches = info->GetPageExtent(TPzMeasurement::pzInches);
-        pageList_->SetPageSize(inches.Width, inches.Height, TPzMeasurement::pzInches);
+        PageList().SetPageSize(inches.Width, inches.Height, TPzMeasurement::pzInches);
     } else {
         const auto size = static_cast<TPzPaperSize>(paper);
         info->SetPageExtent(TPzMeasurement::pzInches, printengine::GetPaperSizeInch(size));
         info->SetPaperSize(size);
-        pageList_->SetPaperSize(size);
-        pageList_->SetOrientation(info->Orientation);
+        PageList().SetPaperSize(size);
+        PageList().SetOrientation(info->Orientation);
     }
+    // The layout lets go of the old template before it is freed.
+    const std::unique_ptr<printengine::TPzLabelTemplateInfo> old = std::move(templateInfo_);
     templateInfo_ = std::move(info);
+    PzLabelPrinter->SetLabelTemplate(printengine::TPzLabelTemplate::Custom_Template);
+    PzLabelPrinter->UseTemplate(templateInfo_.get());
 }
 
-void TXCM_MainForm::PzLabelPrinterDrawLabel(TObject*, int labelNum, const printengine::TPzRect& rect) {
-    const app::TCardRect card{ToUnits(rect.Left), ToUnits(rect.Top), ToUnits(rect.Right),
-                              ToUnits(rect.Bottom)};
-    printengine::TPzCanvas& canvas = pageList_->Canvas();
-    // The card's outline, for the screen only.
-    canvas.Pen().SetWidth(1);
-    canvas.Pen().SetColor(clSilver);
-    canvas.Pen().SetStyle(TPenStyle::psSolid);
-    canvas.Brush().SetStyle(TBrushStyle::bsClear);
-    if (printengine::TPzBaseObject* outline =
-            canvas.Rectangle(card.L, card.T, card.R, card.B, TPzMeasurement::pzUnits))
-        outline->SetPrintable(false);
+void TXCM_MainForm::PzLabelPrinterDrawLabel(TObject*, int labelNum, printengine::TPzValueRect& rect,
+                                            printengine::TPzCanvas& canvas) {
+    const app::TCardRect card{static_cast<long double>(rect.GetValue(1)->GetAsPzUnits()),
+                              static_cast<long double>(rect.GetValue(2)->GetAsPzUnits()),
+                              static_cast<long double>(rect.GetValue(3)->GetAsPzUnits()),
+                              static_cast<long double>(rect.GetValue(4)->GetAsPzUnits())};
     canvas.SetCompareGraphics(false);
     TPzCanvasCardSink sink(canvas);
-    pageList_->BeginUpdate();
+    PzPreview->BeginUpdate();
     try {
         DrawCard(labelNum, card, sink);
     } catch (...) {
-        pageList_->EndUpdate();
+        PzPreview->EndUpdate();
         throw;
     }
-    pageList_->EndUpdate();
+    PzPreview->EndUpdate();
     QApplication::processEvents();
 }
 
 void TXCM_MainForm::DrawLabels(int count) {
     if (!templateInfo_ || count <= 0)
         return;
-    printengine::TPzLabelGridSteps steps;
-    steps.DrawLabel = [this](int labelNum, const printengine::TPzRect& rect) {
-        PzLabelPrinterDrawLabel(this, labelNum, rect);
-        return false;
-    };
-    steps.NewPage = [this] {
-        pageList_->AddPage();
-        pageList_->SetCurrentPage(pageList_->Count());
-    };
-    printengine::TPzCanvas& canvas = pageList_->Canvas();
-    TPen pen;
-    pen.Assign(canvas.Pen());
-    TBrush brush;
-    brush.Assign(canvas.Brush());
-    printengine::WalkLabelGrid(*templateInfo_, printengine::TPzLabelDrawOrder::pzRows, count, 1, steps);
-    canvas.SetPen(pen);
-    canvas.SetBrush(brush);
+    PzLabelPrinter->SetDrawOrder(printengine::TPzLabelDrawOrder::pzRows);
+    PzLabelPrinter->DrawLabels(count);
 }
 
 bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
@@ -184,8 +164,8 @@ bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
     SlotBase = (CurrentPage - 1) * cardsPerPage;
     Log("In TXCM_MainForm::DoPrintPreview 2");
     if (clear) {
-        pageList_->ClearPages(false, true);
-        pageList_->SetCurrentPage(1);
+        PageList().ClearPages(false, true);
+        PageList().SetCurrentPage(1);
     }
     Log("In TXCM_MainForm::DoPrintPreview 3");
     if (cardsPerPage <= 0 || templateInfo_->GetNumLabelsHorz() <= 0 ||
@@ -247,7 +227,7 @@ void TXCM_MainForm::ButtonCancelClick(TObject*) {
 bool TXCM_MainForm::SendJob(const std::vector<int>& pages) {
     jobSent_ = false;
     try {
-        pageList_->PrintPages(pages);
+        PageList().PrintPages(pages);
     } catch (const std::exception& error) {
         Log(std::string("TXCM_MainForm::DoPrintDocument: the job could not be sent: ") + error.what());
         if (PzPrinter().GetPrinting())
@@ -262,7 +242,7 @@ void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
         return;
     app::TFlagGuard printing(PrintingFlag, true);
     ApplyPrinterSettings(true);
-    if (!SendJob({pageList_->GetCurrentPage()}))
+    if (!SendJob({PageList().GetCurrentPage()}))
         StatusDisplay("The page could not be printed.");
 }
 
@@ -276,8 +256,8 @@ void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     StatusPrefix = "Creating test page";
     StatusDisplayWithPrefix("Starting render.");
     SlotBase = (CurrentPage - 1) * printInfo_.cardsPerPage;
-    pageList_->ClearPages(false, true);
-    pageList_->SetCurrentPage(1);
+    PageList().ClearPages(false, true);
+    PageList().SetCurrentPage(1);
     if (!CardStockHasCards()) {
         StatusDisplay(NoCardsText);
         ShowPreviewPage();
@@ -285,7 +265,7 @@ void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     }
     DrawLabels(printInfo_.cardsPerPage);
     StatusDisplayWithPrefix("Finished rendering.");
-    pageList_->SetCurrentPage(1);
+    PageList().SetCurrentPage(1);
     ShowPreviewPage();
     {
         app::TFlagGuard printing(PrintingFlag, true);
@@ -341,14 +321,14 @@ void TXCM_MainForm::DoPrintDocument() {
                 ++pagesDone;
             }
         } else {
-            pageList_->ClearPages(false, true);
-            pageList_->SetCurrentPage(1);
+            PageList().ClearPages(false, true);
+            PageList().SetCurrentPage(1);
             PzPrinter().SetTitle("Tessaly Job");
             int drawn = 0;
             for (int p = printInfo_.firstPage; p <= printInfo_.lastPage && !CancelFlag; ++p) {
                 if (p > printInfo_.firstPage) {
-                    pageList_->AddPage();
-                    pageList_->SetCurrentPage(pageList_->Count());
+                    PageList().AddPage();
+                    PageList().SetCurrentPage(PageList().Count());
                 }
                 CurrentPage = p;
                 ZQSpinEditCurrentPageView->SetValue(p);
@@ -360,13 +340,13 @@ void TXCM_MainForm::DoPrintDocument() {
             }
             StatusDisplay("Sending completed print job to printer.");
             std::vector<int> pages;
-            for (int n = 1; n <= pageList_->Count(); ++n)
+            for (int n = 1; n <= PageList().Count(); ++n)
                 pages.push_back(n);
             if (drawn > 0 && SendJob(pages))
                 pagesDone = drawn;
             else
                 failed = drawn > 0;
-            pageList_->ClearPages(false, true);
+            PageList().ClearPages(false, true);
         }
         pagesSent_ = pagesDone;
     }

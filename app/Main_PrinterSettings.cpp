@@ -15,7 +15,7 @@ const char* const DefaultPrinterItem = "DEFAULT PRINTER";
 }
 
 printengine::TPzPrinter& TXCM_MainForm::PzPrinter() {
-    return pageList_->Printer();
+    return PzPreview->GetPzPrinter();
 }
 
 void TXCM_MainForm::FillPrinterList() {

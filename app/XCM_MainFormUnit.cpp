@@ -122,7 +122,6 @@ const TClassInfo& TXCM_MainForm::StaticClassInfo() {
 
 TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
     SetName("XCM_MainForm");
-    pageList_ = std::make_unique<printengine::TPzPageList>();
     SetCaption("Tessaly");
     StatusBar = Make<TStatusBar>(this, "StatusBar");
     StatusBar->SetSimplePanel(true);
@@ -430,7 +429,6 @@ void TXCM_MainForm::CreatePrintTab() {
     PzPageNavigator->SetPreview(PzPreview);
     PzPageNavigator->SetButtonHeight(26);
     PzPageNavigator->SetButtonWidth(26);
-    PzPageNavigator->SetAutoSize(true);
     PzPageNavigator->Widget()->setFixedHeight(PzPageNavigator->GetButtonHeight() + 4);
     top->addWidget(PzPageNavigator->Widget());
 

@@ -24,6 +24,7 @@
 #include "printengine/PzPageList.h"
 #include "printengine/PzPictures.h"
 #include "printengine/PzPrinter.h"
+#include "printengine/visual/PzLabelPrinter.h"
 #include "printengine/visual/PzNavigator.h"
 #include "printengine/visual/PzPreview.h"
 
@@ -155,7 +156,7 @@ public:
 
     // Pages and print jobs.
     // The document the preview shows and the jobs print.
-    printengine::TPzPageList& PageList() { return *pageList_; }
+    printengine::TPzPageList& PageList() { return PzPreview->PageList(); }
     const printengine::TPzLabelTemplateInfo* TemplateInfo() const { return templateInfo_.get(); }
     // The card stock of the "Card Stock" tab as the layout's template and the pages' paper.
     void SetCardStockDetails();
@@ -169,7 +170,8 @@ public:
     void GotoPreviewPage(int page);
     // Whether the card stock has at least one card across and down.
     bool CardStockHasCards() const;
-    void PzLabelPrinterDrawLabel(platform::TObject* sender, int labelNum, const printengine::TPzRect& rect);
+    void PzLabelPrinterDrawLabel(platform::TObject* sender, int labelNum, printengine::TPzValueRect& rect,
+                                 printengine::TPzCanvas& canvas);
     // Shows the page list's current page in the preview.
     void ShowPreviewPage();
     int PagesSent() const { return pagesSent_; }
@@ -254,6 +256,7 @@ public:
     platform::TPanel* acSplitterPanelBottomPrintP = nullptr;
     printengine::TPzPreview* PzPreview = nullptr;
     printengine::TPzPageNavigator* PzPageNavigator = nullptr;
+    printengine::TPzLabelPrinter* PzLabelPrinter = nullptr;
     platform::TImageView* ImageEnViewTest = nullptr; // scratch view of the card drawing
     platform::TLabel* LabelPagesToPrint = nullptr;
     controls::TZQSpinEdit* ZQSpinEditCurrentPageView = nullptr;
@@ -322,7 +325,6 @@ private:
 
     app::TPrintInfo printInfo_;
     std::unique_ptr<platform::TPrintDialog> printDialog_;
-    std::unique_ptr<printengine::TPzPageList> pageList_;
     std::unique_ptr<printengine::TPzLabelTemplateInfo> templateInfo_;
     int pagesSent_ = 0;
     bool jobSent_ = false;

@@ -1,10 +1,13 @@
 #include "platform/gui/Printers.h"
 #include "tests/platform/unit/PrintFakeBackend.h"
+#include "tests/support/TestSupport.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using namespace platform;
 using testsupport::FakeLaserCaps;
@@ -26,6 +29,27 @@ int CountOf(const std::string& text, const std::string& what) {
     return count;
 }
 
+// Job files go to the temporary folder, which tests running at the same time
+// share: each test counts in a folder of its own.
+class PrivateTempFolder {
+public:
+    PrivateTempFolder() {
+        if (const char* old = std::getenv("TMPDIR"))
+            old_ = old;
+        setenv("TMPDIR", dir_.Path().c_str(), 1);
+    }
+    ~PrivateTempFolder() {
+        if (old_)
+            setenv("TMPDIR", old_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    testsupport::TempDir dir_;
+    std::optional<std::string> old_;
+};
+
 size_t TempJobFiles() {
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
@@ -39,6 +63,7 @@ TEST(PrintJob, PagesAreDrawnIntoOnePdfSentAtEndDoc) {
     auto backend = Laser();
     TPrinter printer(backend);
     printer.Title = "Three pages";
+    PrivateTempFolder temp;
     const size_t before = TempJobFiles();
     printer.BeginDoc();
     ASSERT_TRUE(printer.Printing());
@@ -72,6 +97,7 @@ TEST(PrintJob, AFailedSubmissionEndsTheJobAndReports) {
     auto backend = Laser();
     backend->RefuseJobs = true;
     TPrinter printer(backend);
+    PrivateTempFolder temp;
     const size_t before = TempJobFiles();
     printer.BeginDoc();
     EXPECT_THROW(printer.EndDoc(), EPrinter);
@@ -86,6 +112,7 @@ TEST(PrintJob, AFailedSubmissionEndsTheJobAndReports) {
 TEST(PrintJob, AbortSendsNothingAndLeavesNoFile) {
     auto backend = Laser();
     TPrinter printer(backend);
+    PrivateTempFolder temp;
     const size_t before = TempJobFiles();
     printer.Abort(); // no job: nothing
     EXPECT_FALSE(printer.Aborted());

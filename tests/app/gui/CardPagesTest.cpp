@@ -103,11 +103,7 @@ struct CardPages : testing::Test {
 
 // A page rendered at 100 dpi.
 QImage Render(const std::filesystem::path& pdf, int page) {
-    const std::filesystem::path out = pdf.parent_path() / ("page" + std::to_string(page));
-    testsupport::RunTool("pdftoppm", {"-r", "100", "-f", QString::number(page), "-l", QString::number(page),
-                                      "-png", "-singlefile", QString::fromStdString(pdf.string()),
-                                      QString::fromStdString(out.string())});
-    return QImage(QString::fromStdString(out.string() + ".png"));
+    return testsupport::RenderPdfPage(pdf, page, 100);
 }
 
 QColor At(const QImage& page, double xMm, double yMm) {

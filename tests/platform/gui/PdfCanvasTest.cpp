@@ -1,6 +1,7 @@
 // A printer canvas over a PDF page: one-pixel pens stay one device pixel on
 // paper, and pictures and text land where the same calls put them on screen.
 #include "platform/gui/Canvas.h"
+#include "tests/support/PdfPages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -14,17 +15,10 @@ using namespace platform;
 
 namespace {
 
-// The first page of a PDF rendered at ppi, or a null image when poppler's
-// renderer is missing.
+// The first page of a PDF rendered at ppi; null when poppler's renderer is missing.
 QImage RenderPdf(const std::filesystem::path& pdf, int ppi) {
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
-        return {};
-    std::filesystem::path out = pdf.parent_path() / "page";
-    std::string command = "pdftoppm -r " + std::to_string(ppi) + " -png -singlefile '" + pdf.string() +
-                          "' '" + out.string() + "'";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return QImage(QString::fromStdString(out.string() + ".png"));
+    QImage page = testsupport::RenderPdfPage(pdf, 1, ppi);
+    return page.isNull() ? page : page;
 }
 
 int InkedRowsAt(const QImage& image, int x) {

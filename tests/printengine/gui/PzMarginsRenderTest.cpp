@@ -1,6 +1,7 @@
 // The margin frame and the page grid drawn for real, into an image and onto a
 // PDF page, with the pixels checked.
 #include "printengine/PzMargins.h"
+#include "tests/support/PdfPages.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -18,15 +19,10 @@ const TPzSize kPage{2, 2};
 
 namespace {
 
+// The first page of a PDF rendered at ppi; null when poppler's renderer is missing.
 QImage RenderPdf(const std::filesystem::path& pdf, int ppi) {
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
-        return {};
-    std::filesystem::path out = pdf.parent_path() / "page";
-    std::string command = "pdftoppm -r " + std::to_string(ppi) + " -png -singlefile '" + pdf.string() +
-                          "' '" + out.string() + "'";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return QImage(QString::fromStdString(out.string() + ".png")).convertToFormat(QImage::Format_RGB32);
+    QImage page = testsupport::RenderPdfPage(pdf, 1, ppi);
+    return page.isNull() ? page : page.convertToFormat(QImage::Format_RGB32);
 }
 
 using TDrawing = std::function<void(platform::TCanvas&)>;

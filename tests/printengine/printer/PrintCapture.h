@@ -3,6 +3,7 @@
 // backend keeps of each job; PDF pages measured with pdfinfo and pdftoppm.
 
 #include "platform/gui/PrintBackend.h"
+#include "tests/support/PdfPages.h"
 
 #include <QImage>
 #include <QProcess>
@@ -102,14 +103,6 @@ inline TCapturedJob WaitForCapturedJob(int job) {
     return captured;
 }
 
-inline std::string RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return "";
-    return process.readAllStandardOutput().toStdString();
-}
-
 // Each page's width and height in points.
 inline std::vector<std::pair<double, double>> PdfPageSizes(const std::filesystem::path& pdf) {
     const std::string info =
@@ -127,17 +120,10 @@ inline std::vector<std::pair<double, double>> PdfPageSizes(const std::filesystem
 // The top left corner of everything dark within 1000 pixels of a page's corner,
 // rendered at 600 dpi, in pixels from the page's corner; (-1, -1) when the page is blank.
 inline std::pair<int, int> DarkCornerAt600Dpi(const std::filesystem::path& pdf, int page) {
-    const auto prefix = std::filesystem::temp_directory_path() /
-                        ("tessaly-page-" + std::to_string(getpid()) + "-" + std::to_string(page));
-    const std::string number = std::to_string(page);
     // Only the top left 1000 pixels square is rendered: that is where the marks are.
-    RunTool("pdftoppm",
-            {"-r", "600", "-x", "0", "-y", "0", "-W", "1000", "-H", "1000", "-gray", "-png", "-singlefile",
-             "-f", QString::fromStdString(number), "-l", QString::fromStdString(number),
-             QString::fromStdString(pdf.string()), QString::fromStdString(prefix.string())});
     const QImage image =
-        QImage(QString::fromStdString(prefix.string() + ".png")).convertToFormat(QImage::Format_Grayscale8);
-    std::filesystem::remove(prefix.string() + ".png");
+        RenderPdfPage(pdf, page, 600, {"-x", "0", "-y", "0", "-W", "1000", "-H", "1000", "-gray"})
+            .convertToFormat(QImage::Format_Grayscale8);
     int left = -1, top = -1;
     for (int y = 0; y < image.height(); ++y) {
         const uchar* line = image.constScanLine(y);

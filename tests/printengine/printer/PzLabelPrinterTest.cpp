@@ -88,10 +88,7 @@ TEST(PzLabelPrinterOutput, OutlinesShowInThePreviewAndStayOffThePrintedSheet) {
     const std::string text = RunTool("pdftotext", {QString::fromStdString(pdf.string()), "-"});
     for (int n = 1; n <= 8; ++n)
         EXPECT_NE(text.find("CARD " + std::to_string(n)), std::string::npos) << n;
-    const auto prefix = dir / "page";
-    RunTool("pdftoppm", {"-r", "50", "-png", "-f", "1", "-l", "1", "-singlefile",
-                         QString::fromStdString(pdf.string()), QString::fromStdString(prefix.string())});
-    const QImage page(QString::fromStdString(prefix.string() + ".png"));
+    const QImage page = testsupport::RenderPdfPage(pdf, 1, 50);
     ASSERT_FALSE(page.isNull());
     EXPECT_EQ(RedPixels(page), 0);
 }

@@ -66,14 +66,7 @@ void RecordDocument(TPzPageList& list) {
 
 // A page rendered whole at 50 dots per inch, grey.
 QImage RenderPage(const std::filesystem::path& pdf, int page) {
-    const auto prefix = std::filesystem::temp_directory_path() /
-                        ("tessaly-list-" + std::to_string(getpid()) + "-" + std::to_string(page));
-    const QString number = QString::number(page);
-    RunTool("pdftoppm", {"-r", "50", "-gray", "-png", "-singlefile", "-f", number, "-l", number,
-                         QString::fromStdString(pdf.string()), QString::fromStdString(prefix.string())});
-    QImage image(QString::fromStdString(prefix.string() + ".png"));
-    std::filesystem::remove(prefix.string() + ".png");
-    return image.convertToFormat(QImage::Format_Grayscale8);
+    return RenderPdfPage(pdf, page, 50, {"-gray"}).convertToFormat(QImage::Format_Grayscale8);
 }
 
 // Which page's naming square a printed page shows; 0 for none, -1 for several.

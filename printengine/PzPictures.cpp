@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <cstdlib>
 
 namespace printengine {
 
@@ -107,7 +108,11 @@ void TJPEGImage::Assign(const platform::TPersistent& source) {
 }
 
 void TJPEGImage::Draw(platform::TCanvas& canvas, const platform::TRect& rect) const {
-    QImage image = Decode();
+    // A photo drawn smaller than it is (a card on a page) is decoded at the
+    // smallest eighth that still covers the device pixels it lands on: most of
+    // the decoding work is saved and the stretch below does the rest.
+    const platform::TRect onDevice = canvas.LPtoDP(rect);
+    QImage image = Decode(QSize(std::abs(onDevice.Width()), std::abs(onDevice.Height())));
     if (image.isNull())
         return;
     canvas.StretchDIBits(rect.Left, rect.Top, rect.Width(), rect.Height(), 0, 0, image.width(),

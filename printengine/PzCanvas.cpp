@@ -15,13 +15,6 @@ using M = TPzMeasurement;
 
 namespace {
 
-long double ToInches(long double value, M m) {
-    return ConvertValue(value, m, M::pzInches);
-}
-long double FromInches(long double value, M m) {
-    return ConvertValue(value, M::pzInches, m);
-}
-
 // The class library's number patterns as far as captions use them: digits
 // after the point ('0' always shown, '#' only when not zero) and a ','
 // before the point for thousands separators. C locale.

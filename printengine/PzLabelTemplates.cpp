@@ -23,13 +23,6 @@ constexpr std::array<const char*, PzLabelTemplateCount> kTemplateNames = {
     "L7173_Shipping",  "L7263_Address", "J8660_Diskette",  "Avery_5160_Address", "Avery_8160_Address",
     "Herma_4209"};
 
-long double ToInches(TPzMeasurement unit, long double value) {
-    return ConvertValue(value, unit, kInches);
-}
-long double FromInches(long double inches, TPzMeasurement unit) {
-    return ConvertValue(inches, kInches, unit);
-}
-
 } // namespace
 
 std::string LabelTemplateToStr(TPzLabelTemplate id) {
@@ -72,25 +65,25 @@ TPzSize TPzLabelTemplateInfo::GetPageExtent(TPzMeasurement unit) const {
 }
 
 void TPzLabelTemplateInfo::SetCornerRadius(TPzMeasurement unit, long double value) {
-    cornerRadius_ = ToInches(unit, value);
+    cornerRadius_ = ToInches(value, unit);
 }
 void TPzLabelTemplateInfo::SetLabelHeight(TPzMeasurement unit, long double value) {
-    labelHeight_ = ToInches(unit, value);
+    labelHeight_ = ToInches(value, unit);
 }
 void TPzLabelTemplateInfo::SetLabelWidth(TPzMeasurement unit, long double value) {
-    labelWidth_ = ToInches(unit, value);
+    labelWidth_ = ToInches(value, unit);
 }
 void TPzLabelTemplateInfo::SetLabelSpacingHorz(TPzMeasurement unit, long double value) {
-    pitchHorz_ = ToInches(unit, value);
+    pitchHorz_ = ToInches(value, unit);
 }
 void TPzLabelTemplateInfo::SetLabelSpacingVert(TPzMeasurement unit, long double value) {
-    pitchVert_ = ToInches(unit, value);
+    pitchVert_ = ToInches(value, unit);
 }
 void TPzLabelTemplateInfo::SetOffsetX(TPzMeasurement unit, long double value) {
-    offsetX_ = ToInches(unit, value);
+    offsetX_ = ToInches(value, unit);
 }
 void TPzLabelTemplateInfo::SetOffsetY(TPzMeasurement unit, long double value) {
-    offsetY_ = ToInches(unit, value);
+    offsetY_ = ToInches(value, unit);
 }
 void TPzLabelTemplateInfo::SetPageExtent(TPzMeasurement unit, const TPzSize& extent) {
     pageExtent_ = ConvertPzSize(extent, unit, kInches);
@@ -266,13 +259,13 @@ TPzLabelTemplateList::AddTemplate(TPzLabelTemplate id, const std::string& name, 
     info->name_ = name;
     info->across_ = across;
     info->down_ = down;
-    info->labelWidth_ = ToInches(unit, width);
-    info->labelHeight_ = ToInches(unit, height);
-    info->pitchHorz_ = ToInches(unit, pitchHorz);
-    info->pitchVert_ = ToInches(unit, pitchVert);
-    info->offsetX_ = ToInches(unit, offsetX);
-    info->offsetY_ = ToInches(unit, offsetY);
-    info->cornerRadius_ = ToInches(unit, cornerRadius);
+    info->labelWidth_ = ToInches(width, unit);
+    info->labelHeight_ = ToInches(height, unit);
+    info->pitchHorz_ = ToInches(pitchHorz, unit);
+    info->pitchVert_ = ToInches(pitchVert, unit);
+    info->offsetX_ = ToInches(offsetX, unit);
+    info->offsetY_ = ToInches(offsetY, unit);
+    info->cornerRadius_ = ToInches(cornerRadius, unit);
     info->paperSize_ = paperSize;
     info->Orientation = orientation;
     info->LabelShape = shape;

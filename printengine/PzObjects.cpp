@@ -22,16 +22,8 @@ int Px(long double inches, int ppi) {
     return platform::Round32(inches * ppi);
 }
 
-TPzRect ToInches(TPzMeasurement m, const TPzRect& r) {
+TPzRect ToInches(const TPzRect& r, TPzMeasurement m) {
     return ConvertPzRect(r, m, kInches);
-}
-
-long double ToInches(TPzMeasurement m, long double v) {
-    return ConvertValue(v, m, kInches);
-}
-
-long double FromInches(TPzMeasurement m, long double v) {
-    return ConvertValue(v, kInches, m);
 }
 
 template <class E> E EnumFromFile(int value, int count, const char* what) {
@@ -293,28 +285,28 @@ void TPzSolidShape::LoadFromValueList(const TPzValueList& list) {
 // --- two corners -----------------------------------------------------------------
 
 long double TPzBaseSolidShape::GetX(TPzMeasurement m) const {
-    return FromInches(m, x_);
+    return FromInches(x_, m);
 }
 long double TPzBaseSolidShape::GetY(TPzMeasurement m) const {
-    return FromInches(m, y_);
+    return FromInches(y_, m);
 }
 long double TPzBaseSolidShape::GetX2(TPzMeasurement m) const {
-    return FromInches(m, x2_);
+    return FromInches(x2_, m);
 }
 long double TPzBaseSolidShape::GetY2(TPzMeasurement m) const {
-    return FromInches(m, y2_);
+    return FromInches(y2_, m);
 }
 void TPzBaseSolidShape::SetX(TPzMeasurement m, long double value) {
-    x_ = ToInches(m, value);
+    x_ = ToInches(value, m);
 }
 void TPzBaseSolidShape::SetY(TPzMeasurement m, long double value) {
-    y_ = ToInches(m, value);
+    y_ = ToInches(value, m);
 }
 void TPzBaseSolidShape::SetX2(TPzMeasurement m, long double value) {
-    x2_ = ToInches(m, value);
+    x2_ = ToInches(value, m);
 }
 void TPzBaseSolidShape::SetY2(TPzMeasurement m, long double value) {
-    y2_ = ToInches(m, value);
+    y2_ = ToInches(value, m);
 }
 
 TPzRect TPzBaseSolidShape::GetCoords(TPzMeasurement m) const {
@@ -322,7 +314,7 @@ TPzRect TPzBaseSolidShape::GetCoords(TPzMeasurement m) const {
 }
 
 void TPzBaseSolidShape::SetCoords(TPzMeasurement m, const TPzRect& r) {
-    TPzRect inches = ToInches(m, r);
+    TPzRect inches = ToInches(r, m);
     x_ = inches.Left;
     y_ = inches.Top;
     x2_ = inches.Right;
@@ -334,8 +326,8 @@ TRect TPzBaseSolidShape::CoordsAsPixels(int ppiX, int ppiY) const {
 }
 
 void TPzBaseSolidShape::OffsetObject(long double x, long double y, TPzMeasurement measurement) {
-    long double dx = ToInches(measurement, x);
-    long double dy = ToInches(measurement, y);
+    long double dx = ToInches(x, measurement);
+    long double dy = ToInches(y, measurement);
     x_ += dx;
     x2_ += dx;
     y_ += dy;
@@ -373,7 +365,7 @@ TPzRect TPzBaseTextObject::GetClipRect(TPzMeasurement m) const {
 }
 
 void TPzBaseTextObject::SetClipRect(TPzMeasurement m, const TPzRect& r) {
-    TPzRect inches = EqualPzRects(r, PzNoClipRect) ? PzNoClipRect : ToInches(m, r);
+    TPzRect inches = EqualPzRects(r, PzNoClipRect) ? PzNoClipRect : ToInches(r, m);
     if (EqualPzRects(inches, clipRect_))
         return;
     clipRect_ = inches;
@@ -447,8 +439,8 @@ void TPzTextObject::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& data)
 }
 
 void TPzTextObject::OffsetObject(long double x, long double y, TPzMeasurement measurement) {
-    long double dx = ToInches(measurement, x);
-    long double dy = ToInches(measurement, y);
+    long double dx = ToInches(x, measurement);
+    long double dy = ToInches(y, measurement);
     x_ += dx;
     y_ += dy;
     // The clip travels with its text; no clip stays no clip.
@@ -498,20 +490,20 @@ void TPzEllipseShape::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& dat
 // --- round rectangles, arcs, chords, pies ---------------------------------------------
 
 long double TPzSemiComplexShape::GetX3(TPzMeasurement m) const {
-    return FromInches(m, x3_);
+    return FromInches(x3_, m);
 }
 long double TPzSemiComplexShape::GetY3(TPzMeasurement m) const {
-    return FromInches(m, y3_);
+    return FromInches(y3_, m);
 }
 void TPzSemiComplexShape::SetX3(TPzMeasurement m, long double value) {
-    long double inches = ToInches(m, value);
+    long double inches = ToInches(value, m);
     if (inches == x3_)
         return;
     x3_ = inches;
     Changed();
 }
 void TPzSemiComplexShape::SetY3(TPzMeasurement m, long double value) {
-    long double inches = ToInches(m, value);
+    long double inches = ToInches(value, m);
     if (inches == y3_)
         return;
     y3_ = inches;
@@ -544,20 +536,20 @@ void TPzRoundRectShape::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& d
 }
 
 long double TPzComplexShape::GetX4(TPzMeasurement m) const {
-    return FromInches(m, x4_);
+    return FromInches(x4_, m);
 }
 long double TPzComplexShape::GetY4(TPzMeasurement m) const {
-    return FromInches(m, y4_);
+    return FromInches(y4_, m);
 }
 void TPzComplexShape::SetX4(TPzMeasurement m, long double value) {
-    long double inches = ToInches(m, value);
+    long double inches = ToInches(value, m);
     if (inches == x4_)
         return;
     x4_ = inches;
     Changed();
 }
 void TPzComplexShape::SetY4(TPzMeasurement m, long double value) {
-    long double inches = ToInches(m, value);
+    long double inches = ToInches(value, m);
     if (inches == y4_)
         return;
     y4_ = inches;
@@ -579,8 +571,8 @@ void TPzComplexShape::SetCoords(TPzMeasurement m, const TPzComplexCoords& c) {
 }
 
 void TPzComplexShape::OffsetObject(long double x, long double y, TPzMeasurement measurement) {
-    long double dx = ToInches(measurement, x);
-    long double dy = ToInches(measurement, y);
+    long double dx = ToInches(x, measurement);
+    long double dy = ToInches(y, measurement);
     x3_ += dx;
     x4_ += dx;
     y3_ += dy;
@@ -802,8 +794,8 @@ void TPzPolyBaseObject::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& d
 }
 
 void TPzPolyBaseObject::OffsetObject(long double x, long double y, TPzMeasurement measurement) {
-    long double dx = ToInches(measurement, x);
-    long double dy = ToInches(measurement, y);
+    long double dx = ToInches(x, measurement);
+    long double dy = ToInches(y, measurement);
     for (TPzPoint& p : points_)
         OffsetPzPoint(p, dx, dy);
 }

@@ -123,6 +123,13 @@ TPzPoint ConvertPzPoint(const TPzPoint& p, TPzMeasurement from, TPzMeasurement t
 TPzSize ConvertPzSize(const TPzSize& s, TPzMeasurement from, TPzMeasurement to);
 TPzRect ConvertPzRect(const TPzRect& r, TPzMeasurement from, TPzMeasurement to);
 TPzComplexCoords ConvertPzComplexCoords(const TPzComplexCoords& c, TPzMeasurement from, TPzMeasurement to);
+// A length in a unit to inches and back, the way the engine stores lengths.
+inline long double ToInches(long double value, TPzMeasurement from) {
+    return ConvertValue(value, from, TPzMeasurement::pzInches);
+}
+inline long double FromInches(long double inches, TPzMeasurement to) {
+    return ConvertValue(inches, TPzMeasurement::pzInches, to);
+}
 void ConvertPzPolyPoints(TPzPolyPoints& points, TPzMeasurement from, TPzMeasurement to);
 TPzPolyPoints ArrayToPolyPoints(std::span<const TPzPoint> points);
 

@@ -2,6 +2,7 @@
 // "Print to PDF" checked in the rendered pages, the test page, cancelling, and a
 // card stock without cards.
 #include "app/XCM_MainFormUnit.h"
+#include "tests/app/gui/CardStockSetup.h"
 
 #include "platform/gui/Printers.h"
 #include "tests/platform/unit/ImageDecodersSamples.h"
@@ -49,17 +50,8 @@ struct CardPages : testing::Test {
     CardPages() {
         setenv("TESSALY_PDF_DIR", pdfDir.Path().c_str(), 1);
         form = new TXCM_MainForm(&owner);
-        form->ComboBoxUnits->SetItemIndex(2);
-        form->ComboBoxPageSize->SetItemIndex(1);
+        SetTwoByFourA4Stock(*form);
         form->ComboBoxPageOrientation->SetItemIndex(0);
-        form->ZQSpinEditCountH->SetValue(2);
-        form->ZQSpinEditCountV->SetValue(4);
-        form->ZQSpinEditLabelWidth->SetValue(90);
-        form->ZQSpinEditLabelHeight->SetValue(60);
-        form->ZQSpinEditSpaceH->SetValue(95);
-        form->ZQSpinEditSpaceV->SetValue(65);
-        form->ZQSpinEditOffsetX->SetValue(10);
-        form->ZQSpinEditOffsetY->SetValue(10);
         form->ZQSpinEditCopies->SetValue(1);
         form->ZQSpinEditOverallIndent->SetValue(10);
         form->CheckBoxMarginAsPercent->SetChecked(true);

@@ -1,6 +1,7 @@
 // Pictures of each tab at the window's default size, for looking at the layout.
 // Runs only when TESSALY_SCREENSHOT_DIR names a folder to write them into.
 #include "app/XCM_MainFormUnit.h"
+#include "tests/app/gui/CardStockSetup.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -59,16 +60,7 @@ TEST(MainFormScreenshots, PrintTabWithAPreviewedPage) {
         ASSERT_TRUE(picture.save(QString::fromStdString(path)));
         list += path + "\n";
     }
-    form->ComboBoxUnits->SetItemIndex(2);
-    form->ComboBoxPageSize->SetItemIndex(1);
-    form->ZQSpinEditCountH->SetValue(2);
-    form->ZQSpinEditCountV->SetValue(4);
-    form->ZQSpinEditLabelWidth->SetValue(90);
-    form->ZQSpinEditLabelHeight->SetValue(60);
-    form->ZQSpinEditSpaceH->SetValue(95);
-    form->ZQSpinEditSpaceV->SetValue(65);
-    form->ZQSpinEditOffsetX->SetValue(10);
-    form->ZQSpinEditOffsetY->SetValue(10);
+    SetTwoByFourA4Stock(*form);
     form->CheckBoxPrintCrops->SetChecked(true);
     form->ReadyFlag = true;
     form->RichEditImageFilesStart->SetText(list);

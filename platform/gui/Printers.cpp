@@ -8,14 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -353,13 +354,34 @@ std::string SavePdfCopy(const std::string& pdfPath, const std::string& folder, c
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         throw EPrinter("Cannot write into the folder \"" + folder + "\": " + std::strerror(errno));
-    std::ifstream in(pdfPath, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    bool written = !in.bad() && !bytes.empty();
-    for (size_t done = 0; written && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
+    // Copied a block at a time: a job of hundreds of photos is a file of
+    // hundreds of megabytes, which must not pass through memory whole.
+    bool written = false;
+    if (const int source = open(pdfPath.c_str(), O_RDONLY | O_CLOEXEC); source >= 0) {
+        std::vector<char> block(std::size_t{1} << 20);
+        std::int64_t total = 0;
+        for (;;) {
+            const ssize_t got = read(source, block.data(), block.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                written = got == 0 && total > 0;
+                break;
+            }
+            ssize_t done = 0;
+            while (done < got) {
+                const ssize_t n = write(fd, block.data() + done, static_cast<std::size_t>(got - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            if (done < got)
+                break;
+            total += got;
+        }
+        close(source);
     }
     written = written && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
     if (close(fd) != 0)

@@ -5,6 +5,13 @@
 
 namespace app {
 
+TCardRect CardRectOf(const printengine::TPzValueRect& rect) {
+    return {static_cast<long double>(rect.GetValue(1)->GetAsPzUnits()),
+            static_cast<long double>(rect.GetValue(2)->GetAsPzUnits()),
+            static_cast<long double>(rect.GetValue(3)->GetAsPzUnits()),
+            static_cast<long double>(rect.GetValue(4)->GetAsPzUnits())};
+}
+
 TCardRect InnerRect(const TCardRect& card, int margin, bool marginAsPercent) {
     TCardRect r = card;
     if (marginAsPercent) {

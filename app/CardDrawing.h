@@ -5,6 +5,7 @@
 // C++, so the geometry is tested without a canvas.
 
 #include "platform/gui/Graphics.h"
+#include "printengine/PzTypes.h"
 
 #include <array>
 #include <string>
@@ -39,6 +40,10 @@ struct TCardFit {
     bool crop = false;
     int cropX1 = 0, cropY1 = 0, cropX2 = 0, cropY2 = 0;
 };
+
+// A card's rectangle as the layout hands it over, in whole hundredths of a
+// millimetre.
+TCardRect CardRectOf(const printengine::TPzValueRect& rect);
 
 // The inner rectangle: margin m per cent of the card (half on each side), or m
 // tenths of a millimetre on each side.

@@ -7,6 +7,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/ImageDecoders.h"
 #include "printengine/PzPictures.h"
+#include "printengine/visual/PzLabelPrinter.h"
 
 #include <cmath>
 #include <string>
@@ -84,28 +85,52 @@ int TXCM_MainForm::GetResizingMode() const {
     return ComboBoxImageResizing->GetItemIndex();
 }
 
-const TGraphic& TXCM_MainForm::CardPicture(const std::string& path, bool changed) {
-    // Pictures go to the page as JPEG bytes, which the page keeps compressed
-    // until it is drawn: an untouched JPEG file as it is, anything else
-    // compressed once. Copies of one picture share the last one made.
-    const std::string key = changed ? std::string() : path;
-    if (cardPicture_ && !key.empty() && key == cardPictureKey_)
-        return *cardPicture_;
-    cardPictureKey_ = key;
-    cardPicture_ = std::make_unique<printengine::TJPEGImage>();
-    if (!changed && ImageFileFormatOf(path) == TImageFileFormat::Jpeg) {
-        std::string bytes, error;
-        if (ReadImageFileBytes(path, bytes, error)) {
-            try {
-                cardPicture_->SetBytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-                return *cardPicture_;
-            } catch (const std::exception&) {
-                // Bytes the decoder got past with damage: compress what it drew.
-            }
-        }
+app::TCardPictureOrder TXCM_MainForm::CardPictureOrder(const std::string& path, const app::TCardRect& inner) {
+    app::TCardPictureOrder order;
+    order.path = path;
+    order.inner = inner;
+    order.resizingMode = GetResizingMode();
+    order.autoRotate = CheckBoxAutoRotateStillImageStart->GetChecked();
+    // The pictures are made for the printer, so a previewed page prints as well.
+    printengine::TPzPrinterInfo& printer = PzPrinter().Info();
+    order.ppiX = printer.GetPpiX() > 0 ? printer.GetPpiX() : 600;
+    order.ppiY = printer.GetPpiY() > 0 ? printer.GetPpiY() : 600;
+    return order;
+}
+
+void TXCM_MainForm::OrderCardPictures(int page) {
+    if (TestModeFlag || !templateInfo_ || page < 1 || page > printInfo_.totalPages ||
+        !picturesOrdered_.insert(page).second)
+        return;
+    if (!cardPictures_)
+        cardPictures_ = std::make_unique<app::TCardPictureQueue>();
+    const int cardsPerPage = printInfo_.cardsPerPage;
+    const int margin = static_cast<int>(Trunc(ZQSpinEditOverallIndent->GetValue()));
+    const bool asPercent = CheckBoxMarginAsPercent->GetChecked();
+    const TStrings& lines = *RichEditImageFilesStart->GetLines();
+    // The cards the layout will hand to DrawCard, in the rectangles it will give.
+    for (const printengine::TPzLabelPlacement& placement :
+         printengine::LayoutLabels(*templateInfo_, printengine::TPzLabelDrawOrder::pzRows, cardsPerPage,
+                                   PzLabelPrinter->GetStartLabel())) {
+        const int slot = placement.LabelNum - 1 + (page - 1) * cardsPerPage;
+        if (slot < 0 || slot >= static_cast<int>(printInfo_.slotTable.size()) ||
+            printInfo_.slotTable[slot].IsBlank())
+            continue;
+        int lineIndex = -1;
+        if (ClassifyCardSlot(printInfo_.slotTable[slot].GetImageIndex(), lineIndex) !=
+            app::TCardSlotKind::StillImage)
+            continue;
+        printengine::TPzValueRect rect;
+        rect.SetAsInchRect(placement.Rect);
+        const app::TCardRect inner = app::InnerRect(app::CardRectOf(rect), margin, asPercent);
+        cardPictures_->Order(CardPictureOrder(app::NthImageFileLine(lines, lineIndex), inner));
     }
-    cardPicture_->Assign(TBitmap(ImageEnVectStillImage->View().Bitmap()));
-    return *cardPicture_;
+}
+
+void TXCM_MainForm::ForgetCardPictures() {
+    picturesOrdered_.clear();
+    if (cardPictures_)
+        cardPictures_->Clear();
 }
 
 void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCardSink& sink) {
@@ -136,6 +161,7 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
     Stage("4");
 
     std::string path;
+    app::TCardPicture picture;
     if (!TestModeFlag) {
         Stage("41");
         if (kind == app::TCardSlotKind::Blank) {
@@ -148,20 +174,17 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
         } else {
             path = app::NthImageFileLine(*RichEditImageFilesStart->GetLines(), lineIndex);
             Stage("4f");
-            TImageView& view = ImageEnVectStillImage->View();
-            if (LoadStillImage(path)) {
-                if (CheckBoxAutoRotateStillImageStart->GetChecked() &&
-                    app::NeedsTurn(view.GetImageWidth(), view.GetImageHeight(), inner)) {
-                    view.Rotate90();
-                    stillImageAltered_ = true;
-                }
-                fitInput.pictureLoaded = !view.IsEmpty();
-                fitInput.pictureWidth = view.GetImageWidth();
-                fitInput.pictureHeight = view.GetImageHeight();
+            // Read, turned and cut for this card, most often ahead on a worker thread.
+            const app::TCardPictureOrder order = CardPictureOrder(path, inner);
+            picture = cardPictures_ ? cardPictures_->Take(order) : app::MakeCardPicture(order);
+            if (picture.loaded) {
+                fitInput.pictureLoaded = true;
+                fitInput.pictureWidth = picture.width;
+                fitInput.pictureHeight = picture.height;
                 fitInput.resizingMode = GetResizingMode();
             } else if (KtDebug::IsEnabled()) {
-                debugout() << "TXCM_MainForm::PzLabelPrinterDrawLabel: no picture from \"" << path
-                           << "\"; the card gets its cut marks only.";
+                debugout() << "TXCM_MainForm::PzLabelPrinterDrawLabel: no picture from \"" << path << "\" ("
+                           << picture.error << "); the card gets its cut marks only.";
             }
             Stage("4g");
         }
@@ -172,18 +195,13 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
                             std::to_string(virtualCard.GetCopyIndex() + 1) + ").");
     Stage("6");
 
+    // The picture came cut to the part the fitting keeps.
     const app::TCardFit fit = app::FitCard(fitInput);
-    if (fit.drawPicture && fit.crop) {
-        TImageView& view = ImageEnVectStillImage->View();
-        CropStillImage(fit.cropX1, fit.cropY1, fit.cropX2, fit.cropY2, view.Bitmap(), view);
-        ForgetLoadedStillImage();
-        stillImageAltered_ = true;
-    }
     Stage("7");
     Stage("8");
 
     const app::TCardRect& d = fit.draw;
-    if (fit.drawPicture) {
+    if (fit.drawPicture && !picture.image.isNull()) {
         Stage("9");
         if (InsideCanvasDrawSection && KtDebug::IsEnabled())
             debugout() << "ERROR WAS ALREADY IN inside_canvasdrawsection.";
@@ -193,7 +211,7 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
         } section{InsideCanvasDrawSection};
         InsideCanvasDrawSection = true;
         Stage("9a");
-        sink.StretchDraw(d.L, d.T, d.R, d.B, CardPicture(path, stillImageAltered_));
+        sink.StretchDraw(d.L, d.T, d.R, d.B, TBitmap(picture.image));
         Stage("9b");
     }
     Stage("10");

@@ -129,10 +129,7 @@ void TXCM_MainForm::SetCardStockDetails() {
 
 void TXCM_MainForm::PzLabelPrinterDrawLabel(TObject*, int labelNum, printengine::TPzValueRect& rect,
                                             printengine::TPzCanvas& canvas) {
-    const app::TCardRect card{static_cast<long double>(rect.GetValue(1)->GetAsPzUnits()),
-                              static_cast<long double>(rect.GetValue(2)->GetAsPzUnits()),
-                              static_cast<long double>(rect.GetValue(3)->GetAsPzUnits()),
-                              static_cast<long double>(rect.GetValue(4)->GetAsPzUnits())};
+    const app::TCardRect card = app::CardRectOf(rect);
     canvas.SetCompareGraphics(false);
     TPzCanvasCardSink sink(canvas);
     PzPreview->BeginUpdate();
@@ -175,8 +172,11 @@ bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
         return true;
     }
     Log("Calling draw labels.");
+    OrderCardPictures(CurrentPage);
     DrawLabels(cardsPerPage);
     Log("Done drawing labels.");
+    if (!PrintingFlag)
+        ForgetCardPictures();
     StatusDisplay("");
     NeedsRedrawFlag = false;
     ShowPreviewPage();
@@ -220,7 +220,8 @@ void TXCM_MainForm::ButtonPreviewClick(TObject*) {
 
 void TXCM_MainForm::ButtonCancelClick(TObject*) {
     CancelFlag = true;
-    if (PrintingFlag && PzPrinter().GetPrinting())
+    // A one-job run still sends the pages drawn so far, so its open job stays.
+    if (PrintingFlag && !streamingJob_ && PzPrinter().GetPrinting())
         PzPrinter().Abort();
 }
 
@@ -294,6 +295,8 @@ void TXCM_MainForm::DoPrintDocument() {
         return;
     }
     ApplyPrinterSettings(true);
+    // The layout the pages will be drawn with, so the pictures ordered ahead fit its cards.
+    SetCardStockDetails();
     int pagesDone = 0;
     bool failed = false;
     {
@@ -309,6 +312,9 @@ void TXCM_MainForm::DoPrintDocument() {
                 PzPrinter().SetTitle(title);
                 CurrentPage = p;
                 ZQSpinEditCurrentPageView->SetValue(p);
+                OrderCardPictures(p);
+                if (p < printInfo_.lastPage)
+                    OrderCardPictures(p + 1);
                 Log("Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 1");
                 // A page whose drawing is cancelled still goes out as drawn so far.
                 DoPrintPreview(true, "Printing");
@@ -321,34 +327,10 @@ void TXCM_MainForm::DoPrintDocument() {
                 ++pagesDone;
             }
         } else {
-            PageList().ClearPages(false, true);
-            PageList().SetCurrentPage(1);
-            PzPrinter().SetTitle("Tessaly Job");
-            int drawn = 0;
-            for (int p = printInfo_.firstPage; p <= printInfo_.lastPage && !CancelFlag; ++p) {
-                if (p > printInfo_.firstPage) {
-                    PageList().AddPage();
-                    PageList().SetCurrentPage(PageList().Count());
-                }
-                CurrentPage = p;
-                ZQSpinEditCurrentPageView->SetValue(p);
-                Log("Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 2");
-                DoPrintPreview(false, "Printing");
-                StatusPrefix = "Printing Page #" + std::to_string(p);
-                StatusDisplay(StatusPrefix + ".");
-                ++drawn;
-            }
-            StatusDisplay("Sending completed print job to printer.");
-            std::vector<int> pages;
-            for (int n = 1; n <= PageList().Count(); ++n)
-                pages.push_back(n);
-            if (drawn > 0 && SendJob(pages))
-                pagesDone = drawn;
-            else
-                failed = drawn > 0;
-            PageList().ClearPages(false, true);
+            failed = !StreamJob(pagesDone);
         }
         pagesSent_ = pagesDone;
+        ForgetCardPictures();
     }
     GotoPreviewPage(1);
     if (failed)
@@ -357,6 +339,62 @@ void TXCM_MainForm::DoPrintDocument() {
     else
         StatusDisplay("Finished Printing " + std::to_string(pagesDone) + " Pages.");
     ShowPreviewPage();
+}
+
+bool TXCM_MainForm::StreamJob(int& pagesDone) {
+    // Each page is drawn, printed into the open job and let go before the
+    // next, while the pictures of the next page are made on worker threads:
+    // a deck of any size needs the memory of two pages.
+    PageList().ClearPages(false, true);
+    PageList().SetCurrentPage(1);
+    PzPrinter().SetTitle("Tessaly Job");
+    app::TFlagGuard streaming(streamingJob_, true);
+    const int total = printInfo_.lastPage - printInfo_.firstPage + 1;
+    bool started = false;
+    int drawn = 0;
+    try {
+        for (int p = printInfo_.firstPage; p <= printInfo_.lastPage; ++p) {
+            CurrentPage = p;
+            ZQSpinEditCurrentPageView->SetValue(p);
+            OrderCardPictures(p);
+            if (p < printInfo_.lastPage)
+                OrderCardPictures(p + 1);
+            Log("Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 2");
+            DoPrintPreview(true, "Printing");
+            StatusPrefix = "Printing Page #" + std::to_string(p);
+            StatusDisplay(StatusPrefix + ".");
+            printengine::TPzPage* page = PageList().CurrentPagePtr();
+            if (!page)
+                break;
+            if (!started) {
+                jobSent_ = false;
+                if (!PageList().BeginPrintJob(*page, total))
+                    return false;
+                started = true;
+            }
+            // A page whose drawing was cancelled still goes out as drawn so far.
+            if (!PageList().PrintJobPage(*page)) {
+                PageList().EndPrintJob();
+                PageList().ClearPages(false, true);
+                return false;
+            }
+            ++drawn;
+            if (CancelFlag)
+                break;
+        }
+        StatusDisplay("Sending completed print job to printer.");
+        PageList().EndPrintJob();
+    } catch (const std::exception& error) {
+        Log(std::string("TXCM_MainForm::DoPrintDocument: the job could not be sent: ") + error.what());
+        if (PzPrinter().GetPrinting())
+            PzPrinter().Abort();
+        PageList().ClearPages(false, true);
+        return false;
+    }
+    PageList().ClearPages(false, true);
+    if (drawn > 0 && jobSent_)
+        pagesDone = drawn;
+    return drawn == 0 || jobSent_;
 }
 
 void TXCM_MainForm::ZQSpinEditCurrentPageViewChange(TObject*) {

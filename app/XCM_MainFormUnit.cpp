@@ -806,22 +806,12 @@ bool TXCM_MainForm::LoadStillImage(const std::string& path) {
     }
     lastStillImagePath_ = path;
     stillImageLoaded_ = true;
-    stillImageAltered_ = false;
     return true;
 }
 
 void TXCM_MainForm::ForgetLoadedStillImage() {
     lastStillImagePath_.clear();
     stillImageLoaded_ = false;
-}
-
-void TXCM_MainForm::CropStillImage(int x1, int y1, int x2, int y2, const QImage& source, TImageView& target) {
-    ImageEnViewTest->AssignBitmap(source);
-    ImageEnViewTest->SetPixelFormat(TImagePixelFormat::ie24RGB);
-    ImageEnViewTest->Crop(x1, y1, x2 - 1, y2 - 1);
-    target.AssignBitmap(ImageEnViewTest->Bitmap());
-    // The scratch view keeps no second copy of the picture.
-    ImageEnViewTest->Clear();
 }
 
 void TXCM_MainForm::SpeedButtonAddStartImagesClick(TObject*) {}

@@ -8,6 +8,7 @@
 // the user's changes.
 
 #include "app/CardDrawing.h"
+#include "app/CardPictures.h"
 #include "app/PrintInfo.h"
 #include "app/StillImagePane.h"
 #include "controls/Dropper.h"
@@ -32,6 +33,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <memory>
+#include <set>
 #include <string>
 
 class QObject;
@@ -83,8 +85,6 @@ public:
     bool LoadStillImage(const std::string& path);
     // The next LoadStillImage reads its file even when it is the last one.
     void ForgetLoadedStillImage();
-    // The target gets the source's pixels from (x1, y1) to (x2 - 1, y2 - 1).
-    void CropStillImage(int x1, int y1, int x2, int y2, const QImage& source, platform::TImageView& target);
 
     // The counts and the card slot table of the last recalculation.
     const app::TPrintInfo& PrintInfo() const { return printInfo_; }
@@ -153,6 +153,13 @@ public:
     // labelNum (from 1) of the page being drawn, in hundredths of a millimetre.
     void DrawCard(int labelNum, const app::TCardRect& card, app::TCardSink& sink);
     int GetResizingMode() const;
+    // What the picture of a card with that inner rectangle is made for: the
+    // card's settings and the printer's resolution.
+    app::TCardPictureOrder CardPictureOrder(const std::string& path, const app::TCardRect& inner);
+    // Starts making the pictures of page's cards on worker threads (once per page).
+    void OrderCardPictures(int page);
+    // Forgets pictures ordered and not drawn.
+    void ForgetCardPictures();
 
     // Pages and print jobs.
     // The document the preview shows and the jobs print.
@@ -330,15 +337,15 @@ private:
     bool jobSent_ = false;
     // Sends the page list's pages as one job; false when no job went out.
     bool SendJob(const std::vector<int>& pages);
-    // The last card picture handed to the page, and the file it was made from
-    // (empty when turned or cut).
-    const platform::TGraphic& CardPicture(const std::string& path, bool changed);
-    std::unique_ptr<printengine::TJPEGImage> cardPicture_;
-    std::string cardPictureKey_;
+    // Sends the page list's pages one at a time as one job, each drawn,
+    // printed and released before the next; false when no job went out.
+    bool StreamJob(int& pagesDone);
+    std::unique_ptr<app::TCardPictureQueue> cardPictures_;
+    std::set<int> picturesOrdered_; // pages whose card pictures are ordered
+    bool streamingJob_ = false;     // a one-job run is drawing into an open job
     int recalcCount_ = 0;
     std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
-    bool stillImageAltered_ = false; // turned or cut since it was read: no longer its file
     std::unique_ptr<QObject> keyPreview_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once the destructor has begun
 };

@@ -4,6 +4,8 @@
 #include "platform/core/TypInfo.h"
 #include "platform/gui/Printers.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,10 +107,16 @@ std::optional<double> RunPreview(const std::vector<std::string>& files) {
     try {
         platform::TComponent owner;
         TXCM_MainForm& form = SetUpCards(owner, files);
+        // The window up on the "Print" tab, so the page is painted as a person sees it.
+        form.Show();
+        form.PageControl->SetActivePage(form.TabSheetPrinterOptions);
+        QApplication::processEvents();
         const auto start = std::chrono::steady_clock::now();
         form.ButtonPreviewClick(&form);
+        QWidget* paper = form.PzPreview->PaperImage().Widget();
+        paper->repaint();
         const double seconds = SecondsSince(start);
-        if (form.LastDrawnPage != 1) {
+        if (form.LastDrawnPage != 1 || paper->width() < 50 || paper->height() < 50) {
             std::fprintf(stderr, "the preview drew no page: \"%s\"\n",
                          form.StatusBar->GetSimpleText().c_str());
             return std::nullopt;

@@ -13,7 +13,8 @@ namespace bench {
 // why on stderr) when it could not run. Making the window is not counted.
 std::optional<double> RunPrintJob(const std::vector<std::string>& files, const std::string& pdfDir);
 
-// The same card stock and files, with the first page drawn in the preview.
+// The same card stock and files in the window shown on the "Print" tab: the
+// seconds from the click on "PREVIEW" until the first page is painted.
 std::optional<double> RunPreview(const std::vector<std::string>& files);
 
 } // namespace bench

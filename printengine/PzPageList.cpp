@@ -476,41 +476,62 @@ void TPzPageList::PrintPages(const std::vector<int>& requested) {
             pages.push_back(page);
     if (pages.empty())
         return;
+    if (!BeginPrintJob(*pages.front(), static_cast<int>(pages.size())))
+        return;
+    for (TPzPage* page : pages)
+        if (!PrintJobPage(*page))
+            return;
+    EndPrintJob();
+}
+
+bool TPzPageList::BeginPrintJob(const TPzPage& first, int expectedPages) {
     TPzPrinter& printer = *printer_;
-    printer.SetOrientation(pages.front()->GetOrientation());
+    printer.SetOrientation(first.GetOrientation());
     printer.SetPagesPerSheet(pagesPerSheet_);
     printer.SetPzPaperSize_SupportCustom(paperSize_, pageSize_);
     printer.BeginDoc();
     if (printer.GetAborted() || !printer.GetPrinting())
-        return;
-    const int total = static_cast<int>(pages.size());
-    for (int i = 0; i < total; ++i) {
-        TPzPage& page = *pages[static_cast<size_t>(i)];
-        const int ppiX = printer.Info().GetPpiX(), ppiY = printer.Info().GetPpiY();
-        const TPzSize size = page.PageSize();
-        TRect clip{0, 0, Round32(size.Width * ppiX), Round32(size.Height * ppiY)};
-        const TPzRect m = GetMarginsInch();
-        if (margins_->GetClipMargins())
-            clip = {Round32(m.Left * ppiX), Round32(m.Top * ppiY), Round32((size.Width - m.Right) * ppiX),
-                    Round32((size.Height - m.Bottom) * ppiY)};
-        platform::TCanvas& canvas = *printer.GetCanvas();
-        // A region made from a path is in logical units, so it lies in page
-        // coordinates under the printer's mapping.
-        canvas.BeginPath();
-        canvas.Rectangle(clip);
-        canvas.EndPath();
-        const platform::TRegion region = canvas.PathToRegion();
-        canvas.SelectClipRgn(&region);
-        page.DrawToCanvas(canvas, ppiX, ppiY, false);
-        if (i + 1 < total) {
-            printer.SetOrientation(pages[static_cast<size_t>(i + 1)]->GetOrientation());
-            printer.NewPage();
-        }
-        DoPrintProgress(i + 1, total);
-        if (printer.GetAborted())
-            return;
+        return false;
+    jobOpen_ = true;
+    jobPrinted_ = 0;
+    jobTotal_ = expectedPages;
+    return true;
+}
+
+bool TPzPageList::PrintJobPage(TPzPage& page) {
+    TPzPrinter& printer = *printer_;
+    if (!jobOpen_ || !printer.GetPrinting())
+        return jobOpen_ = false;
+    if (jobPrinted_ > 0) {
+        printer.SetOrientation(page.GetOrientation());
+        printer.NewPage();
     }
-    printer.EndDoc();
+    const int ppiX = printer.Info().GetPpiX(), ppiY = printer.Info().GetPpiY();
+    const TPzSize size = page.PageSize();
+    TRect clip{0, 0, Round32(size.Width * ppiX), Round32(size.Height * ppiY)};
+    const TPzRect m = GetMarginsInch();
+    if (margins_->GetClipMargins())
+        clip = {Round32(m.Left * ppiX), Round32(m.Top * ppiY), Round32((size.Width - m.Right) * ppiX),
+                Round32((size.Height - m.Bottom) * ppiY)};
+    platform::TCanvas& canvas = *printer.GetCanvas();
+    canvas.BeginPath();
+    canvas.Rectangle(clip);
+    canvas.EndPath();
+    const platform::TRegion region = canvas.PathToRegion();
+    canvas.SelectClipRgn(&region);
+    page.DrawToCanvas(canvas, ppiX, ppiY, false);
+    ++jobPrinted_;
+    DoPrintProgress(jobPrinted_, jobTotal_);
+    if (printer.GetAborted())
+        return jobOpen_ = false;
+    return true;
+}
+
+void TPzPageList::EndPrintJob() {
+    if (!jobOpen_)
+        return;
+    jobOpen_ = false;
+    printer_->EndDoc();
 }
 
 // --- notifications ----------------------------------------------------------------------

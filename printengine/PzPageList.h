@@ -160,6 +160,10 @@ public:
     void Print();
     void PrintRange(int fromPage, int toPage);
     void PrintPages(const std::vector<int>& pages);
+    bool BeginPrintJob(const TPzPage& first, int expectedPages);
+    bool PrintJobPage(TPzPage& page);
+    void EndPrintJob();
+    bool InPrintJob() const { return jobOpen_; }
     void PrintToFile(const std::string&) {}
 
     // Notifications from the parts.
@@ -205,6 +209,8 @@ private:
     TPzPaperSize paperSize_ = TPzPaperSize::A4;
     TPzSize pageSize_;
     std::unique_ptr<TPzPrinter> printer_;
+    bool jobOpen_ = false;
+    int jobPrinted_ = 0, jobTotal_ = 0;
     std::unique_ptr<TPzMargins> margins_;
     int updateCount_ = 0;
     std::unique_ptr<TPzValueRect> result_;

@@ -23,6 +23,30 @@ TDecodedImage Decode(const std::string& path, int format) {
 
 } // namespace
 
+QImage TurnQuarterLeft(const QImage& picture) {
+    if (picture.isNull())
+        return {};
+    const QImage source =
+        picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
+    const int w = source.width(), h = source.height();
+    QImage turned(h, w, QImage::Format_RGB888);
+    if (turned.isNull())
+        return {};
+    uchar* const target = turned.bits();
+    const qsizetype stride = turned.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = source.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            // (x, y) goes to (y, w - 1 - x).
+            uchar* to = target + (w - 1 - x) * stride + 3 * y;
+            to[0] = row[3 * x];
+            to[1] = row[3 * x + 1];
+            to[2] = row[3 * x + 2];
+        }
+    }
+    return turned;
+}
+
 const TClassInfo& TImageView::StaticClassInfo() {
     static const TClassInfo info{"TImageView", &TComponent::StaticClassInfo(), {}};
     return info;
@@ -67,19 +91,7 @@ void TImageView::SetPixelFormat(TImagePixelFormat) {
 void TImageView::Rotate90() {
     if (bitmap_.isNull())
         return;
-    const int w = bitmap_.width(), h = bitmap_.height();
-    QImage turned(h, w, QImage::Format_RGB888);
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = bitmap_.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            // (x, y) goes to (y, w - 1 - x).
-            uchar* to = turned.scanLine(w - 1 - x) + 3 * y;
-            to[0] = row[3 * x];
-            to[1] = row[3 * x + 1];
-            to[2] = row[3 * x + 2];
-        }
-    }
-    bitmap_ = turned;
+    bitmap_ = TurnQuarterLeft(bitmap_);
     Changed();
 }
 

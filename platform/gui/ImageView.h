@@ -11,6 +11,10 @@
 
 namespace platform {
 
+// A quarter turn anticlockwise of a picture, as 24-bit RGB: the top row becomes
+// the left column, read from the bottom up. Any thread may call it.
+QImage TurnQuarterLeft(const QImage& picture);
+
 // The pixel formats a view holds; every picture is 24-bit RGB.
 enum class TImagePixelFormat { ie24RGB };
 

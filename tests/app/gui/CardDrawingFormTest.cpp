@@ -31,15 +31,12 @@ public:
         Add("StretchDraw", x1, y1, x2, y2);
         pictureWidth = picture.GetWidth();
         pictureHeight = picture.GetHeight();
-        if (auto* jpeg = dynamic_cast<const printengine::TJPEGImage*>(&picture))
-            jpegBytes = jpeg->Bytes();
     }
     void RotateOut(long double x, long double y, const std::string& text) override {
         Add("RotateOut", x, y, 0, 0, text);
     }
     std::vector<std::string> calls;
     int pictureWidth = 0, pictureHeight = 0;
-    QByteArray jpegBytes;
 
     int Count(const std::string& name) const {
         int n = 0;
@@ -88,9 +85,8 @@ const app::TCardRect Card{1000, 2000, 7000, 6000}; // 60 x 40 mm
 
 } // namespace
 
-TEST_F(CardDrawing, JpegGoesToThePageAsItsFileWithBorderAndGreyDashedCutMarks) {
-    const std::string bytes = imagesamples::EncodeJpeg(imagesamples::Quadrants(120, 80));
-    UseList(Write("a.jpg", bytes));
+TEST_F(CardDrawing, JpegWithBorderAndGreyDashedCutMarks) {
+    UseList(Write("a.jpg", imagesamples::EncodeJpeg(imagesamples::Quadrants(120, 80))));
     form->ZQSpinEditOverallIndent->SetValue(10); // 10 %: 300 across, 200 down
     form->ZQSpinEditBorder->SetValue(3);
     form->CheckBoxPrintCrops->SetChecked(true);
@@ -99,7 +95,9 @@ TEST_F(CardDrawing, JpegGoesToThePageAsItsFileWithBorderAndGreyDashedCutMarks) {
     form->DrawCard(1, Card, sink);
     ASSERT_EQ(sink.Count("StretchDraw"), 1);
     EXPECT_EQ(sink.calls[0].substr(0, 34), "StretchDraw(1300,2200,6700,5800) p");
-    EXPECT_EQ(sink.jpegBytes, QByteArray::fromStdString(bytes)); // not decoded and compressed again
+    // Smaller than the card at the printer's resolution: the file's own pixels.
+    EXPECT_EQ(sink.pictureWidth, 120);
+    EXPECT_EQ(sink.pictureHeight, 80);
     EXPECT_EQ(sink.calls[1], "Rectangle(1300,2200,6700,5800) pen 3 0 0");
     ASSERT_EQ(sink.Count("Line"), 8);
     EXPECT_EQ(sink.calls[2], "Line(1000,2000,1200,2000) pen 1 8421504 " +

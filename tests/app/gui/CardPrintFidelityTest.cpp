@@ -1,5 +1,5 @@
 // Printed cards look like their photos, however the pictures are prepared on
-// the way: each card of a page printed to PDF, rendered at 300 ppi, against
+// the way: each card of a page printed to PDF, rendered with poppler, against
 // what it must show worked out here from the full-size file (turned, cut to
 // the card's shape and scaled smoothly). A cut in the wrong place, a turn the
 // wrong way, a picture on the wrong card or a blurred one differs by far more
@@ -25,17 +25,17 @@ using namespace platform;
 
 namespace {
 
-// The printer's pixels ("Print to PDF") and the pixels the page is checked at.
-constexpr int CheckPpi = 300;
 constexpr int UnitsPerInch = 2540; // hundredths of a millimetre
 
-// Resampling and the printed picture's own JPEG compression stay under these;
-// a misplaced, turned or blurred picture does not (see the measured margins in
-// the commit that brought this test).
-constexpr double MaxMeanLevels = 3.0;
+// Resampling and the printed picture's own JPEG compression stay within these
+// (mean at most 1.8 levels, 99.4 % close, detail 0.82 to 0.93); a crop moved by
+// 2 % of the photo (mean 9 to 14, at most 93 % close), a turn the wrong way
+// (mean 59) or a photo decoded at a quarter of its size (detail under 0.74) do not.
+constexpr double MaxMeanLevels = 2.5;
 constexpr int CloseLevels = 24;
 constexpr double MinCloseShare = 0.99;
-// Pixels left out along each card's edge, where the card's own edge is half a pixel either way.
+constexpr double MinDetail = 0.77, MaxDetail = 1.1;
+// Pixels left out along each card's edge, where the card's own edge falls half a pixel either way.
 constexpr int Rim = 3;
 
 // A photo-like picture: smooth gradients, a ring and a bar with hard edges,
@@ -59,7 +59,7 @@ QImage Photo(int width, int height, int kind) {
         const double v = double(y) / height;
         for (int x = 0; x < width; ++x) {
             const double u = double(x) / width;
-            const double ripple = 6 * fineX[x] * fineY[y] + 14 * coarseX[x] * coarseY[y];
+            const double ripple = 8 * fineX[x] * fineY[y] + 14 * coarseX[x] * coarseY[y];
             const double base[3] = {40 + 150 * u + 30 * v, 60 + 140 * v, 170 - 60 * u - 40 * v};
             const double rgb[3] = {base[kind % 3] + ripple, base[(kind + 1) % 3] - ripple,
                                    base[(kind + 2) % 3] + ripple / 2};
@@ -97,16 +97,16 @@ QImage Turned(const QImage& picture) {
     return turned;
 }
 
-// Hundredths of a millimetre as CheckPpi pixels.
-double ToCheck(long double units) {
-    return static_cast<double>(units * CheckPpi / UnitsPerInch);
+// Hundredths of a millimetre as pixels at ppi.
+double ToCheck(long double units, int ppi) {
+    return static_cast<double>(units * ppi / UnitsPerInch);
 }
 
-QRect CheckPixels(const app::TCardRect& r) {
-    return QRect(
-        QPoint(static_cast<int>(std::lround(ToCheck(r.L))), static_cast<int>(std::lround(ToCheck(r.T)))),
-        QPoint(static_cast<int>(std::lround(ToCheck(r.R))) - 1,
-               static_cast<int>(std::lround(ToCheck(r.B))) - 1));
+QRect CheckPixels(const app::TCardRect& r, int ppi) {
+    return QRect(QPoint(static_cast<int>(std::lround(ToCheck(r.L, ppi))),
+                        static_cast<int>(std::lround(ToCheck(r.T, ppi)))),
+                 QPoint(static_cast<int>(std::lround(ToCheck(r.R, ppi))) - 1,
+                        static_cast<int>(std::lround(ToCheck(r.B, ppi))) - 1));
 }
 
 // Where a picture landed within `card` on the page: from each of the card's
@@ -141,14 +141,13 @@ QImage ExpectedArea(const QImage& picture, const QRect& at, const QRect& area) {
 }
 
 struct Stock {
-    const char* name;
     int across, down;
     double width, height, spaceH, spaceV, offsetX, offsetY; // millimetres
 };
 // The usual 2 x 4 stock, where the photos are drawn about their own size, and
 // small cards, where each photo is drawn at under half its size.
-const Stock Large{"90 x 60 mm", 2, 4, 90, 60, 95, 65, 10, 10};
-const Stock Small{"30 x 20 mm", 3, 2, 30, 20, 35, 25, 15, 15};
+const Stock Large{2, 4, 90, 60, 95, 65, 10, 10};
+const Stock Small{3, 2, 30, 20, 35, 25, 15, 15};
 
 struct Job {
     const char* name;
@@ -156,6 +155,10 @@ struct Job {
     int resizing; // ComboBoxImageResizing item
     bool autoRotate;
     std::vector<int> photos; // one per card, in the order the cards are placed
+    // What the page is checked at: 300 ppi for large cards, to keep the run short,
+    // and the printer's 600 ppi for small ones, where a photo decoded at too small
+    // a scale would still look sharp at 300.
+    int ppi;
 };
 
 // Photos 0 and 1 are landscape 4:3 and portrait 3:4 (cut top and bottom on a
@@ -189,7 +192,7 @@ struct CardPrintFidelity : testing::Test {
     }
     ~CardPrintFidelity() override { unsetenv("TESSALY_PDF_DIR"); }
 
-    // Prints the job's one page through "PRINT NOW" and returns it at CheckPpi.
+    // Prints the job's one page through "PRINT NOW" and returns it at the job's ppi.
     QImage Print(const Job& job) {
         const Stock& s = job.stock;
         form->ZQSpinEditCountH->SetValue(s.across);
@@ -211,7 +214,14 @@ struct CardPrintFidelity : testing::Test {
         std::filesystem::remove(pdf);
         form->ButtonPrintClick(form);
         EXPECT_EQ(form->StatusBar->GetSimpleText(), "Finished Printing 1 Pages.");
-        return testsupport::RenderPdfPage(pdf, 1, CheckPpi).convertToFormat(QImage::Format_RGB888);
+        // Only the part of the page from its corner to the last card is rendered.
+        const int cards = static_cast<int>(job.photos.size());
+        const double right = s.offsetX + (std::min(cards, s.across) - 1) * s.spaceH + s.width;
+        const double bottom = s.offsetY + ((cards - 1) / s.across) * s.spaceV + s.height;
+        const QString width = QString::number(std::lround(ToCheck(right * 100, job.ppi)) + 10);
+        const QString height = QString::number(std::lround(ToCheck(bottom * 100, job.ppi)) + 10);
+        return testsupport::RenderPdfPage(pdf, 1, job.ppi, {"-x", "0", "-y", "0", "-W", width, "-H", height})
+            .convertToFormat(QImage::Format_RGB888);
     }
 
     struct CardPicture {
@@ -250,13 +260,14 @@ struct CardPrintFidelity : testing::Test {
             const long double top = (s.offsetY + i / s.across * s.spaceV) * 100;
             const app::TCardRect card{left, top, left + s.width * 100, top + s.height * 100};
             const CardPicture want = Expected(job, i, card);
-            const QRect cardArea = CheckPixels(card);
-            // The renderer lands a picture's edges on whole pixels: within one of where they belong.
+            const QRect cardArea = CheckPixels(card, job.ppi);
+            // The printer rounds a picture's edges to its pixels and the renderer to
+            // its own, each outwards or to the nearest: within one and a half of where they belong.
             const QRect found = FindPicture(page, cardArea);
-            const double edges[4][2] = {{double(found.left()), ToCheck(want.draw.L)},
-                                        {double(found.right() + 1), ToCheck(want.draw.R)},
-                                        {double(found.top()), ToCheck(want.draw.T)},
-                                        {double(found.bottom() + 1), ToCheck(want.draw.B)}};
+            const double edges[4][2] = {{double(found.left()), ToCheck(want.draw.L, job.ppi)},
+                                        {double(found.right() + 1), ToCheck(want.draw.R, job.ppi)},
+                                        {double(found.top()), ToCheck(want.draw.T, job.ppi)},
+                                        {double(found.bottom() + 1), ToCheck(want.draw.B, job.ppi)}};
             for (const auto& [got, belongs] : edges)
                 EXPECT_NEAR(got, belongs, 1.5)
                     << "card " << i + 1 << ": the picture's edges are at " << found.left() << ", "
@@ -264,10 +275,11 @@ struct CardPrintFidelity : testing::Test {
             const QRect area = cardArea.adjusted(Rim, Rim, -Rim, -Rim);
             const testsupport::TPixelDifference d = testsupport::ComparePixels(
                 page, area.topLeft(), ExpectedArea(want.picture, found, area), CloseLevels);
-            EXPECT_TRUE(d.meanLevels <= MaxMeanLevels && d.closeShare >= MinCloseShare)
+            EXPECT_TRUE(d.meanLevels <= MaxMeanLevels && d.closeShare >= MinCloseShare &&
+                        d.detailRatio >= MinDetail && d.detailRatio <= MaxDetail)
                 << "card " << i + 1 << " (photo " << job.photos[static_cast<size_t>(i)] << "): " << d.Text()
                 << "; allowed mean " << MaxMeanLevels << ", " << MinCloseShare * 100 << " % within "
-                << CloseLevels;
+                << CloseLevels << ", detail " << MinDetail << " to " << MaxDetail;
         }
     }
 
@@ -280,11 +292,11 @@ struct CardPrintFidelity : testing::Test {
 } // namespace
 
 TEST_F(CardPrintFidelity, CutAndTurnedPhotosMatchOnLargeAndSmallCards) {
-    CheckJob({"large cards, cut", Large, app::rmCrop, true, {0, 1, 2, 0}});
-    CheckJob({"small cards, cut", Small, app::rmCrop, true, {0, 1, 2, 2, 0, 1}});
+    CheckJob({"large cards, cut", Large, app::rmCrop, true, {0, 1, 2}, 300});
+    CheckJob({"small cards, cut", Small, app::rmCrop, true, {0, 1, 2, 2, 0, 1}, 600});
 }
 
 TEST_F(CardPrintFidelity, StretchedAndShrunkPhotosMatch) {
-    CheckJob({"large cards, stretched", Large, app::rmStretch, false, {1, 2}});
-    CheckJob({"small cards, shrunk", Small, app::rmShrink, false, {1, 2, 0}});
+    CheckJob({"large cards, stretched", Large, app::rmStretch, false, {1}, 300});
+    CheckJob({"small cards, shrunk", Small, app::rmShrink, false, {1, 2, 0}, 600});
 }

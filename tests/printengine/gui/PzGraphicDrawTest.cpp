@@ -51,10 +51,6 @@ public:
         data.PpiX = data.PpiY = kPpi;
         object_.Draw(canvas, data);
     }
-    // The stored bitmap's pixels.
-    const uchar* StoredBits() const {
-        return static_cast<platform::TBitmap*>(object_.Graphic())->Image().constBits();
-    }
 
 private:
     TPzResourceTable table_;
@@ -115,7 +111,7 @@ TEST(PzGraphicDraw, PrinterGetsBitmapsAtMostAtTheirDeviceSizeInTheirFormat) {
         TPixelFormat format;
         QSize printed;
         QImage::Format sentFormat;
-        bool untouched; // the very pixels stored, no copy
+        bool untouched; // the caller's very pixels, no copy
     } cases[] = {
         {"large",
          Filled(2000, 1500, QImage::Format_RGB32, qRgb(9, 9, 9)),
@@ -175,7 +171,7 @@ TEST(PzGraphicDraw, PrinterGetsBitmapsAtMostAtTheirDeviceSizeInTheirFormat) {
         picture.Draw(printer);
         EXPECT_EQ(SizeOf(printer.sent.size()), SizeOf(c.printed));
         EXPECT_EQ(printer.sent.format(), c.sentFormat);
-        EXPECT_EQ(printer.sent.constBits() == picture.StoredBits(), c.untouched);
+        EXPECT_EQ(printer.sent.constBits() == c.image.constBits(), c.untouched);
         const QRgb middle = printer.sent.pixel(c.printed.width() / 2, c.printed.height() / 2);
         EXPECT_EQ(middle, c.image.pixel(0, 0)) << std::hex << middle;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 
 namespace printengine {
@@ -632,6 +633,37 @@ void TPzGraphicObject::SetGraphic(const platform::TGraphic* graphic) {
         pixelFormat_ = bitmap->GetPixelFormat();
 }
 
+namespace {
+
+using platform::TPixelFormat;
+
+// A picture larger than the pixels it covers, by more than the one pixel that
+// rounding gives, is scaled down to them; a smaller one is left as it is.
+QImage FittedToDevice(const QImage& image, QSize device) {
+    if (image.width() <= device.width() + 1 && image.height() <= device.height() + 1)
+        return image;
+    return image.scaled(std::min(image.width(), device.width()), std::min(image.height(), device.height()),
+                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The pixels a printer gets: a bitmap at its pixel format, a photograph
+// (no format) at full depth. Full colour without transparency goes as 32-bit
+// RGB, the one layout the print file takes as it is, without a converted
+// copy and a scan for transparency; 24-bit drops transparency, as it always did.
+QImage InPrinterFormat(const QImage& image, std::optional<TPixelFormat> format) {
+    const bool fullColour = !format || *format == TPixelFormat::pf24bit || *format == TPixelFormat::pf32bit ||
+                            *format == TPixelFormat::pfDevice;
+    if (fullColour && (!image.hasAlphaChannel() || format == TPixelFormat::pf24bit))
+        return image.convertToFormat(QImage::Format_RGB32);
+    if (!format)
+        return image;
+    platform::TBitmap bitmap(image);
+    bitmap.SetPixelFormat(*format);
+    return bitmap.Image();
+}
+
+} // namespace
+
 void TPzGraphicObject::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& data) {
     if (!graphic_)
         return;
@@ -646,17 +678,23 @@ void TPzGraphicObject::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& da
     auto* stored = dynamic_cast<platform::TBitmap*>(graphic_);
     if (!jpeg && !stored)
         return;
-    bool isJpeg = jpeg != nullptr;
-    // The stored JPEG keeps its compressed bytes; it is decoded only here.
-    platform::TBitmap bitmap(isJpeg ? jpeg->Decode() : stored->Image());
-    if (IsPrinterCanvas(canvas)) {
-        // A photograph reaches the printer at its full colour depth.
-        if (!isJpeg)
-            bitmap.SetPixelFormat(pixelFormat_);
-        PrintBitmap(canvas, r, bitmap);
-    } else {
-        canvas.StretchDraw(r, bitmap);
+    const TRect onDevice = canvas.LPtoDP(r);
+    const QSize device(std::abs(onDevice.Width()), std::abs(onDevice.Height()));
+    // The stored JPEG keeps its compressed bytes; it is decoded only here, at
+    // the smallest eighth that still covers the pixels it lands on.
+    const QImage image = jpeg ? jpeg->Decode(QSize(std::max(device.width(), 1), std::max(device.height(), 1)))
+                              : stored->Image();
+    if (!IsPrinterCanvas(canvas)) {
+        canvas.StretchDraw(r, platform::TBitmap(image));
+        return;
     }
+    // The print file keeps a picture at the printer's resolution at most.
+    if (device.isEmpty())
+        return;
+    std::optional<TPixelFormat> format;
+    if (!jpeg)
+        format = pixelFormat_;
+    PrintBitmap(canvas, r, platform::TBitmap(InPrinterFormat(FittedToDevice(image, device), format)));
 }
 
 void TPzGraphicObject::SaveToValueList(TPzValueList& list) const {

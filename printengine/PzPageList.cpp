@@ -474,9 +474,7 @@ void TPzPageList::PrintPages(const std::vector<int>& requested) {
     for (int number : requested)
         if (TPzPage* page = GetPage(number))
             pages.push_back(page);
-    if (pages.empty())
-        return;
-    if (!BeginPrintJob(*pages.front(), static_cast<int>(pages.size())))
+    if (pages.empty() || !BeginPrintJob(*pages.front(), static_cast<int>(pages.size())))
         return;
     for (TPzPage* page : pages)
         if (!PrintJobPage(*page))
@@ -485,6 +483,9 @@ void TPzPageList::PrintPages(const std::vector<int>& requested) {
 }
 
 bool TPzPageList::BeginPrintJob(const TPzPage& first, int expectedPages) {
+    if (InPrintJob())
+        return false;
+    jobOpen_ = false;
     TPzPrinter& printer = *printer_;
     printer.SetOrientation(first.GetOrientation());
     printer.SetPagesPerSheet(pagesPerSheet_);
@@ -494,18 +495,37 @@ bool TPzPageList::BeginPrintJob(const TPzPage& first, int expectedPages) {
         return false;
     jobOpen_ = true;
     jobPrinted_ = 0;
-    jobTotal_ = expectedPages;
+    jobExpected_ = expectedPages;
     return true;
 }
 
 bool TPzPageList::PrintJobPage(TPzPage& page) {
-    TPzPrinter& printer = *printer_;
-    if (!jobOpen_ || !printer.GetPrinting())
-        return jobOpen_ = false;
-    if (jobPrinted_ > 0) {
-        printer.SetOrientation(page.GetOrientation());
-        printer.NewPage();
+    if (!InPrintJob()) {
+        jobOpen_ = false;
+        return false;
     }
+    TPzPrinter& printer = *printer_;
+    try {
+        if (jobPrinted_ > 0) {
+            printer.SetOrientation(page.GetOrientation());
+            printer.NewPage();
+        }
+        DrawJobPage(page);
+        DoPrintProgress(++jobPrinted_, jobExpected_);
+    } catch (...) {
+        // A job with a page missing is not sent.
+        AbortPrintJob();
+        throw;
+    }
+    if (printer.GetAborted()) {
+        jobOpen_ = false;
+        return false;
+    }
+    return true;
+}
+
+void TPzPageList::DrawJobPage(TPzPage& page) {
+    TPzPrinter& printer = *printer_;
     const int ppiX = printer.Info().GetPpiX(), ppiY = printer.Info().GetPpiY();
     const TPzSize size = page.PageSize();
     TRect clip{0, 0, Round32(size.Width * ppiX), Round32(size.Height * ppiY)};
@@ -514,24 +534,31 @@ bool TPzPageList::PrintJobPage(TPzPage& page) {
         clip = {Round32(m.Left * ppiX), Round32(m.Top * ppiY), Round32((size.Width - m.Right) * ppiX),
                 Round32((size.Height - m.Bottom) * ppiY)};
     platform::TCanvas& canvas = *printer.GetCanvas();
+    // A region made from a path is in logical units, so it lies in page
+    // coordinates under the printer's mapping.
     canvas.BeginPath();
     canvas.Rectangle(clip);
     canvas.EndPath();
     const platform::TRegion region = canvas.PathToRegion();
     canvas.SelectClipRgn(&region);
     page.DrawToCanvas(canvas, ppiX, ppiY, false);
-    ++jobPrinted_;
-    DoPrintProgress(jobPrinted_, jobTotal_);
-    if (printer.GetAborted())
-        return jobOpen_ = false;
-    return true;
 }
 
 void TPzPageList::EndPrintJob() {
     if (!jobOpen_)
         return;
+    // Cleared first: a job the printer refused is over all the same.
     jobOpen_ = false;
     printer_->EndDoc();
+}
+
+void TPzPageList::AbortPrintJob() {
+    jobOpen_ = false;
+    printer_->Abort();
+}
+
+bool TPzPageList::InPrintJob() const {
+    return jobOpen_ && printer_->GetPrinting() && !printer_->GetAborted();
 }
 
 // --- notifications ----------------------------------------------------------------------

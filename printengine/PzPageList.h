@@ -4,7 +4,8 @@
 // new pages, margins, header and footer, the resource table, the recording
 // canvas and the printer wrapper). It also prints: a range of page numbers
 // becomes one job, each page drawn straight from its objects at the printer's
-// resolution by the same code that draws it on screen.
+// resolution by the same code that draws it on screen; or a job takes its pages
+// one at a time, so that a long job never holds more than one page.
 //
 // Page numbers count from 1, except the list indices of InsertPage and
 // DeletePage, which count from 0.
@@ -160,10 +161,18 @@ public:
     void Print();
     void PrintRange(int fromPage, int toPage);
     void PrintPages(const std::vector<int>& pages);
+
+    // A job whose pages are drawn, printed and released as it goes: BeginPrintJob sets the
+    // printer up from the first page (orientation, pages per sheet, paper) as PrintPages does and
+    // begins the document; false when the printer did not start (no printer, aborted before the
+    // first page). expectedPages is only for the progress event.
     bool BeginPrintJob(const TPzPage& first, int expectedPages);
+    // Prints page into the open job, a new sheet (turned to the page's orientation) before
+    // every page but the first; false when no job is open or it was aborted.
     bool PrintJobPage(TPzPage& page);
+    // Ends the open job, which sends it; nothing when none is open.
     void EndPrintJob();
-    bool InPrintJob() const { return jobOpen_; }
+    bool InPrintJob() const;
     void PrintToFile(const std::string&) {}
 
     // Notifications from the parts.
@@ -198,6 +207,8 @@ private:
     void ResizePages();
     void HookPage(TPzPage& page);
     TPzRect PrinterGutters(TPzOrientation orientation) const;
+    void DrawJobPage(TPzPage& page);
+    void AbortPrintJob();
 
     std::unique_ptr<TPzResourceTable> resourceTable_;
     std::unique_ptr<TPzCanvas> canvas_;
@@ -209,12 +220,14 @@ private:
     TPzPaperSize paperSize_ = TPzPaperSize::A4;
     TPzSize pageSize_;
     std::unique_ptr<TPzPrinter> printer_;
-    bool jobOpen_ = false;
-    int jobPrinted_ = 0, jobTotal_ = 0;
     std::unique_ptr<TPzMargins> margins_;
     int updateCount_ = 0;
     std::unique_ptr<TPzValueRect> result_;
     std::vector<std::unique_ptr<TPzPage>> pages_;
+    // The open job: pages printed so far and the count the progress event names.
+    bool jobOpen_ = false;
+    int jobPrinted_ = 0;
+    int jobExpected_ = 0;
 };
 
 } // namespace printengine

@@ -1,6 +1,7 @@
 // Recorded objects drawn for real: into a QImage through a screen canvas and
 // onto a PDF page through a printer canvas, with the pixels checked.
 #include "printengine/PzObjects.h"
+#include "printengine/PzPictures.h"
 #include "tests/support/PdfPages.h"
 
 #include "tests/support/TestSupport.h"
@@ -10,7 +11,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace printengine;
 constexpr auto inch = TPzMeasurement::pzInches;
@@ -22,6 +27,17 @@ namespace {
 QImage RenderPdf(const std::filesystem::path& pdf, int ppi) {
     QImage page = testsupport::RenderPdfPage(pdf, 1, ppi);
     return page.isNull() ? page : page.convertToFormat(QImage::Format_RGB32);
+}
+
+// A 4 in square PDF page at kPpi drawn through a printer canvas.
+void DrawOnPdfPage(const std::filesystem::path& pdf, const std::function<void(platform::TCanvas&)>& draw) {
+    QPdfWriter writer(QString::fromStdString(pdf.string()));
+    writer.setResolution(kPpi);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QSizeF(4, 4), QPageSize::Inch), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter painter(&writer);
+    platform::TCanvas canvas(&painter, kPpi, kPpi, platform::TCanvasKind::Printer);
+    draw(canvas);
 }
 
 // A red picture clipped to (50, 50)-(150, 150), a blue round rectangle at
@@ -146,19 +162,84 @@ TEST(PzObjectsRender, SceneIntoAnImage) {
 TEST(PzObjectsRender, SceneOntoAPdfPage) {
     testsupport::TempDir dir;
     std::filesystem::path pdf = dir / "scene.pdf";
-    {
-        QPdfWriter writer(QString::fromStdString(pdf.string()));
-        writer.setResolution(kPpi);
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(4, 4), QPageSize::Inch), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
-        QPainter painter(&writer);
-        platform::TCanvas canvas(&painter, kPpi, kPpi, platform::TCanvasKind::Printer);
+    DrawOnPdfPage(pdf, [](platform::TCanvas& canvas) {
         TScene scene;
         scene.Draw(canvas);
-    }
+    });
     QImage page = RenderPdf(pdf, kPpi);
     if (page.isNull())
         GTEST_SKIP() << "pdftoppm is not installed";
     ASSERT_EQ(page.width(), 400);
     CheckScene(page, 1);
+}
+
+namespace {
+
+// Red, green, blue and yellow quarters, left to right and top to bottom.
+QImage Quadrants(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, colours[(y >= height / 2) * 2 + (x >= width / 2)]);
+    return image;
+}
+
+// Width and height of each picture a PDF holds, by pdfimages.
+std::vector<std::pair<int, int>> EmbeddedPictureSizes(const std::filesystem::path& pdf) {
+    std::vector<std::pair<int, int>> sizes;
+    std::istringstream lines(
+        testsupport::RunTool("pdfimages", {"-list", QString::fromStdString(pdf.string())}));
+    std::string line, type;
+    int page = 0, number = 0, width = 0, height = 0;
+    for (std::getline(lines, line); std::getline(lines, line);)
+        if (std::istringstream(line) >> page >> number >> type >> width >> height && type == "image")
+            sizes.emplace_back(width, height);
+    return sizes;
+}
+
+} // namespace
+
+TEST(PzObjectsRender, LargePicturesGoIntoAPdfAtTheirPrintedSizeInTheirPlace) {
+    testsupport::TempDir dir;
+    std::filesystem::path pdf = dir / "pictures.pdf";
+    const QImage photo = Quadrants(1600, 1200);
+    TJPEGImage jpeg;
+    jpeg.Assign(platform::TBitmap(photo));
+    const platform::TBitmap bitmap(photo);
+    DrawOnPdfPage(pdf, [&](platform::TCanvas& canvas) {
+        TPzResourceTable table;
+        TPzObjectDrawData data;
+        data.PpiX = data.PpiY = kPpi;
+        // The photograph at (0.5, 0.5)-(2.5, 2) in, the bitmap at (0.5, 2.25)-(2.5, 3.75) in.
+        for (const platform::TGraphic* graphic : {static_cast<const platform::TGraphic*>(&jpeg),
+                                                  static_cast<const platform::TGraphic*>(&bitmap)}) {
+            const long double top = graphic == &jpeg ? 0.5L : 2.25L;
+            TPzGraphicObject picture(&table);
+            picture.SetCoords(inch, PzRect(0.5L, top, 2.5L, top + 1.5L));
+            picture.SetGraphic(graphic);
+            picture.Draw(canvas, data);
+        }
+    });
+    const auto sizes = EmbeddedPictureSizes(pdf);
+    if (sizes.empty())
+        GTEST_SKIP() << "pdfimages is not installed";
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{200, 150}, {200, 150}}));
+
+    QImage page = RenderPdf(pdf, kPpi);
+    ASSERT_FALSE(page.isNull());
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 &&
+               std::abs(qBlue(a) - qBlue(b)) < 60;
+    };
+    for (int top : {50, 225}) {
+        SCOPED_TRACE(top == 50 ? "photograph" : "bitmap");
+        EXPECT_TRUE(near(page.pixel(100, top + 37), qRgb(255, 0, 0)));
+        EXPECT_TRUE(near(page.pixel(200, top + 37), qRgb(0, 255, 0)));
+        EXPECT_TRUE(near(page.pixel(100, top + 112), qRgb(0, 0, 255)));
+        EXPECT_TRUE(near(page.pixel(200, top + 112), qRgb(255, 255, 0)));
+        EXPECT_TRUE(IsWhite(page.pixel(45, top + 75))) << "nothing left of the picture";
+        EXPECT_TRUE(IsWhite(page.pixel(255, top + 75))) << "nothing right of it";
+        EXPECT_TRUE(IsWhite(page.pixel(100, top - 5))) << "nothing above it";
+    }
 }

@@ -298,7 +298,7 @@ void TPrinter::EndDoc() {
 
 void TPrinter::Deliver() {
     if (jobPrinter_ == PrintToPdfName) {
-        lastPdfFile_ = SavePdfCopy(jobFile_, PdfOutputFolder(), Title);
+        lastPdfFile_ = SavePdfFile(jobFile_, PdfOutputFolder(), Title);
         return;
     }
     lastJob_ = backend_->Submit(jobPrinter_, jobFile_, JobOptions(jobCaps_, jobStart_, Title));
@@ -342,13 +342,49 @@ std::string PdfOutputFolder() {
     return documents.toStdString();
 }
 
-std::string SavePdfCopy(const std::string& pdfPath, const std::string& folder, const std::string& title) {
+namespace {
+
+// Gives the file at `from` the first free name of "<base>.pdf", "<base> (2).pdf" ...
+// in folder, never replacing a file; 0 and the name, or the errno of the failure.
+int LinkUnderFreeName(const std::string& from, const std::string& folder, const std::string& base,
+                      std::string& target) {
+    for (int number = 1; number < 10000; ++number) {
+        const std::string name = number == 1 ? base + ".pdf" : base + " (" + std::to_string(number) + ").pdf";
+        target = (std::filesystem::path(folder) / name).string();
+        if (link(from.c_str(), target.c_str()) == 0)
+            return 0;
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+// A file that is not empty, its bytes on the disk, readable by all as a document is.
+bool MakeDurable(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat facts {};
+    const bool done = fstat(fd, &facts) == 0 && facts.st_size > 0 && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    return close(fd) == 0 && done;
+}
+
+} // namespace
+
+std::string SavePdfFile(const std::string& pdfPath, const std::string& folder, const std::string& title) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder))
         throw EPrinter("Cannot write into the folder \"" + folder + "\".");
-    // The whole file goes to a private name first; link() then gives it its
+    const std::string base = FileNameOf(title);
+    // On the same disk the file itself takes the name: nothing is copied.
+    std::string target;
+    if (MakeDurable(pdfPath) && LinkUnderFreeName(pdfPath, folder, base, target) == 0) {
+        unlink(pdfPath.c_str());
+        return target;
+    }
+    // Otherwise the whole file goes to a private name first; link() then gives it its
     // final name only when that name is free.
     std::string temp = (fs::path(folder) / ".tessaly-pdf-XXXXXX").string();
     const int fd = mkstemp(temp.data());
@@ -390,20 +426,11 @@ std::string SavePdfCopy(const std::string& pdfPath, const std::string& folder, c
         unlink(temp.c_str());
         throw EPrinter("Cannot write the PDF file into \"" + folder + "\".");
     }
-    const std::string base = FileNameOf(title);
-    for (int number = 1; number < 10000; ++number) {
-        const std::string name = number == 1 ? base + ".pdf" : base + " (" + std::to_string(number) + ").pdf";
-        const std::string target = (fs::path(folder) / name).string();
-        if (link(temp.c_str(), target.c_str()) == 0) {
-            unlink(temp.c_str());
-            return target;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    const std::string reason = std::strerror(errno);
+    const int error = LinkUnderFreeName(temp, folder, base, target);
     unlink(temp.c_str());
-    throw EPrinter("Cannot name the PDF file in \"" + folder + "\": " + reason);
+    if (error == 0)
+        return target;
+    throw EPrinter("Cannot name the PDF file in \"" + folder + "\": " + std::strerror(error));
 }
 
 } // namespace platform

@@ -134,8 +134,10 @@ std::unique_ptr<TPrinter> SetPrinterObject(std::unique_ptr<TPrinter> printer);
 
 // Where "Print to PDF" writes: $TESSALY_PDF_DIR, else the documents folder.
 std::string PdfOutputFolder();
-// Writes a finished PDF as "<title>.pdf" in the folder, or "<title> (2).pdf" and
-// so on: never over an existing file, never half-written. Returns the path.
-std::string SavePdfCopy(const std::string& pdfPath, const std::string& folder, const std::string& title);
+// Puts a finished PDF into the folder as "<title>.pdf", or "<title> (2).pdf" and
+// so on: never over an existing file, never half-written. The file is moved
+// when it lies on the same disk (pdfPath is gone then), copied otherwise.
+// Returns the path.
+std::string SavePdfFile(const std::string& pdfPath, const std::string& folder, const std::string& title);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -159,19 +160,25 @@ TEST(PrintDevice, ValidationRefusesWhatNoPrinterTakes) {
     EXPECT_THROW(ValidateDeviceMode(mode), EPrinter);
 }
 
-TEST(PrintDevice, PdfCopiesAreNumberedAndNeverOverwrite) {
+TEST(PrintDevice, PdfFilesAreNumberedAndNeverOverwrite) {
     testsupport::TempDir dir;
     const auto source = dir / "job.pdf";
-    testsupport::WriteFile(source, "%PDF-1.4 one");
     const std::string out = (dir / "out").string();
-    EXPECT_EQ(SavePdfCopy(source.string(), out, "Cards"), out + "/Cards.pdf");
-    testsupport::WriteFile(source, "%PDF-1.4 two");
-    EXPECT_EQ(SavePdfCopy(source.string(), out, "Cards"), out + "/Cards (2).pdf");
+    const auto save = [&](const std::string& bytes, const std::string& title) {
+        testsupport::WriteFile(source, bytes);
+        const std::string saved = SavePdfFile(source.string(), out, title);
+        EXPECT_FALSE(std::filesystem::exists(source)) << "moved, not copied, on one disk";
+        return saved;
+    };
+    EXPECT_EQ(save("%PDF-1.4 one", "Cards"), out + "/Cards.pdf");
+    EXPECT_EQ(save("%PDF-1.4 two", "Cards"), out + "/Cards (2).pdf");
     EXPECT_EQ(testsupport::ReadFile(out + "/Cards.pdf"), "%PDF-1.4 one");
     EXPECT_EQ(testsupport::ReadFile(out + "/Cards (2).pdf"), "%PDF-1.4 two");
+    EXPECT_EQ(std::filesystem::status(out + "/Cards.pdf").permissions() & std::filesystem::perms::others_read,
+              std::filesystem::perms::others_read);
     // A title is a file name, never a path.
-    EXPECT_EQ(SavePdfCopy(source.string(), out, "../a/b"), out + "/.._a_b.pdf");
-    EXPECT_EQ(SavePdfCopy(source.string(), out, " "), out + "/document.pdf");
+    EXPECT_EQ(save("%PDF-1.4", "../a/b"), out + "/.._a_b.pdf");
+    EXPECT_EQ(save("%PDF-1.4", " "), out + "/document.pdf");
     // Nothing half-written is left behind.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(out))
@@ -179,8 +186,26 @@ TEST(PrintDevice, PdfCopiesAreNumberedAndNeverOverwrite) {
     EXPECT_EQ(files, 4);
 }
 
+TEST(PrintDevice, PdfFromAnotherDiskIsCopiedAndAnEmptyOneRefused) {
+    testsupport::TempDir dir;
+    const std::string out = (dir / "out").string();
+    const std::filesystem::path empty = dir / "empty.pdf";
+    testsupport::WriteFile(empty, "");
+    EXPECT_THROW(SavePdfFile(empty.string(), out, "x"), EPrinter);
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+    // Memory-backed /dev/shm is another file system than the temporary folder's disk.
+    if (!std::filesystem::is_directory("/dev/shm"))
+        GTEST_SKIP() << "no /dev/shm";
+    const std::filesystem::path source = "/dev/shm/tessaly-test-" + std::to_string(getpid()) + ".pdf";
+    testsupport::WriteFile(source, "%PDF-1.4 elsewhere");
+    const std::string saved = SavePdfFile(source.string(), out, "Cards");
+    EXPECT_EQ(testsupport::ReadFile(saved), "%PDF-1.4 elsewhere");
+    EXPECT_TRUE(std::filesystem::exists(source)) << "a copy leaves the job's file to its owner";
+    std::filesystem::remove(source);
+}
+
 TEST(PrintDevice, PdfCopyOfAnUnreadableFileFailsCleanly) {
     testsupport::TempDir dir;
-    EXPECT_THROW(SavePdfCopy((dir / "missing.pdf").string(), dir.Path().string(), "x"), EPrinter);
+    EXPECT_THROW(SavePdfFile((dir / "missing.pdf").string(), dir.Path().string(), "x"), EPrinter);
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gui/ImageDecoders.h"
 #include "platform/gui/ImageView.h"
+#include "printengine/PzPictures.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -140,10 +141,7 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
                       picture.bytesPerLine(), QImage::Format_RGB888);
     QImage converted = view.convertToFormat(QImage::Format_RGB32);
     picture = QImage();
-    const QSize target(std::min(deviceWidth, kept.width()), std::min(deviceHeight, kept.height()));
-    result.image = converted.size() == target
-                       ? std::move(converted)
-                       : converted.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    result.image = printengine::FittedToDevice(converted, QSize(deviceWidth, deviceHeight));
     if (result.image.isNull()) {
         result.error = "not enough memory";
         return result;

@@ -1,9 +1,9 @@
 #pragma once
-// The picture of one card as it goes onto the page: read from its file at no
-// more than the resolution the printer shows at the card's size (a JPEG file
-// is decoded at a reduced scale when the card needs fewer pixels than the file
-// has), turned and cut as the card asks, and scaled to the device pixels it
-// covers. Making one is plain work on images and may run on any thread;
+// The picture of one card as it goes onto the page: read from its file at
+// about the resolution the printer shows at the card's size (a JPEG file is
+// decoded at the smallest eighth of its size that still covers the card's
+// device pixels), turned and cut as the card asks, and never kept at more than
+// twice those pixels. Making one is plain work on images and may run on any thread;
 // TCardPictureQueue makes the pictures of the next cards on worker threads
 // while the page itself is drawn on the GUI thread.
 
@@ -37,8 +37,8 @@ struct TCardPicture {
     bool turned = false;
     // The file's picture size, turned: what the card is fitted to.
     int width = 0, height = 0;
-    // Turned and cut, at most the device pixels it is drawn on, never larger
-    // than the file has it; Format_RGB32. Null when the card shows no picture.
+    // Turned and cut, at most twice the device pixels it is drawn on (see
+    // printengine::FittedToDevice); Format_RGB32. Null when the card shows no picture.
     QImage image;
 };
 

@@ -379,6 +379,8 @@ bool TXCM_MainForm::StreamJob(int& pagesDone) {
                 return false;
             }
             ++drawn;
+            // Printed: its pictures go before the next page's are made.
+            PageList().ClearPages(false, true);
             if (CancelFlag)
                 break;
         }

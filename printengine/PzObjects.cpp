@@ -637,15 +637,6 @@ namespace {
 
 using platform::TPixelFormat;
 
-// A picture larger than the pixels it covers, by more than the one pixel that
-// rounding gives, is scaled down to them; a smaller one is left as it is.
-QImage FittedToDevice(const QImage& image, QSize device) {
-    if (image.width() <= device.width() + 1 && image.height() <= device.height() + 1)
-        return image;
-    return image.scaled(std::min(image.width(), device.width()), std::min(image.height(), device.height()),
-                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 // The pixels a printer gets: a bitmap at its pixel format, a photograph
 // (no format) at full depth. Full colour without transparency goes as 32-bit
 // RGB, the one layout the print file takes as it is, without a converted

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 
 namespace printengine {
@@ -135,6 +136,14 @@ std::unique_ptr<platform::TGraphic> TJPEGImage::Clone() const {
     auto copy = std::make_unique<TJPEGImage>();
     copy->Assign(*this);
     return copy;
+}
+
+QImage FittedToDevice(const QImage& image, QSize device) {
+    if (image.width() <= 2 * device.width() && image.height() <= 2 * device.height())
+        return image;
+    return image.scaled(std::clamp(device.width(), 1, image.width()),
+                        std::clamp(device.height(), 1, image.height()), Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation);
 }
 
 std::unique_ptr<TJPEGImage> GraphicToJPeg(const platform::TGraphic& graphic) {

@@ -73,6 +73,13 @@ private:
     QPicture picture_;
 };
 
+// A picture as it goes to a printer into a rectangle of `device` pixels: one
+// more than twice as large either way is scaled down to them (never up); one
+// up to twice as large is left as it is, since a printer resamples what it
+// gets anyway and a second resampling would cost more sharpness on paper than
+// the pixels cost.
+QImage FittedToDevice(const QImage& image, QSize device);
+
 // A new JPEG image of any picture; the caller owns it.
 std::unique_ptr<TJPEGImage> GraphicToJPeg(const platform::TGraphic& graphic);
 

@@ -60,25 +60,31 @@ TEST(CardPicture, IsCutTurnedAndScaledToThePrinterButNeverEnlarged) {
     const QRgb Bands[4] = {Black, Black, Black, Black};
     // clang-format off
     const TCase cases[] = {
-        // The middle 1200 x 1200 of the file, 472 pixels a side at 600 ppi.
+        // The middle 1200 x 1200 of the file on 472 x 472 printer pixels: read at
+        // half its size, the smallest eighth that covers them, and kept so.
         {"cut square", "wide.jpg", Millimetres(20, 20), app::rmCrop, false, 600,
-         {472, 472}, {1600, 1200}, false},
+         {600, 600}, {1600, 1200}, false},
+        // 118 x 118 pixels at 150 ppi: read at an eighth.
         {"cut square at 150 ppi", "wide.jpg", Millimetres(20, 20), app::rmCrop, false, 150,
-         {118, 118}, {1600, 1200}, false},
+         {150, 150}, {1600, 1200}, false},
         // 100 mm is 2362 pixels: the file's own 1600 x 1200 is all there is.
         {"stretched, smaller than the printer", "wide.jpg", Millimetres(100, 100), app::rmStretch, false, 600,
          {1600, 1200}, {1600, 1200}, false},
         // Turned anticlockwise: the top right quadrant comes to the top left,
-        // and the bands, now across, stay whole under a cut across.
+        // and the bands, now across, stay whole under a cut across. 472 x 945
+        // pixels take five eighths of the file.
         {"turned onto a tall card", "wide.jpg", Millimetres(20, 40), app::rmCrop, true, 600,
-         {472, 945}, {1200, 1600}, true},
+         {500, 1000}, {1200, 1600}, true},
         {"tall card without turning", "wide.jpg", Millimetres(20, 40), app::rmCrop, false, 600,
-         {472, 945}, {1600, 1200}, false},
+         {525, 1050}, {1600, 1200}, false},
         // Shrunk: 20 x 15 mm is 472 x 354 pixels, more than the file has.
         {"png shrunk", "wide.png", Millimetres(20, 20), app::rmShrink, false, 600,
          {400, 300}, {400, 300}, false},
         {"png cut", "wide.png", Millimetres(20, 20), app::rmCrop, false, 600,
          {300, 300}, {400, 300}, false},
+        // More than twice the 118 x 118 printer pixels of a 5 mm card: scaled down to them.
+        {"png cut small", "wide.png", Millimetres(5, 5), app::rmCrop, false, 600,
+         {118, 118}, {400, 300}, false},
     };
     // clang-format on
     // Where the bands stay, and the turned picture's quarters.

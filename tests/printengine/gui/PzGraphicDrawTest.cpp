@@ -67,11 +67,12 @@ std::string SizeOf(QSize size) {
 TEST(PzGraphicDraw, JpegDecodesAtTheSmallestEighthThatCoversItsRectangle) {
     TJPEGImage jpeg;
     jpeg.Assign(platform::TBitmap(Filled(1600, 1200, QImage::Format_RGB32, qRgb(200, 40, 40))));
+    // A printer gets what was decoded, up to twice its pixels; more is scaled down to them.
     struct Case {
         QSize rect, decoded, printed;
     } cases[] = {
-        {{200, 150}, {200, 150}, {200, 150}},       {{190, 140}, {200, 150}, {190, 140}},
-        {{210, 160}, {400, 300}, {210, 160}},       {{199, 151}, {400, 300}, {199, 151}},
+        {{200, 150}, {200, 150}, {200, 150}},       {{190, 140}, {200, 150}, {200, 150}},
+        {{210, 160}, {400, 300}, {400, 300}},       {{199, 151}, {400, 300}, {199, 151}},
         {{1600, 1200}, {1600, 1200}, {1600, 1200}}, {{2000, 1500}, {1600, 1200}, {1600, 1200}},
     };
     for (const Case& c : cases) {
@@ -103,7 +104,7 @@ TEST(PzGraphicDraw, JpegDecodesAtTheSmallestEighthThatCoversItsRectangle) {
         << "drawn into the logical rectangle";
 }
 
-TEST(PzGraphicDraw, PrinterGetsBitmapsAtMostAtTheirDeviceSizeInTheirFormat) {
+TEST(PzGraphicDraw, PrinterGetsBitmapsAtMostTwiceTheirDeviceSizeInTheirFormat) {
     const QRgb half = qRgba(0, 0, 255, 128);
     struct Case {
         const char* name;
@@ -125,6 +126,18 @@ TEST(PzGraphicDraw, PrinterGetsBitmapsAtMostAtTheirDeviceSizeInTheirFormat) {
          {201, 151},
          QImage::Format_RGB32,
          true},
+        {"twice",
+         Filled(400, 300, QImage::Format_RGB32, qRgb(9, 9, 9)),
+         TPixelFormat::pf32bit,
+         {400, 300},
+         QImage::Format_RGB32,
+         true},
+        {"over twice one way",
+         Filled(401, 300, QImage::Format_RGB32, qRgb(9, 9, 9)),
+         TPixelFormat::pf32bit,
+         {200, 150},
+         QImage::Format_RGB32,
+         false},
         {"small",
          Filled(100, 80, QImage::Format_RGB32, qRgb(9, 9, 9)),
          TPixelFormat::pf32bit,

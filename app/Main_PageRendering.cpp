@@ -324,6 +324,7 @@ void TXCM_MainForm::DoPrintDocument() {
                     failed = true;
                     break;
                 }
+                ReleaseFreeMemory();
                 ++pagesDone;
             }
         } else {
@@ -379,8 +380,10 @@ bool TXCM_MainForm::StreamJob(int& pagesDone) {
                 return false;
             }
             ++drawn;
-            // Printed: its pictures go before the next page's are made.
+            // Printed: its pictures go before the next page's are made, and the
+            // memory they held goes back to the system.
             PageList().ClearPages(false, true);
+            ReleaseFreeMemory();
             if (CancelFlag)
                 break;
         }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <malloc.h>
 
 namespace platform {
 
@@ -68,7 +69,9 @@ long double RoundHalfEvenFloat(long double value) {
     return std::fmod(floor, 2.0L) == 0 ? floor : floor + 1;
 }
 
-std::int64_t Round(long double value) { return CheckedToInt64(RoundHalfEvenFloat(value), value); }
+std::int64_t Round(long double value) {
+    return CheckedToInt64(RoundHalfEvenFloat(value), value);
+}
 
 std::int64_t Trunc(long double value) {
     if (!std::isfinite(value))
@@ -76,8 +79,12 @@ std::int64_t Trunc(long double value) {
     return CheckedToInt64(std::trunc(value), value);
 }
 
-std::int32_t Round32(long double value) { return Narrow32(Round(value), value); }
-std::int32_t Trunc32(long double value) { return Narrow32(Trunc(value), value); }
+std::int32_t Round32(long double value) {
+    return Narrow32(Round(value), value);
+}
+std::int32_t Trunc32(long double value) {
+    return Narrow32(Trunc(value), value);
+}
 
 std::string FloatToStr(long double value) {
     if (std::isnan(value))
@@ -157,7 +164,8 @@ std::optional<std::int64_t> TryStrToInt64(std::string_view text) {
     auto res = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size())
         return std::nullopt;
-    constexpr std::uint64_t kMaxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    constexpr std::uint64_t kMaxPositive =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (negative) {
         if (magnitude > kMaxPositive + 1)
             return std::nullopt;
@@ -193,7 +201,9 @@ std::int32_t StrToInt(std::string_view text) {
     throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}
 
 std::string UpperCase(std::string_view text) {
     std::string out(text);
@@ -227,9 +237,13 @@ int CompareText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareText(a, b) == 0;
+}
 
-std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
+std::string Trim(std::string_view text) {
+    return std::string(TrimView(text));
+}
 
 std::string TrimLeft(std::string_view text) {
     size_t b = 0;
@@ -243,6 +257,12 @@ std::string TrimRight(std::string_view text) {
     while (e > 0 && static_cast<unsigned char>(text[e - 1]) <= ' ')
         --e;
     return std::string(text.substr(0, e));
+}
+
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace platform

@@ -94,4 +94,9 @@ std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 
+// Hands memory the program has freed back to the system. The C library keeps
+// freed blocks of every thread for reuse; a long print job calls this between
+// pages so its footprint stays that of one page.
+void ReleaseFreeMemory();
+
 } // namespace platform

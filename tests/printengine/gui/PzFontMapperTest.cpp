@@ -116,6 +116,8 @@ TEST(PzFontMapperTest, TextOutDrawsWithOneAdvancePerCharacterAndTheClip) {
 }
 
 TEST(PzFontMapperTest, TextBoxWrapsAtSpacesAndCarriageReturns) {
+    // The mapper is shared: word wrapping is whatever its last user set.
+    PzFontMapper().SetWordWrap(true);
     platform::TRecordingCanvas canvas(96, 96);
     canvas.Font().SetPixelsPerInch(96);
     canvas.Font().SetSize(12);
@@ -126,7 +128,7 @@ TEST(PzFontMapperTest, TextBoxWrapsAtSpacesAndCarriageReturns) {
     std::vector<std::string> texts;
     for (const std::string& line : canvas.Lines())
         texts.push_back(line.substr(line.find('"')));
-    EXPECT_EQ(texts, (std::vector<std::string>{"\"one two\")", "\"three four\")"}))
+    ASSERT_EQ(texts, (std::vector<std::string>{"\"one two\")", "\"three four\")"}))
         << "a closing carriage return adds no empty line";
     int lineHeight = platform::Round32(PzFontMapper().TextHeight(canvas, "three four") * 96);
     EXPECT_EQ(canvas.Lines()[1].substr(0, 17), "ExtTextOut(10," + std::to_string(20 + lineHeight) + ",");
@@ -147,6 +149,11 @@ TEST(PzFontMapperTest, TextBoxHeightCountsTheWrappedLines) {
     font.SetName("Arial");
     font.SetSize(14);
     TPzFontMapper& mapper = PzFontMapper();
+    // The shared mapper wraps as its last user set and measures at the
+    // resolution the last call left; the reference lines are measured at the
+    // one a text box height uses.
+    mapper.SetWordWrap(true);
+    mapper.SetCalcPpi(CALC_PPI);
     platform::TRecordingCanvas probe(CALC_PPI, CALC_PPI);
     probe.Font().SetPixelsPerInch(CALC_PPI);
     probe.Font().Assign(font);

@@ -5,8 +5,6 @@
 #include "DebugLibrary/KtDebug.h"
 #include "app/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
-#include "platform/gui/ImageDecoders.h"
-#include "printengine/PzPictures.h"
 #include "printengine/visual/PzLabelPrinter.h"
 
 #include <cmath>

@@ -23,7 +23,6 @@
 #include "platform/widgets/StdCtrls.h"
 #include "printengine/PzLabelTemplates.h"
 #include "printengine/PzPageList.h"
-#include "printengine/PzPictures.h"
 #include "printengine/PzPrinter.h"
 #include "printengine/visual/PzLabelPrinter.h"
 #include "printengine/visual/PzNavigator.h"

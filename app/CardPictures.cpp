@@ -59,7 +59,8 @@ bool TCardPictureOrder::operator==(const TCardPictureOrder& other) const {
 }
 
 int DevicePixels(long double units, int ppi) {
-    const long double pixels = std::round(units * ppi / 2540.0L);
+    const long double pixels =
+        std::round(printengine::ToInches(units, printengine::TPzMeasurement::pzUnits) * ppi);
     return pixels < 1 ? 1 : pixels > 1e6L ? 1000000 : static_cast<int>(pixels);
 }
 

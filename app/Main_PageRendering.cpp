@@ -230,12 +230,28 @@ bool TXCM_MainForm::SendJob(const std::vector<int>& pages) {
     try {
         PageList().PrintPages(pages);
     } catch (const std::exception& error) {
-        Log(std::string("TXCM_MainForm::DoPrintDocument: the job could not be sent: ") + error.what());
-        if (PzPrinter().GetPrinting())
-            PzPrinter().Abort();
+        AbandonJob(error);
         return false;
     }
     return jobSent_;
+}
+
+void TXCM_MainForm::AbandonJob(const std::exception& error) {
+    Log(std::string("TXCM_MainForm::DoPrintDocument: the job could not be sent: ") + error.what());
+    if (PzPrinter().GetPrinting())
+        PzPrinter().Abort();
+}
+
+void TXCM_MainForm::DrawPageForJob(int page, const std::string& logText) {
+    CurrentPage = page;
+    ZQSpinEditCurrentPageView->SetValue(page);
+    OrderCardPictures(page);
+    if (page < printInfo_.lastPage)
+        OrderCardPictures(page + 1);
+    Log(logText);
+    DoPrintPreview(true, "Printing");
+    StatusPrefix = "Printing Page #" + std::to_string(page);
+    StatusDisplay(StatusPrefix + ".");
 }
 
 void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
@@ -310,16 +326,8 @@ void TXCM_MainForm::DoPrintDocument() {
                 char title[32];
                 std::snprintf(title, sizeof title, "Tessaly_P%03d", p);
                 PzPrinter().SetTitle(title);
-                CurrentPage = p;
-                ZQSpinEditCurrentPageView->SetValue(p);
-                OrderCardPictures(p);
-                if (p < printInfo_.lastPage)
-                    OrderCardPictures(p + 1);
-                Log("Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 1");
                 // A page whose drawing is cancelled still goes out as drawn so far.
-                DoPrintPreview(true, "Printing");
-                StatusPrefix = "Printing Page #" + std::to_string(p);
-                StatusDisplay(StatusPrefix + ".");
+                DrawPageForJob(p, "Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 1");
                 if (!SendJob({1})) {
                     failed = true;
                     break;
@@ -351,52 +359,39 @@ bool TXCM_MainForm::StreamJob(int& pagesDone) {
     PzPrinter().SetTitle("Tessaly Job");
     app::TFlagGuard streaming(streamingJob_, true);
     const int total = printInfo_.lastPage - printInfo_.firstPage + 1;
-    bool started = false;
     int drawn = 0;
     try {
         for (int p = printInfo_.firstPage; p <= printInfo_.lastPage; ++p) {
-            CurrentPage = p;
-            ZQSpinEditCurrentPageView->SetValue(p);
-            OrderCardPictures(p);
-            if (p < printInfo_.lastPage)
-                OrderCardPictures(p + 1);
-            Log("Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 2");
-            DoPrintPreview(true, "Printing");
-            StatusPrefix = "Printing Page #" + std::to_string(p);
-            StatusDisplay(StatusPrefix + ".");
+            DrawPageForJob(p, "Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 2");
             printengine::TPzPage* page = PageList().CurrentPagePtr();
             if (!page)
                 break;
-            if (!started) {
+            if (drawn == 0) {
                 jobSent_ = false;
                 if (!PageList().BeginPrintJob(*page, total))
                     return false;
-                started = true;
             }
             // A page whose drawing was cancelled still goes out as drawn so far.
-            if (!PageList().PrintJobPage(*page)) {
+            const bool printed = PageList().PrintJobPage(*page);
+            // Its pictures go before the next page's are made, and the memory
+            // they held goes back to the system.
+            PageList().ClearPages(false, true);
+            ReleaseFreeMemory();
+            if (!printed) {
                 PageList().EndPrintJob();
-                PageList().ClearPages(false, true);
                 return false;
             }
             ++drawn;
-            // Printed: its pictures go before the next page's are made, and the
-            // memory they held goes back to the system.
-            PageList().ClearPages(false, true);
-            ReleaseFreeMemory();
             if (CancelFlag)
                 break;
         }
         StatusDisplay("Sending completed print job to printer.");
         PageList().EndPrintJob();
     } catch (const std::exception& error) {
-        Log(std::string("TXCM_MainForm::DoPrintDocument: the job could not be sent: ") + error.what());
-        if (PzPrinter().GetPrinting())
-            PzPrinter().Abort();
+        AbandonJob(error);
         PageList().ClearPages(false, true);
         return false;
     }
-    PageList().ClearPages(false, true);
     if (drawn > 0 && jobSent_)
         pagesDone = drawn;
     return drawn == 0 || jobSent_;

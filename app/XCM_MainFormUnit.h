@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QToolButton>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -339,6 +340,10 @@ private:
     // Sends the page list's pages one at a time as one job, each drawn,
     // printed and released before the next; false when no job went out.
     bool StreamJob(int& pagesDone);
+    // Page of a job drawn in the preview, the pictures of the next page ordered ahead.
+    void DrawPageForJob(int page, const std::string& logText);
+    // A job that raised on its way out: logged, and aborted so the printer is free again.
+    void AbandonJob(const std::exception& error);
     std::unique_ptr<app::TCardPictureQueue> cardPictures_;
     std::set<int> picturesOrdered_; // pages whose card pictures are ordered
     bool streamingJob_ = false;     // a one-job run is drawing into an open job

@@ -669,17 +669,15 @@ void TPzGraphicObject::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& da
     auto* stored = dynamic_cast<platform::TBitmap*>(graphic_);
     if (!jpeg && !stored)
         return;
-    const TRect onDevice = canvas.LPtoDP(r);
-    const QSize device(std::abs(onDevice.Width()), std::abs(onDevice.Height()));
-    // The stored JPEG keeps its compressed bytes; it is decoded only here, at
-    // the smallest eighth that still covers the pixels it lands on.
-    const QImage image = jpeg ? jpeg->Decode(QSize(std::max(device.width(), 1), std::max(device.height(), 1)))
-                              : stored->Image();
+    // The stored JPEG keeps its compressed bytes; it is decoded only here.
+    const QImage image = jpeg ? jpeg->DecodeFor(canvas, r) : stored->Image();
     if (!IsPrinterCanvas(canvas)) {
         canvas.StretchDraw(r, platform::TBitmap(image));
         return;
     }
-    // The print file keeps a picture at the printer's resolution at most.
+    // The print file keeps a picture at twice the printer's resolution at most.
+    const TRect onDevice = canvas.LPtoDP(r);
+    const QSize device(std::abs(onDevice.Width()), std::abs(onDevice.Height()));
     if (device.isEmpty())
         return;
     std::optional<TPixelFormat> format;

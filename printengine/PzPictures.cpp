@@ -108,12 +108,15 @@ void TJPEGImage::Assign(const platform::TPersistent& source) {
     TGraphic::Assign(source);
 }
 
-void TJPEGImage::Draw(platform::TCanvas& canvas, const platform::TRect& rect) const {
-    // A photo drawn smaller than it is (a card on a page) is decoded at the
-    // smallest eighth that still covers the device pixels it lands on: most of
-    // the decoding work is saved and the stretch below does the rest.
+QImage TJPEGImage::DecodeFor(const platform::TCanvas& canvas, const platform::TRect& rect) const {
+    // A photo drawn smaller than it is (a card on a page) saves most of the
+    // decoding work; the stretch onto the rectangle does the rest.
     const platform::TRect onDevice = canvas.LPtoDP(rect);
-    QImage image = Decode(QSize(std::abs(onDevice.Width()), std::abs(onDevice.Height())));
+    return Decode(QSize(std::max(std::abs(onDevice.Width()), 1), std::max(std::abs(onDevice.Height()), 1)));
+}
+
+void TJPEGImage::Draw(platform::TCanvas& canvas, const platform::TRect& rect) const {
+    QImage image = DecodeFor(canvas, rect);
     if (image.isNull())
         return;
     canvas.StretchDIBits(rect.Left, rect.Top, rect.Width(), rect.Height(), 0, 0, image.width(),

@@ -30,6 +30,9 @@ public:
     // empty or unreadable. A minimumSize lets the decoder scale down by eighths
     // while keeping at least that size.
     QImage Decode(QSize minimumSize = {}) const;
+    // Decoded at the smallest eighth that still covers the device pixels rect
+    // (logical units of the canvas) lands on.
+    QImage DecodeFor(const platform::TCanvas& canvas, const platform::TRect& rect) const;
 
     // From a TJPEGImage: shares its bytes. From a bitmap or another picture:
     // compresses its pixels (quality 90).

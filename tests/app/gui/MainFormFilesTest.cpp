@@ -210,7 +210,7 @@ TEST_F(MainFormFiles, SettingsComeBackInAFreshWindowWithItsPlacement) {
     form = NewForm();
     EXPECT_TRUE(form->LoadConfig());
     ExpectValues(ChangedSettings);
-    EXPECT_EQ(form->Window()->geometry().size(), QSize(760, 620));
+    EXPECT_EQ(form->Window()->geometry(), QRect(40, 50, 760, 620));
     EXPECT_EQ(form->ComboBoxPrinterList->GetStyle(), TComboBoxStyle::csDropDownList);
     EXPECT_FALSE(form->LoadingFlag);
     EXPECT_TRUE(Messages().empty());

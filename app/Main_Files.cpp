@@ -572,8 +572,7 @@ std::string TXCM_MainForm::TemplateDisplayName(const std::string& file) {
 bool TXCM_MainForm::CardStockTemplateFile(const std::string& name, std::string& file) {
     // The name comes from the list or from a project file: it may only name a
     // file in the templates folder.
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
-        name.find("..") != std::string::npos) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
         ShowUserMessage("The card stock template name \"" + name +
                         "\" is not a plain file name; no template was loaded.");
         return false;

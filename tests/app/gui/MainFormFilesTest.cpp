@@ -366,13 +366,17 @@ TEST_F(MainFormFiles, TemplateNamedByAProjectIsOnlyAFileOfTheTemplatesFolder) {
     testsupport::WriteFile(Cfg("Wide.ini"), "[XCM_CardStock]\r\nZQSpinEditCountH.Value=9\r\n");
     testsupport::WriteFile(Cfg("CardStockTemplates/sub/Wide.ini"),
                            "[XCM_CardStock]\r\nZQSpinEditCountH.Value=9\r\n");
+    // A name that is a plain file name is loaded, dots and all.
+    testsupport::WriteFile(Cfg("CardStockTemplates/Wide..v2.ini"),
+                           "[XCM_CardStock]\r\nZQSpinEditCountH.Value=4\r\n");
     struct Case {
         const char* name;
         const char* message; // part of the message shown, or empty for none
     };
     for (const Case& c : {Case{"Custom", ""}, Case{"Gone", "Gone.ini\" does not exist"},
                           Case{"../Wide", "not a plain file name"}, Case{"sub/Wide", "not a plain file name"},
-                          Case{"sub\\Wide", "not a plain file name"}, Case{"..", "not a plain file name"}}) {
+                          Case{"sub\\Wide", "not a plain file name"}, Case{"..", "not a plain file name"},
+                          Case{"Wide..v2", ""}}) {
         SCOPED_TRACE(c.name);
         form = NewForm();
         interaction->Calls.clear();
@@ -384,8 +388,9 @@ TEST_F(MainFormFiles, TemplateNamedByAProjectIsOnlyAFileOfTheTemplatesFolder) {
 
         EXPECT_TRUE(form->LoadProject(job));
         EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "2");
-        EXPECT_EQ(Value("ZQSpinEditCountH.Value"), "5");
-        EXPECT_EQ(form->CardStockTemplatePath, "");
+        const bool loads = std::string(c.name) == "Wide..v2";
+        EXPECT_EQ(Value("ZQSpinEditCountH.Value"), loads ? "4" : "5");
+        EXPECT_EQ(form->CardStockTemplatePath, loads ? Cfg("CardStockTemplates/Wide..v2.ini").string() : "");
         if (*c.message) {
             ASSERT_EQ(Messages().size(), 1u);
             EXPECT_NE(Messages()[0].find(c.message), std::string::npos) << Messages()[0];

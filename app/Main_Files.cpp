@@ -5,6 +5,7 @@
 #include "app/XCM_MainFormUnit.h"
 
 #include "DebugLibrary/KtDebug.h"
+#include "Utils/KtUtils.h"
 #include "Utils/widgets/KtComboUtils.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
@@ -636,7 +637,10 @@ void TXCM_MainForm::FillProjectMenuItems(KtConfigEntryManager& scanner, TMenuIte
         if (!entry)
             break;
         auto* item = new TMenuItem(this);
-        item->SetCaption(entry->GetDisplayName());
+        // A '&' in a file name is shown, not taken as the item's shortcut mark.
+        std::string caption = entry->GetDisplayName();
+        KT_StringReplaceAll(caption, "&", "&&", false);
+        item->SetCaption(caption);
         item->SetTag(i);
         item->SetHint(entry->GetFilePath());
         item->SetImageIndex(imageIndex);

@@ -428,7 +428,7 @@ TEST_F(MainFormFiles, AProjectThatCannotBeReadChangesNothing) {
 
 TEST_F(MainFormFiles, ProjectsMenuListsSavedProjectsWithTheirSubfolders) {
     for (const char* name : {"Projects/A/Plan.ini", "Projects/B/Plan.ini", "Projects/Wedding.ini",
-                             "Projects/Old/Retired.ini", "Projects/notes.txt"})
+                             "Projects/Old/Retired.ini", "Projects/notes.txt", "Projects/Tom & Jerry.ini"})
         testsupport::WriteFile(Cfg(name), "[XCM_Project]\r\nZQSpinEditCopies.Value=2\r\n");
     const Lines fixedItems = {"&New Project",    "&Open Project..",    "-", "&Close Project", "-",
                               "&Save Project..", "Save Project &As..", "-"};
@@ -442,10 +442,10 @@ TEST_F(MainFormFiles, ProjectsMenuListsSavedProjectsWithTheirSubfolders) {
     form->RebuildProjectsMenu();
     EXPECT_EQ(form->DynamicProjectItemTemp, nullptr);
     TMenuItem* menu = form->ItemRecentProjects;
-    EXPECT_EQ(Captions(menu), expected({"Wedding", "A/Plan", "B/Plan"}));
+    EXPECT_EQ(Captions(menu), expected({"Tom && Jerry", "Wedding", "A/Plan", "B/Plan"}));
     TMenuItem* planB = menu->Items(menu->Count() - 1);
     EXPECT_EQ(planB->GetHint(), Cfg("Projects/B/Plan.ini").string());
-    EXPECT_EQ(planB->GetTag(), 2);
+    EXPECT_EQ(planB->GetTag(), 3);
 
     planB->Click();
     EXPECT_EQ(form->ProjectPath, Cfg("Projects/B/Plan.ini").string());
@@ -453,7 +453,7 @@ TEST_F(MainFormFiles, ProjectsMenuListsSavedProjectsWithTheirSubfolders) {
 
     // A save lists the new project at once.
     ASSERT_TRUE(form->SaveProject(Cfg("Projects/A/Party.final.ini").string()));
-    EXPECT_EQ(Captions(menu), expected({"Wedding", "A/Party.final", "A/Plan", "B/Plan"}));
+    EXPECT_EQ(Captions(menu), expected({"Tom && Jerry", "Wedding", "A/Party.final", "A/Plan", "B/Plan"}));
 
     // An item whose entry is gone loads nothing.
     planB = menu->Items(menu->Count() - 1);

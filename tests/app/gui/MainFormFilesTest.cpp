@@ -304,13 +304,25 @@ TEST_F(MainFormFiles, AFailedSaveSaysSoAndLosesNothing) {
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_NE(Messages()[1].find(missing + "Job.ini"), std::string::npos) << Messages()[1];
 
+    // A file too large to be read back is not written either.
+    const std::string before = testsupport::ReadFile(Cfg("Projects/Job.ini"));
+    std::string images;
+    while (images.size() <= 1024 * 1024)
+        images += "/pictures/a long folder name/and a long picture name " + std::to_string(images.size()) +
+                  ".jpg\r\n";
+    SetValue("RichEditImageFilesStart.Lines", images);
+    EXPECT_FALSE(form->SaveProject(Cfg("Projects/Job.ini").string()));
+    EXPECT_EQ(testsupport::ReadFile(Cfg("Projects/Job.ini")), before);
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_NE(Messages()[2].find("larger than 1 MiB"), std::string::npos) << Messages()[2];
+
     SetValue("ZQSpinEditCountH.Value", "3");
     ASSERT_TRUE(form->CardStockChangedFlag);
     EXPECT_FALSE(form->SaveCardStockTemplate(missing + "Wide.ini"));
     EXPECT_TRUE(form->CardStockChangedFlag);
     EXPECT_EQ(form->ComboBoxCardStockTemplate->GetText(), "Custom");
     EXPECT_EQ(form->CardStockTemplatePath, "");
-    EXPECT_EQ(Messages().size(), 3u);
+    EXPECT_EQ(Messages().size(), 4u);
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
@@ -659,4 +671,15 @@ TEST_F(MainFormFiles, CardStockQuestionAnswers) {
         EXPECT_EQ(TemplateItems(), c.items);
         EXPECT_EQ(form->CardStockChangedFlag, !c.file.has_value());
     }
+}
+
+TEST_F(MainFormFiles, ImageListWithAwkwardPathsComesBackAsItWas) {
+    const std::string images =
+        "/p/a=b.jpg\r\n  /p/leading blank.jpg\r\n/p/quote\"d.jpg\r\n/p/semi;colon.jpg\r\n"
+        "[/p/bracket].jpg\r\n/p/\xC3\xBCnicode.jpg\r\n\r\n/p/after an empty line.jpg\r\n";
+    SetValue("RichEditImageFilesStart.Lines", images);
+    ASSERT_TRUE(form->SaveConfig());
+    form = NewForm();
+    ASSERT_TRUE(form->LoadConfig());
+    EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), images);
 }

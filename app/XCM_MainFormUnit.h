@@ -35,6 +35,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class QObject;
 
@@ -177,6 +178,24 @@ public:
     void GotoPreviewPage(int page);
     // Whether the card stock has at least one card across and down.
     bool CardStockHasCards() const;
+    // Why the card stock gives no card to draw a picture on (no cards, a width
+    // or height of 0, or, withMargin, a margin that leaves no room); empty when
+    // it does.
+    std::string CardStockProblem(bool withMargin) const;
+    // Why a job would print nothing: the card stock's problem or an empty image list.
+    std::string NothingToPrintReason() const;
+    // The paper of the "Card Stock" tab in inches, turned as it is printed.
+    printengine::TPzSize CardStockPaperInches() const;
+    // Shows the outcome of a job in the status bar, where it stays until the
+    // person starts something else; said on standard error too while the
+    // window is not shown.
+    void ShowOutcome(const std::string& text);
+    const std::string& KeptStatus() const { return keptStatus_; }
+    // "2 pictures could not be read, the first ..." for the pictures of the
+    // last preview or job; empty when all were read whole.
+    std::string PictureProblemText() const;
+    // The run (copy) being printed when each copy is a job of its own.
+    int CurrentRun() const { return currentRun_; }
     void PzLabelPrinterDrawLabel(platform::TObject* sender, int labelNum, printengine::TPzValueRect& rect,
                                  printengine::TPzCanvas& canvas);
     // Shows the page list's current page in the preview.
@@ -241,6 +260,7 @@ public:
     platform::TLabel* LabelTotalFrames = nullptr;
     platform::TLabel* LabelTotalPages = nullptr;
     platform::TLabel* LabelWastedCards = nullptr;
+    platform::TLabel* LabelOffPage = nullptr; // "2 columns fall off the page"; empty when none do
     platform::TGroupBox* GroupBoxPrinterSelection = nullptr;
     platform::TComboBox* ComboBoxPrintQuality = nullptr;
     platform::TComboBox* ComboBoxPrinterList = nullptr;
@@ -351,5 +371,28 @@ private:
     std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
     std::unique_ptr<QObject> keyPreview_;
+
+    // What the person is told about the last preview or job.
+    struct TPictureProblem {
+        std::string path, reason;
+    };
+    std::string keptStatus_; // a job's outcome, kept until the person starts something else
+    std::vector<TPictureProblem> unreadable_, damaged_;
+    std::set<std::string> picturesNoted_; // paths already counted in this preview or job
+    std::string jobError_;                // why the last job did not go out
+    std::vector<std::string> pdfFiles_;   // files "Print to PDF" wrote in this job
+    int currentRun_ = 0;
+    void ResetPictureProblems();
+    void NotePicture(const std::string& path, const app::TCardPicture& picture);
+    void LogPictureProblems() const;
+    // After a job went out: where "Print to PDF" put it.
+    void NotePdfFile();
+    std::string PdfFilesText() const;
+    // A job that did not go out, told in a message box with the reason.
+    void TellJobRefused(const std::string& what);
+    // Draws the marker of cards off the paper onto the preview's page (not printed).
+    void MarkCardsOffPaper();
+    // The off-page text of the card stock as it is now.
+    std::string OffPageText() const;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once the destructor has begun
 };

@@ -214,7 +214,8 @@ struct CardPrintFidelity : testing::Test {
         const std::filesystem::path pdf = pdfDir / "Tessaly Job.pdf";
         std::filesystem::remove(pdf);
         form->ButtonPrintClick(form);
-        EXPECT_EQ(form->StatusBar->GetSimpleText(), "Finished Printing 1 Pages.");
+        EXPECT_EQ(form->StatusBar->GetSimpleText(),
+                  "Finished Printing 1 Pages. Saved as \"" + pdf.string() + "\".");
         // Only the part of the page from its corner to the last card is rendered.
         const int cards = static_cast<int>(job.photos.size());
         const double right = s.offsetX + (std::min(cards, s.across) - 1) * s.spaceH + s.width;

@@ -198,8 +198,10 @@ void TXCM_MainForm::ShowOutcome(const std::string& text) {
     }
 }
 
-void TXCM_MainForm::NotePdfFile() {
-    if (Printer().IsPdfPrinter() && !Printer().LastPdfFile().empty())
+void TXCM_MainForm::NoteJobSent() {
+    if (!Printer().IsPdfPrinter())
+        queueJobs_.push_back(Printer().LastJob());
+    else if (!Printer().LastPdfFile().empty())
         pdfFiles_.push_back(Printer().LastPdfFile());
 }
 
@@ -432,6 +434,7 @@ void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
     keptStatus_.clear();
     jobError_.clear();
     pdfFiles_.clear();
+    queueJobs_.clear();
     app::TFlagGuard printing(PrintingFlag, true);
     ApplyPrinterSettings(true);
     if (!SendJob({PageList().GetCurrentPage()})) {
@@ -439,7 +442,7 @@ void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
         TellJobRefused("The page could not be printed.");
         return;
     }
-    NotePdfFile();
+    NoteJobSent();
     if (!pdfFiles_.empty())
         ShowOutcome(PdfFilesText());
 }
@@ -450,6 +453,7 @@ void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     keptStatus_.clear();
     jobError_.clear();
     pdfFiles_.clear();
+    queueJobs_.clear();
     app::TFlagGuard testing(TestModeFlag, true);
     SetCardStockDetails();
     ApplyPrinterSettings(true);
@@ -474,7 +478,7 @@ void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
             ShowOutcome("The test page could not be printed.");
             TellJobRefused("The test page could not be printed.");
         } else {
-            NotePdfFile();
+            NoteJobSent();
             if (!pdfFiles_.empty())
                 ShowOutcome("Creating test page: Finished rendering. " + PdfFilesText());
         }
@@ -497,6 +501,11 @@ void TXCM_MainForm::DoPrintDocument() {
         return;
     StatusPrefix.clear();
     keptStatus_.clear();
+    ResetPictureProblems();
+    jobError_.clear();
+    pdfFiles_.clear();
+    queueJobs_.clear();
+    pagesSent_ = 0;
     if (const std::string reason = NothingToPrintReason(); !reason.empty() || printInfo_.pagesToPrint <= 0) {
         ShowOutcome(reason.empty() ? NoCardsText : reason);
         return;
@@ -507,13 +516,9 @@ void TXCM_MainForm::DoPrintDocument() {
     const int pageBefore = CurrentPage;
     int pagesDone = 0;
     bool failed = false, cancelled = false;
-    ResetPictureProblems();
-    jobError_.clear();
-    pdfFiles_.clear();
     {
         TBusyScope busy(*this);
         app::TFlagGuard printing(PrintingFlag, true);
-        pagesSent_ = 0;
         // With each copy as a job of its own the table holds one copy and the
         // range goes out once per copy, so no sheet mixes copies.
         for (int run = 0; run < printInfo_.runs && !failed && !CancelFlag; ++run) {
@@ -530,7 +535,7 @@ void TXCM_MainForm::DoPrintDocument() {
                         failed = !CancelFlag;
                         break;
                     }
-                    NotePdfFile();
+                    NoteJobSent();
                     ReleaseFreeMemory();
                     ++pagesDone;
                 }
@@ -538,7 +543,7 @@ void TXCM_MainForm::DoPrintDocument() {
                 const int before = pagesDone;
                 failed = !StreamJob(pagesDone);
                 if (!failed && pagesDone > before)
-                    NotePdfFile();
+                    NoteJobSent();
             }
         }
         cancelled = CancelFlag;

@@ -201,6 +201,8 @@ public:
     // Shows the page list's current page in the preview.
     void ShowPreviewPage();
     int PagesSent() const { return pagesSent_; }
+    // The print server's numbers of the jobs the last job routine sent, in order.
+    const std::vector<int>& QueueJobs() const { return queueJobs_; }
 
     // Printer choice.
     void FillPrinterList();
@@ -385,8 +387,9 @@ private:
     void ResetPictureProblems();
     void NotePicture(const std::string& path, const app::TCardPicture& picture);
     void LogPictureProblems() const;
-    // After a job went out: where "Print to PDF" put it.
-    void NotePdfFile();
+    std::vector<int> queueJobs_; // the print server's numbers of the jobs of this job routine
+    // After a job went out: where "Print to PDF" put it, or the server's job number.
+    void NoteJobSent();
     std::string PdfFilesText() const;
     // A job that did not go out, told in a message box with the reason.
     void TellJobRefused(const std::string& what);

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 using namespace platform;
@@ -62,7 +63,9 @@ template <class TProblem>
 std::string ProblemText(const std::vector<TProblem>& problems, const char* one, const char* many) {
     if (problems.empty())
         return {};
-    const std::string first = "\"" + problems.front().path + "\": " + problems.front().reason + ".";
+    // The file's name keeps the line short; the log has the whole path.
+    const std::string name = std::filesystem::path(problems.front().path).filename().string();
+    const std::string first = "\"" + name + "\": " + problems.front().reason + ".";
     if (problems.size() == 1)
         return std::string("1 picture ") + one + ": " + first;
     return std::to_string(problems.size()) + " pictures " + many + ", the first " + first;
@@ -563,8 +566,9 @@ void TXCM_MainForm::DoPrintDocument() {
         text = "Printing cancelled after " + pages + " pages.";
     else
         text = "Finished Printing " + pages + " Pages.";
-    Append(text, PdfFilesText());
+    // What went wrong first, where the file went last: a long line is cut at its end.
     Append(text, PictureProblemText());
+    Append(text, PdfFilesText());
     LogPictureProblems();
     ShowOutcome(text);
     if (failed)

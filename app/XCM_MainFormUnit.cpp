@@ -488,9 +488,9 @@ void TXCM_MainForm::CreatePrintInformation(TWinControl* column) {
         add("Cards Wasted", "LabelWastedCards", "Spaces on the last sheed that are left blank");
     LabelOffPage = Make<TLabel>(g, "LabelOffPage");
     LabelOffPage->SetCaption("");
-    LabelOffPage->SetWordWrap(true);
     LabelOffPage->Widget()->setStyleSheet("QLabel { color: #c00000; font-weight: bold; }");
-    info->addWidget(LabelOffPage->Widget(), 2, 0, 1, c, Qt::AlignHCenter);
+    LabelOffPage->Label()->setAlignment(Qt::AlignCenter);
+    info->addWidget(LabelOffPage->Widget(), 2, 0, 1, c);
 
     GroupBoxPrinterSelection = Make<TGroupBox>(column, "GroupBoxPrinterSelection");
     GroupBoxPrinterSelection->SetText(" Printer Selection ");
@@ -948,6 +948,8 @@ void TXCM_MainForm::AdvancedModeItemClick(TObject*) {
 
 void TXCM_MainForm::StatusDisplay(const std::string& text) {
     StatusBar->SetSimpleText(text);
+    // The whole of a text too long for the bar.
+    StatusBar->Widget()->setToolTip(QString::fromStdString(text));
     if (KtDebug::IsEnabled())
         debugout() << text;
 }

@@ -170,9 +170,9 @@ TEST_F(CardOutcome, PicturesThatCannotBeReadAreNamedAfterAPreviewAndAJob) {
     testsupport::WriteFile(cut, jpeg.substr(0, jpeg.size() * 2 / 3));
     SetList(missing + "\n" + Picture(0) + "\n" + corrupt + "\n" + cut + "\n" + missing + "\n");
 
-    const std::string problems = "2 pictures could not be read, the first \"" + missing +
-                                 "\": file not found. 1 picture was read only in part: \"" + cut +
-                                 "\": Premature end of JPEG file.";
+    const std::string problems =
+        "2 pictures could not be read, the first \"missing.jpg\": file not found. 1 picture was read only "
+        "in part: \"cut.jpg\": Premature end of JPEG file.";
     form->ButtonPreviewClick(form);
     EXPECT_EQ(Status(), problems);
     // The cards stay, empty, with their cut marks: five cards, two pictures.
@@ -183,7 +183,9 @@ TEST_F(CardOutcome, PicturesThatCannotBeReadAreNamedAfterAPreviewAndAJob) {
     testing::internal::CaptureStderr();
     form->DoPrintDocument();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Status(), "Finished Printing 1 Pages. Saved as \"" + Pdf("Tessaly Job") + "\". " + problems);
+    EXPECT_EQ(Status(),
+              "Finished Printing 1 Pages. " + problems + " Saved as \"" + Pdf("Tessaly Job") + "\".");
+    EXPECT_EQ(form->StatusBar->Widget()->toolTip().toStdString(), Status());
     // Without a shown window every picture is said on standard error.
     for (const std::string& path : {missing, corrupt, cut})
         EXPECT_NE(said.find(path), std::string::npos) << path;

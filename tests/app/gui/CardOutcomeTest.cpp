@@ -403,3 +403,27 @@ TEST_F(CardOutcome, MenuSeparatorsShowNoTextAndRoundCardsKeepTheirCutMarks) {
         }
     EXPECT_TRUE(grey);
 }
+
+TEST_F(CardOutcome, EveryChangeOfWhereCardsGoMarksThePreviewForRedrawing) {
+    const std::pair<const char*, std::function<void(TXCM_MainForm&)>> changes[] = {
+        {"margin as percentage", [](TXCM_MainForm& f) { f.CheckBoxMarginAsPercent->SetChecked(false); }},
+        {"margin", [](TXCM_MainForm& f) { f.ZQSpinEditOverallIndent->SetValue(20); }},
+        {"border", [](TXCM_MainForm& f) { f.ZQSpinEditBorder->SetValue(3); }},
+        {"cut marks", [](TXCM_MainForm& f) { f.CheckBoxPrintCrops->SetChecked(false); }},
+        {"resizing",
+         [](TXCM_MainForm& f) {
+             f.ComboBoxImageResizing->SetItemIndex(0);
+             f.OnPrintOptionsChange(f.ComboBoxImageResizing);
+         }},
+        {"auto-rotate", [](TXCM_MainForm& f) { f.CheckBoxAutoRotateStillImageStart->SetChecked(false); }},
+        {"card width", [](TXCM_MainForm& f) { f.ZQSpinEditLabelWidth->SetValue(80); }},
+        {"copies as jobs", [](TXCM_MainForm& f) { f.CheckBoxCopiesAsJobs->SetChecked(false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        form->ButtonPreviewClick(form);
+        ASSERT_FALSE(form->NeedsRedrawFlag);
+        change(*form);
+        EXPECT_TRUE(form->NeedsRedrawFlag);
+    }
+}

@@ -49,10 +49,7 @@ struct CardOutcome : testing::Test {
         form->ZQSpinEditCopies->SetValue(1);
         form->ZQSpinEditBorder->SetValue(0);
         form->CheckBoxPrintCrops->SetChecked(true);
-        const auto& names = Printer().Printers();
-        const int pdf =
-            static_cast<int>(std::find(names.begin(), names.end(), PrintToPdfName) - names.begin());
-        form->ComboBoxPrinterList->SetItemIndex(pdf + 1);
+        ChoosePdfPrinter(*form);
         form->ReadyFlag = true;
         SetPictures(10);
     }

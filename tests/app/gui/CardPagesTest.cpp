@@ -58,10 +58,7 @@ struct CardPages : testing::Test {
         form->ZQSpinEditBorder->SetValue(0);
         form->CheckBoxPrintCrops->SetChecked(false);
         form->ComboBoxImageResizing->SetItemIndex(2);
-        const auto& names = Printer().Printers();
-        const int pdf =
-            static_cast<int>(std::find(names.begin(), names.end(), PrintToPdfName) - names.begin());
-        form->ComboBoxPrinterList->SetItemIndex(pdf + 1);
+        ChoosePdfPrinter(*form);
         form->ReadyFlag = true;
         // Ten pictures of six kinds, each in four flat quadrants.
         const QImage picture = imagesamples::Quadrants(120, 80);

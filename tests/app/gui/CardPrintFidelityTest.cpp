@@ -185,10 +185,7 @@ struct CardPrintFidelity : testing::Test {
         form->ZQSpinEditBorder->SetValue(0);
         form->CheckBoxPrintCrops->SetChecked(false);
         form->CheckBoxPrintAsOneJob->SetChecked(true);
-        const auto& names = Printer().Printers();
-        const int pdf =
-            static_cast<int>(std::find(names.begin(), names.end(), PrintToPdfName) - names.begin());
-        form->ComboBoxPrinterList->SetItemIndex(pdf + 1);
+        ChoosePdfPrinter(*form);
         form->ReadyFlag = true;
     }
     ~CardPrintFidelity() override { unsetenv("TESSALY_PDF_DIR"); }

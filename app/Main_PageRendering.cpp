@@ -526,6 +526,8 @@ void TXCM_MainForm::DoPrintDocument() {
         // range goes out once per copy, so no sheet mixes copies.
         for (int run = 0; run < printInfo_.runs && !failed && !CancelFlag; ++run) {
             currentRun_ = run;
+            // The pictures of a page are ordered again for the next copy.
+            ForgetCardPictures();
             if (!CheckBoxPrintAsOneJob->GetChecked()) {
                 for (int p = printInfo_.firstPage; p <= printInfo_.lastPage && !CancelFlag; ++p) {
                     char title[32];

@@ -201,6 +201,13 @@ void TXCM_MainForm::ShowOutcome(const std::string& text) {
     }
 }
 
+void TXCM_MainForm::ResetJobReport() {
+    keptStatus_.clear();
+    jobError_.clear();
+    pdfFiles_.clear();
+    queueJobs_.clear();
+}
+
 void TXCM_MainForm::NoteJobSent() {
     if (!Printer().IsPdfPrinter())
         queueJobs_.push_back(Printer().LastJob());
@@ -434,10 +441,7 @@ void TXCM_MainForm::DrawPageForJob(int page, const std::string& logText) {
 void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
     if (Busy())
         return;
-    keptStatus_.clear();
-    jobError_.clear();
-    pdfFiles_.clear();
-    queueJobs_.clear();
+    ResetJobReport();
     app::TFlagGuard printing(PrintingFlag, true);
     ApplyPrinterSettings(true);
     if (!SendJob({PageList().GetCurrentPage()})) {
@@ -453,10 +457,7 @@ void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
 void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     if (Busy())
         return;
-    keptStatus_.clear();
-    jobError_.clear();
-    pdfFiles_.clear();
-    queueJobs_.clear();
+    ResetJobReport();
     app::TFlagGuard testing(TestModeFlag, true);
     SetCardStockDetails();
     ApplyPrinterSettings(true);
@@ -503,11 +504,8 @@ void TXCM_MainForm::DoPrintDocument() {
     if (Busy())
         return;
     StatusPrefix.clear();
-    keptStatus_.clear();
+    ResetJobReport();
     ResetPictureProblems();
-    jobError_.clear();
-    pdfFiles_.clear();
-    queueJobs_.clear();
     pagesSent_ = 0;
     if (const std::string reason = NothingToPrintReason(); !reason.empty() || printInfo_.pagesToPrint <= 0) {
         ShowOutcome(reason.empty() ? NoCardsText : reason);

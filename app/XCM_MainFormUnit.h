@@ -385,6 +385,8 @@ private:
     std::vector<std::string> pdfFiles_;   // files "Print to PDF" wrote in this job
     int currentRun_ = 0;
     void ResetPictureProblems();
+    // A new job starts: its outcome, reason, files and job numbers are forgotten.
+    void ResetJobReport();
     void NotePicture(const std::string& path, const app::TCardPicture& picture);
     void LogPictureProblems() const;
     std::vector<int> queueJobs_; // the print server's numbers of the jobs of this job routine

@@ -194,8 +194,6 @@ public:
     // "2 pictures could not be read, the first ..." for the pictures of the
     // last preview or job; empty when all were read whole.
     std::string PictureProblemText() const;
-    // The run (copy) being printed when each copy is a job of its own.
-    int CurrentRun() const { return currentRun_; }
     void PzLabelPrinterDrawLabel(platform::TObject* sender, int labelNum, printengine::TPzValueRect& rect,
                                  printengine::TPzCanvas& canvas);
     // Shows the page list's current page in the preview.

@@ -77,6 +77,8 @@ public:
     virtual void StretchDraw(long double x1, long double y1, long double x2, long double y2,
                              const platform::TGraphic& picture) = 0;
     virtual void RotateOut(long double x, long double y, const std::string& text) = 0;
+    // Draws on outside the card's shape from here on.
+    virtual void RemoveClip() {}
 };
 
 } // namespace app

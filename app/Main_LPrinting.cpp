@@ -32,6 +32,7 @@ void TXCM_MainForm::RecalcPrintInfo(TObject*) {
     input.cardsDown = ZQSpinEditCountV->GetValue();
     input.copies = ZQSpinEditCopies->GetValue();
     input.imageLines = app::CountImageFileLines(*RichEditImageFilesStart->GetLines());
+    input.copiesAsJobs = CheckBoxCopiesAsJobs->GetChecked();
     printInfo_ = app::ComputePrintInfo(input);
 
     // New page limits move values above them down, with their change events.
@@ -51,7 +52,9 @@ void TXCM_MainForm::RecalcPrintInfo(TObject*) {
     LabelTotalFrames->SetCaption(std::to_string(printInfo_.cardsToPrint));
     LabelTotalPages->SetCaption(std::to_string(printInfo_.pagesToPrint));
     LabelWastedCards->SetCaption(std::to_string(printInfo_.cardsWasted));
-    LabelPagesToPrint->SetCaption(app::PagesToPrintText(printInfo_.totalPages));
+    // Every run prints the table's pages once.
+    LabelPagesToPrint->SetCaption(app::PagesToPrintText(printInfo_.totalPages * printInfo_.runs));
+    LabelOffPage->SetCaption(OffPageText());
     ++recalcCount_;
     NeedsRedrawFlag = true;
 }
@@ -175,6 +178,7 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
             // Read, turned and cut for this card, most often ahead on a worker thread.
             const app::TCardPictureOrder order = CardPictureOrder(path, inner);
             picture = cardPictures_ ? cardPictures_->Take(order) : app::MakeCardPicture(order);
+            NotePicture(path, picture);
             if (picture.loaded) {
                 fitInput.pictureLoaded = true;
                 fitInput.pictureWidth = picture.width;
@@ -190,7 +194,7 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
     Stage("5");
     StatusDisplayWithPrefix("Rendering label " + std::to_string(labelNum) + " of " +
                             std::to_string(printInfo_.cardsPerPage) + " (copy " +
-                            std::to_string(virtualCard.GetCopyIndex() + 1) + ").");
+                            std::to_string(virtualCard.GetCopyIndex() + currentRun_ + 1) + ").");
     Stage("6");
 
     // The picture came cut to the part the fitting keeps.
@@ -226,6 +230,8 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
     if (CheckBoxPrintCrops->GetChecked()) {
         Stage("12");
         SetOutline(sink, 1, clGray, TPenStyle::psDash);
+        // The marks lie on the card's corners, which a round card's clip would cut away.
+        sink.RemoveClip();
         Stage("13");
         for (const app::TCutMark& mark : app::CutMarks(card))
             sink.Line(mark.x1, mark.y1, mark.x2, mark.y2);

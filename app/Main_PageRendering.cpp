@@ -6,7 +6,10 @@
 #include "DebugLibrary/KtDebug.h"
 #include "app/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/UserInteraction.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/ImageDecoders.h"
+#include "platform/gui/Printers.h"
 #include "platform/widgets/Forms.h"
 #include "printengine/PzFuncs.h"
 #include "printengine/visual/PzLabelPrinter.h"
@@ -14,6 +17,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <cstdio>
+#include <filesystem>
+#include <iostream>
 
 using namespace platform;
 using printengine::TPzMeasurement;
@@ -39,6 +44,7 @@ public:
     void RotateOut(long double x, long double y, const std::string& text) override {
         canvas_.RotateOut(x, y, 0, text, TPzMeasurement::pzUnits);
     }
+    void RemoveClip() override { canvas_.RemoveClipRgn(); }
 
 private:
     printengine::TPzCanvas& canvas_;
@@ -50,11 +56,178 @@ void Log(const std::string& text) {
 }
 
 const char* const NoCardsText = "The card stock holds no cards: nothing to preview or print.";
+const char* const EmptyListText = "The image list is empty: nothing to print.";
+
+// "1 picture could not be read: ..." or "3 pictures ..., the first ...".
+template <class TProblem>
+std::string ProblemText(const std::vector<TProblem>& problems, const char* one, const char* many) {
+    if (problems.empty())
+        return {};
+    // The file's name keeps the line short; the log has the whole path.
+    const std::string name = std::filesystem::path(problems.front().path).filename().string();
+    const std::string first = "\"" + name + "\": " + problems.front().reason + ".";
+    if (problems.size() == 1)
+        return std::string("1 picture ") + one + ": " + first;
+    return std::to_string(problems.size()) + " pictures " + many + ", the first " + first;
+}
+
+void Append(std::string& text, const std::string& more) {
+    if (!more.empty())
+        text += (text.empty() ? "" : " ") + more;
+}
 
 } // namespace
 
 bool TXCM_MainForm::CardStockHasCards() const {
     return Trunc(ZQSpinEditCountH->GetValue()) > 0 && Trunc(ZQSpinEditCountV->GetValue()) > 0;
+}
+
+std::string TXCM_MainForm::CardStockProblem(bool withMargin) const {
+    if (!CardStockHasCards())
+        return NoCardsText;
+    const auto u = static_cast<TPzMeasurement>(std::clamp(ComboBoxUnits->GetItemIndex(), 0, 5));
+    // Cards are drawn in whole hundredths of a millimetre.
+    const auto units = [u](controls::TZQSpinEdit* edit) {
+        return std::round(printengine::ToInches(edit->GetValue(), u) * 2540);
+    };
+    const long double width = units(ZQSpinEditLabelWidth), height = units(ZQSpinEditLabelHeight);
+    if (width < 1)
+        return "The label width is 0: nothing to preview or print.";
+    if (height < 1)
+        return "The label height is 0: nothing to preview or print.";
+    const app::TCardRect inner =
+        app::InnerRect({0, 0, width, height}, static_cast<int>(Trunc(ZQSpinEditOverallIndent->GetValue())),
+                       CheckBoxMarginAsPercent->GetChecked());
+    if (withMargin && inner.IsEmpty())
+        return "The margin leaves no room for a picture on the cards: nothing to preview or print.";
+    return {};
+}
+
+std::string TXCM_MainForm::NothingToPrintReason() const {
+    std::string reason = CardStockProblem(true);
+    if (reason.empty() && app::CountImageFileLines(*RichEditImageFilesStart->GetLines()) == 0)
+        reason = EmptyListText;
+    return reason;
+}
+
+printengine::TPzSize TXCM_MainForm::CardStockPaperInches() const {
+    using printengine::TPzPaperSize;
+    const auto u = static_cast<TPzMeasurement>(std::clamp(ComboBoxUnits->GetItemIndex(), 0, 5));
+    const int paper = ComboBoxPageSize->GetItemIndex();
+    if (paper == static_cast<int>(TPzPaperSize::Custom) || paper < 0)
+        // Custom pages take the width and height as they are, whatever the orientation.
+        return {printengine::ToInches(std::max(1.0, ZQSpinEditPaperWidth->GetValue()), u),
+                printengine::ToInches(std::max(1.0, ZQSpinEditPaperHeight->GetValue()), u)};
+    const printengine::TPzSize size = printengine::GetPaperSizeInch(static_cast<TPzPaperSize>(paper));
+    const long double small = std::min(size.Width, size.Height), large = std::max(size.Width, size.Height);
+    if (ComboBoxPageOrientation->GetItemIndex() == 1)
+        return {large, small};
+    return {small, large};
+}
+
+std::string TXCM_MainForm::OffPageText() const {
+    const auto u = static_cast<TPzMeasurement>(std::clamp(ComboBoxUnits->GetItemIndex(), 0, 5));
+    const auto in = [u](controls::TZQSpinEdit* edit) { return printengine::ToInches(edit->GetValue(), u); };
+    const printengine::TPzSize paper = CardStockPaperInches();
+    const int columns =
+        app::CardsOffPaper(static_cast<int>(Trunc(ZQSpinEditCountH->GetValue())), in(ZQSpinEditOffsetX),
+                           in(ZQSpinEditLabelWidth), in(ZQSpinEditSpaceH), paper.Width);
+    const int rows =
+        app::CardsOffPaper(static_cast<int>(Trunc(ZQSpinEditCountV->GetValue())), in(ZQSpinEditOffsetY),
+                           in(ZQSpinEditLabelHeight), in(ZQSpinEditSpaceV), paper.Height);
+    return app::OffPageText(columns, rows);
+}
+
+void TXCM_MainForm::MarkCardsOffPaper() {
+    const std::string text = OffPageText();
+    if (text.empty() || !PageList().CurrentPagePtr())
+        return;
+    // On the sheet's top left, in the preview only.
+    printengine::TPzCanvas& canvas = PzPreview->Canvas();
+    canvas.SaveCanvasProperties();
+    canvas.SetCoordsRelativeTo(printengine::TPzCoordsRelative::pzFromPage);
+    canvas.Font().SetColor(clRed);
+    canvas.Font().SetSize(20);
+    canvas.Font().SetStyle({TFontStyle::fsBold});
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    if (printengine::TPzBaseObject* marker =
+            canvas.TextOut(500, 500, "Cards off the page: " + text, TPzMeasurement::pzUnits))
+        marker->SetPrintable(false);
+    canvas.LoadCanvasProperties();
+}
+
+void TXCM_MainForm::ResetPictureProblems() {
+    unreadable_.clear();
+    damaged_.clear();
+    picturesNoted_.clear();
+}
+
+void TXCM_MainForm::NotePicture(const std::string& path, const app::TCardPicture& picture) {
+    // Each file once per preview or job, however many cards show it.
+    if (!picturesNoted_.insert(path).second)
+        return;
+    if (!picture.loaded) {
+        unreadable_.push_back({path, picture.error.empty() ? "unreadable" : picture.error});
+        return;
+    }
+    if (std::string warning = platform::ImageFileWarning(path); !warning.empty())
+        damaged_.push_back({path, warning});
+}
+
+std::string TXCM_MainForm::PictureProblemText() const {
+    std::string text = ProblemText(unreadable_, "could not be read", "could not be read");
+    Append(text, ProblemText(damaged_, "was read only in part", "were read only in part"));
+    return text;
+}
+
+void TXCM_MainForm::LogPictureProblems() const {
+    for (const TPictureProblem& problem : unreadable_)
+        Log("TXCM_MainForm: picture not read, its cards stay empty: \"" + problem.path +
+            "\": " + problem.reason);
+    for (const TPictureProblem& problem : damaged_)
+        Log("TXCM_MainForm: picture read only in part: \"" + problem.path + "\": " + problem.reason);
+}
+
+void TXCM_MainForm::ShowOutcome(const std::string& text) {
+    StatusDisplay(text);
+    keptStatus_ = text;
+    // Nobody sees the status bar of a window that is not shown.
+    if (!Window()->isVisible()) {
+        std::cerr << text << std::endl;
+        for (const TPictureProblem& problem : unreadable_)
+            std::cerr << "  not read: " << problem.path << ": " << problem.reason << std::endl;
+        for (const TPictureProblem& problem : damaged_)
+            std::cerr << "  read only in part: " << problem.path << ": " << problem.reason << std::endl;
+    }
+}
+
+void TXCM_MainForm::ResetJobReport() {
+    keptStatus_.clear();
+    jobError_.clear();
+    pdfFiles_.clear();
+    queueJobs_.clear();
+}
+
+void TXCM_MainForm::NoteJobSent() {
+    if (!Printer().IsPdfPrinter())
+        queueJobs_.push_back(Printer().LastJob());
+    else if (!Printer().LastPdfFile().empty())
+        pdfFiles_.push_back(Printer().LastPdfFile());
+}
+
+std::string TXCM_MainForm::PdfFilesText() const {
+    if (pdfFiles_.empty())
+        return {};
+    if (pdfFiles_.size() == 1)
+        return "Saved as \"" + pdfFiles_.front() + "\".";
+    return "Saved as " + std::to_string(pdfFiles_.size()) + " PDF files in \"" + PdfOutputFolder() + "\".";
+}
+
+void TXCM_MainForm::TellJobRefused(const std::string& what) {
+    // Without a reason the printer wrapper has told the person already.
+    if (jobError_.empty())
+        return;
+    UserInteraction().MessageBox(what + "\n\n" + jobError_, DefaultCaption(), MB_OK | MB_ICONERROR);
 }
 
 void TXCM_MainForm::SetUpPages() {
@@ -105,13 +278,10 @@ void TXCM_MainForm::SetCardStockDetails() {
     const int paper = ComboBoxPageSize->GetItemIndex();
     if (paper == static_cast<int>(TPzPaperSize::Custom) || paper < 0) {
         info->SetPaperSize(TPzPaperSize::Custom);
-        const printengine::TPzSize custom{
-            std::max(1.0L, static_cast<long double>(ZQSpinEditPaperWidth->GetValue())),
-            std::max(1.0L, static_cast<long double>(ZQSpinEditPaperHeight->GetValue()))};
-        info->SetPageExtent(u, custom);
+        const printengine::TPzSize inches = CardStockPaperInches();
+        info->SetPageExtent(TPzMeasurement::pzInches, inches);
         // Custom pages take the width and height as they are, whatever the orientation.
         PageList().SetOrientation(printengine::TPzOrientation::pzPortrait);
-        const printengine::TPzSize inches = info->GetPageExtent(TPzMeasurement::pzInches);
         PageList().SetPageSize(inches.Width, inches.Height, TPzMeasurement::pzInches);
     } else {
         const auto size = static_cast<TPzPaperSize>(paper);
@@ -165,9 +335,14 @@ bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
         PageList().SetCurrentPage(1);
     }
     Log("In TXCM_MainForm::DoPrintPreview 3");
-    if (cardsPerPage <= 0 || templateInfo_->GetNumLabelsHorz() <= 0 ||
-        templateInfo_->GetNumLabelsVert() <= 0) {
-        StatusDisplay(NoCardsText);
+    if (!PrintingFlag)
+        ResetPictureProblems();
+    std::string problem = CardStockProblem(true);
+    if (problem.empty() && (cardsPerPage <= 0 || templateInfo_->GetNumLabelsHorz() <= 0 ||
+                            templateInfo_->GetNumLabelsVert() <= 0))
+        problem = NoCardsText;
+    if (!problem.empty()) {
+        StatusDisplay(problem);
         ShowPreviewPage();
         return true;
     }
@@ -175,9 +350,16 @@ bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
     OrderCardPictures(CurrentPage);
     DrawLabels(cardsPerPage);
     Log("Done drawing labels.");
-    if (!PrintingFlag)
+    std::string status;
+    if (!PrintingFlag) {
         ForgetCardPictures();
-    StatusDisplay("");
+        MarkCardsOffPaper();
+        if (app::CountImageFileLines(*RichEditImageFilesStart->GetLines()) == 0)
+            status = EmptyListText;
+        Append(status, PictureProblemText());
+        LogPictureProblems();
+    }
+    StatusDisplay(status);
     NeedsRedrawFlag = false;
     ShowPreviewPage();
     Log("In TXCM_MainForm::DoPrintPreview LEAVING");
@@ -213,6 +395,7 @@ private:
 void TXCM_MainForm::ButtonPreviewClick(TObject*) {
     if (Busy())
         return;
+    keptStatus_.clear();
     TBusyScope busy(*this);
     Log("Calling DoPrintPreview from TXCM_MainForm::ButtonPreviewClick");
     DoPrintPreview(true, "Previewing");
@@ -237,6 +420,7 @@ bool TXCM_MainForm::SendJob(const std::vector<int>& pages) {
 }
 
 void TXCM_MainForm::AbandonJob(const std::exception& error) {
+    jobError_ = error.what();
     Log(std::string("TXCM_MainForm::DoPrintDocument: the job could not be sent: ") + error.what());
     if (PzPrinter().GetPrinting())
         PzPrinter().Abort();
@@ -257,15 +441,23 @@ void TXCM_MainForm::DrawPageForJob(int page, const std::string& logText) {
 void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
     if (Busy())
         return;
+    ResetJobReport();
     app::TFlagGuard printing(PrintingFlag, true);
     ApplyPrinterSettings(true);
-    if (!SendJob({PageList().GetCurrentPage()}))
-        StatusDisplay("The page could not be printed.");
+    if (!SendJob({PageList().GetCurrentPage()})) {
+        ShowOutcome("The page could not be printed.");
+        TellJobRefused("The page could not be printed.");
+        return;
+    }
+    NoteJobSent();
+    if (!pdfFiles_.empty())
+        ShowOutcome(PdfFilesText());
 }
 
 void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     if (Busy())
         return;
+    ResetJobReport();
     app::TFlagGuard testing(TestModeFlag, true);
     SetCardStockDetails();
     ApplyPrinterSettings(true);
@@ -275,8 +467,8 @@ void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     SlotBase = (CurrentPage - 1) * printInfo_.cardsPerPage;
     PageList().ClearPages(false, true);
     PageList().SetCurrentPage(1);
-    if (!CardStockHasCards()) {
-        StatusDisplay(NoCardsText);
+    if (const std::string problem = CardStockProblem(false); !problem.empty()) {
+        StatusDisplay(problem);
         ShowPreviewPage();
         return;
     }
@@ -286,8 +478,14 @@ void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
     ShowPreviewPage();
     {
         app::TFlagGuard printing(PrintingFlag, true);
-        if (!SendJob({1}))
-            StatusDisplay("The test page could not be printed.");
+        if (!SendJob({1})) {
+            ShowOutcome("The test page could not be printed.");
+            TellJobRefused("The test page could not be printed.");
+        } else {
+            NoteJobSent();
+            if (!pdfFiles_.empty())
+                ShowOutcome("Creating test page: Finished rendering. " + PdfFilesText());
+        }
     }
     NeedsRedrawFlag = true;
 }
@@ -306,51 +504,80 @@ void TXCM_MainForm::DoPrintDocument() {
     if (Busy())
         return;
     StatusPrefix.clear();
-    if (!CardStockHasCards() || printInfo_.pagesToPrint <= 0) {
-        StatusDisplay(NoCardsText);
+    ResetJobReport();
+    ResetPictureProblems();
+    pagesSent_ = 0;
+    if (const std::string reason = NothingToPrintReason(); !reason.empty() || printInfo_.pagesToPrint <= 0) {
+        ShowOutcome(reason.empty() ? NoCardsText : reason);
         return;
     }
     ApplyPrinterSettings(true);
     // The layout the pages will be drawn with, so the pictures ordered ahead fit its cards.
     SetCardStockDetails();
+    const int pageBefore = CurrentPage;
     int pagesDone = 0;
-    bool failed = false;
+    bool failed = false, cancelled = false;
     {
         TBusyScope busy(*this);
         app::TFlagGuard printing(PrintingFlag, true);
-        pagesSent_ = 0;
-        // The card slot table holds every copy already, so the range is printed
-        // once whether or not each copy is asked as a job of its own.
-        if (!CheckBoxPrintAsOneJob->GetChecked()) {
-            for (int p = printInfo_.firstPage; p <= printInfo_.lastPage && !CancelFlag; ++p) {
-                char title[32];
-                std::snprintf(title, sizeof title, "Tessaly_P%03d", p);
-                PzPrinter().SetTitle(title);
-                // A page whose drawing is cancelled still goes out as drawn so far.
-                DrawPageForJob(p, "Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 1");
-                if (!SendJob({1})) {
-                    failed = true;
-                    break;
+        // With each copy as a job of its own the table holds one copy and the
+        // range goes out once per copy, so no sheet mixes copies.
+        for (int run = 0; run < printInfo_.runs && !failed && !CancelFlag; ++run) {
+            currentRun_ = run;
+            // The pictures of a page are ordered again for the next copy.
+            ForgetCardPictures();
+            if (!CheckBoxPrintAsOneJob->GetChecked()) {
+                for (int p = printInfo_.firstPage; p <= printInfo_.lastPage && !CancelFlag; ++p) {
+                    char title[32];
+                    std::snprintf(title, sizeof title, "Tessaly_P%03d", p);
+                    PzPrinter().SetTitle(title);
+                    // A page whose drawing is cancelled still goes out as drawn so far.
+                    DrawPageForJob(p, "Calling DoPrintPreview from TXCM_MainForm::DoPrintDocument - 1");
+                    if (!SendJob({1})) {
+                        // A job aborted by "CANCEL" was not refused.
+                        failed = !CancelFlag;
+                        break;
+                    }
+                    NoteJobSent();
+                    ReleaseFreeMemory();
+                    ++pagesDone;
                 }
-                ReleaseFreeMemory();
-                ++pagesDone;
+            } else {
+                const int before = pagesDone;
+                failed = !StreamJob(pagesDone);
+                if (!failed && pagesDone > before)
+                    NoteJobSent();
             }
-        } else {
-            failed = !StreamJob(pagesDone);
         }
+        cancelled = CancelFlag;
+        currentRun_ = 0;
         pagesSent_ = pagesDone;
         ForgetCardPictures();
     }
-    GotoPreviewPage(1);
+    // The page list holds the job's last page, or nothing after one job: the
+    // timer shows the page viewed before the job again.
+    NeedsRedrawFlag = true;
+    GotoPreviewPage(pageBefore);
+    const std::string pages = std::to_string(pagesDone);
+    std::string text;
     if (failed)
-        StatusDisplay("Printing stopped: the printer did not take the job. Finished Printing " +
-                      std::to_string(pagesDone) + " Pages.");
+        text = "Printing stopped: the printer did not take the job. Finished Printing " + pages + " Pages.";
+    else if (cancelled)
+        text = "Printing cancelled after " + pages + " pages.";
     else
-        StatusDisplay("Finished Printing " + std::to_string(pagesDone) + " Pages.");
+        text = "Finished Printing " + pages + " Pages.";
+    // What went wrong first, where the file went last: a long line is cut at its end.
+    Append(text, PictureProblemText());
+    Append(text, PdfFilesText());
+    LogPictureProblems();
+    ShowOutcome(text);
+    if (failed)
+        TellJobRefused("Printing stopped: the printer did not take the job after " + pages + " pages.");
     ShowPreviewPage();
 }
 
 bool TXCM_MainForm::StreamJob(int& pagesDone) {
+    // pagesDone grows by the pages of this job once it went out.
     // Each page is drawn, printed into the open job and let go before the
     // next, while the pictures of the next page are made on worker threads:
     // a deck of any size needs the memory of two pages.
@@ -393,13 +620,16 @@ bool TXCM_MainForm::StreamJob(int& pagesDone) {
         return false;
     }
     if (drawn > 0 && jobSent_)
-        pagesDone = drawn;
+        pagesDone += drawn;
     return drawn == 0 || jobSent_;
 }
 
 void TXCM_MainForm::ZQSpinEditCurrentPageViewChange(TObject*) {
     if (!Idle())
         return;
+    // The person turning the page starts something else; a job turning it does not.
+    if (!Busy())
+        keptStatus_.clear();
     GotoPreviewPage(static_cast<int>(Trunc(ZQSpinEditCurrentPageView->GetValue())));
 }
 
@@ -419,12 +649,17 @@ void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {
         return;
     }
     TimerDrawCurrent->SetEnabled(false);
-    StatusDisplay("Previewing Page #" + std::to_string(CurrentPage) + ".");
+    // A job's outcome stays in view while its pages are drawn again.
+    const std::string kept = keptStatus_;
+    if (kept.empty())
+        StatusDisplay("Previewing Page #" + std::to_string(CurrentPage) + ".");
     if (!NeedsRedrawFlag && LastDrawnPage == CurrentPage)
         return;
     Log("Calling DoPrintPreview from TXCM_MainForm::TimerDrawCurrentTimer");
     DoPrintPreview(true, "Previewing");
-    StatusDisplay("Previewed Page #" + std::to_string(CurrentPage) + ".");
+    std::string status = "Previewed Page #" + std::to_string(CurrentPage) + ".";
+    Append(status, StatusBar->GetSimpleText());
+    StatusDisplay(kept.empty() ? status : kept);
 }
 
 void TXCM_MainForm::FormCloseQuery(TObject*, bool& canClose) {

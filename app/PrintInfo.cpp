@@ -31,20 +31,22 @@ TPrintInfo ComputePrintInfo(const TPrintInfoInput& input) {
     if (info.copies <= 0)
         info.copies = 1;
     info.imageCount = input.imageLines > 0 ? input.imageLines : 1;
+    const int tableCopies = input.copiesAsJobs ? 1 : info.copies;
+    info.runs = input.copiesAsJobs ? info.copies : 1;
 
-    const long long cards = static_cast<long long>(info.copies) * info.imageCount;
+    const long long cards = static_cast<long long>(tableCopies) * info.imageCount;
     const long long slotTable = (cards + info.cardsPerPage - 1) / info.cardsPerPage * info.cardsPerPage;
     info.slotCount = static_cast<int>(slotTable);
     info.totalPages = info.slotCount / info.cardsPerPage;
 
     info.slotTable.assign(static_cast<size_t>(info.slotCount), VirtualCard());
-    for (int c = 0; c < info.copies; ++c)
+    for (int c = 0; c < tableCopies; ++c)
         for (int i = 0; i < info.imageCount; ++i)
             info.slotTable[static_cast<size_t>(c) * info.imageCount + i] = VirtualCard(c, i);
 
     ApplyPageRange(info, input.limitPages, input.startPage, input.endPage);
     info.cardsToPrint = info.imageCount * info.copies;
-    info.cardsWasted = info.totalPages * info.cardsPerPage - info.cardsToPrint;
+    info.cardsWasted = info.totalPages * info.cardsPerPage * info.runs - info.cardsToPrint;
     return info;
 }
 
@@ -65,11 +67,35 @@ void ApplyPageRange(TPrintInfo& info, bool limitPages, double startPage, double 
         if (info.firstPage > info.lastPage)
             info.lastPage = info.firstPage;
     }
-    info.pagesToPrint = info.lastPage - info.firstPage + 1;
+    info.pagesToPrint = (info.lastPage - info.firstPage + 1) * info.runs;
 }
 
 std::string PagesToPrintText(int totalPages) {
     return std::to_string(totalPages) + (totalPages > 1 ? " pages to print." : " page to print.");
+}
+
+int CardsOffPaper(int count, long double offset, long double size, long double pitch, long double paper) {
+    // A card ending within a hundredth of a millimetre of the edge still fits.
+    const long double slack = 0.01L / 25.4L;
+    int off = 0;
+    for (int i = 0; i < count; ++i)
+        if (offset + i * pitch + size > paper + slack)
+            ++off;
+    return off;
+}
+
+std::string OffPageText(int columns, int rows) {
+    auto part = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text;
+    if (columns > 0)
+        text = part(columns, "column", "columns");
+    if (rows > 0)
+        text += (text.empty() ? "" : " and ") + part(rows, "row", "rows");
+    if (text.empty())
+        return text;
+    return text + (columns + rows == 1 ? " falls off the page" : " fall off the page");
 }
 
 int CountImageFileLines(const platform::TStrings& lines) {

@@ -43,6 +43,9 @@ struct TPrintInfoInput {
     bool limitPages = false;
     double startPage = 1; // "Start at Page:"
     double endPage = 0;   // "End at Page:"; 0 prints to the last page
+    // "Each copy as dif job": the table holds one copy and the range is printed
+    // once per copy, so no sheet mixes copies.
+    bool copiesAsJobs = false;
 };
 
 // The counts and the table. Slot s holds card n (from 1) of page p (from 1)
@@ -50,14 +53,15 @@ struct TPrintInfoInput {
 struct TPrintInfo {
     int cardsPerPage = 0;
     int copies = 0;
+    int runs = 1;       // times the page range is printed: copies when each copy is a job of its own
     int imageCount = 0; // at least 1: an empty list still fills one card
     int slotCount = 0;  // a whole number of pages
-    int totalPages = 0;
+    int totalPages = 0; // pages of the table (of one run)
     int firstPage = 0;
     int lastPage = 0;
-    int pagesToPrint = 0;
-    int cardsToPrint = 0;
-    int cardsWasted = 0;
+    int pagesToPrint = 0; // sheets of all runs
+    int cardsToPrint = 0; // pictures x copies, whichever way the copies go
+    int cardsWasted = 0;  // blank positions on all sheets of all runs
     // The range spin edits' values after clamping to the job (as given when the
     // range is not limited).
     double startPageValue = 1;
@@ -73,6 +77,13 @@ void ApplyPageRange(TPrintInfo& info, bool limitPages, double startPage, double 
 
 // "3 pages to print." or "1 page to print."
 std::string PagesToPrintText(int totalPages);
+
+// How many of count cards in a line reach past the paper's edge: card i (from 0)
+// spans offset + i * pitch to that plus size; all lengths in inches.
+int CardsOffPaper(int count, long double offset, long double size, long double pitch, long double paper);
+// "2 columns fall off the page", "1 row falls off the page", "1 column and 2
+// rows fall off the page"; empty when nothing does.
+std::string OffPageText(int columns, int rows);
 
 // Lines are trimmed (bytes up to the blank); empty ones do not count.
 int CountImageFileLines(const platform::TStrings& lines);

@@ -3,6 +3,9 @@
 #include "DebugLibrary/KtDebug.h"
 #include "platform/core/SysUtils.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -12,12 +15,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -84,14 +89,35 @@ QVBoxLayout* ColumnOn(TWinControl* control, int margin = 0) {
     return column;
 }
 
+bool IsPagingKey(int key) {
+    return key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End;
+}
+
+// Controls that use the paging keys themselves: lists, spin edits, text.
+bool UsesPagingKeys(const QWidget* widget) {
+    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QAbstractItemView*>(widget) ||
+           qobject_cast<const QAbstractSlider*>(widget);
+}
+
 // Sees every key release of the window before its controls do; the release is
 // reported once, at the widget that receives it first, and never consumed.
+// Paging keys never reach a closed drop-down list, where they would pick
+// another item and so change a setting.
 class TKeyPreviewFilter : public QObject {
 public:
     explicit TKeyPreviewFilter(TXCM_MainForm* form) : form_(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* combo = qobject_cast<QComboBox*>(watched);
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // Home and End still move the caret in a list one can type into.
+            return combo && combo->window() == form_->Window() && IsPagingKey(key) &&
+                   (!combo->isEditable() || key == Qt::Key_PageUp || key == Qt::Key_PageDown);
+        }
         if (event->type() != QEvent::KeyRelease)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -461,6 +487,11 @@ void TXCM_MainForm::CreatePrintInformation(TWinControl* column) {
     LabelTotalPages = add("Pages to Print", "LabelTotalPages", "");
     LabelWastedCards =
         add("Cards Wasted", "LabelWastedCards", "Spaces on the last sheed that are left blank");
+    LabelOffPage = Make<TLabel>(g, "LabelOffPage");
+    LabelOffPage->SetCaption("");
+    LabelOffPage->Widget()->setStyleSheet("QLabel { color: #c00000; font-weight: bold; }");
+    LabelOffPage->Label()->setAlignment(Qt::AlignCenter);
+    info->addWidget(LabelOffPage->Widget(), 2, 0, 1, c);
 
     GroupBoxPrinterSelection = Make<TGroupBox>(column, "GroupBoxPrinterSelection");
     GroupBoxPrinterSelection->SetText(" Printer Selection ");
@@ -712,6 +743,8 @@ void TXCM_MainForm::BindEvents() {
                               ZQSpinEditOverallIndent, ZQSpinEditBorder})
         edit->OnChange = on(&TXCM_MainForm::OnPrintOptionsChange);
     ComboBoxImageResizing->OnChange = on(&TXCM_MainForm::OnPrintOptionsChange);
+    // The margin's unit changes where pictures go, so the preview is out of date.
+    CheckBoxMarginAsPercent->OnClick = on(&TXCM_MainForm::OnPrintOptionsChange);
     CheckBoxCopiesAsJobs->OnClick = on(&TXCM_MainForm::RecalcPrintInfo);
     ComboBoxPrintQuality->OnChange = on(&TXCM_MainForm::ComboBoxPrintQualityChange);
     ComboBoxPrinterList->OnChange = on(&TXCM_MainForm::ComboBoxPrinterListChange);
@@ -821,13 +854,22 @@ void TXCM_MainForm::SpeedButtonAddEndtImagesClick(TObject*) {}
 
 // Card stock
 
-void TXCM_MainForm::OnCardStockChanges(TObject*) {
+void TXCM_MainForm::OnCardStockChanges(TObject* sender) {
     if (!Idle() || InRecalcFlag)
         return;
     ComboBoxCardStockTemplate->SetItemIndex(0);
     CardStockChangedFlag = true;
     RecalcPrintInfo(this);
     UpdateCustomPaperControls();
+    // A new sheet is shown whole at once, and its cards are drawn again.
+    const bool paper = sender == ComboBoxPageSize || sender == ComboBoxPageOrientation ||
+                       sender == ZQSpinEditPaperWidth || sender == ZQSpinEditPaperHeight;
+    if (paper && !Busy()) {
+        SetCardStockDetails();
+        PzPreview->FitWholePage();
+        if (LastDrawnPage >= 1)
+            TimerDrawCurrent->SetEnabled(true);
+    }
 }
 
 void TXCM_MainForm::UpdateCustomPaperControls() {
@@ -853,6 +895,9 @@ void TXCM_MainForm::ComboBoxCardStockTemplateSelect(TObject*) {
 
 void TXCM_MainForm::FormKeyUp(TObject*, int& key, TShiftState) {
     if (PageControl->GetActivePage() != TabSheetPrinterOptions)
+        return;
+    // Keys a control uses itself do not page the preview as well.
+    if (UsesPagingKeys(QApplication::focusWidget()))
         return;
     TZQSpinEdit* page = ZQSpinEditCurrentPageView;
     const double cur = static_cast<double>(Trunc(page->GetValue()));
@@ -905,6 +950,8 @@ void TXCM_MainForm::AdvancedModeItemClick(TObject*) {
 
 void TXCM_MainForm::StatusDisplay(const std::string& text) {
     StatusBar->SetSimpleText(text);
+    // The whole of a text too long for the bar.
+    StatusBar->Widget()->setToolTip(QString::fromStdString(text));
     if (KtDebug::IsEnabled())
         debugout() << text;
 }
@@ -914,7 +961,9 @@ void TXCM_MainForm::StatusDisplayWithPrefix(const std::string& text) {
 }
 
 void TXCM_MainForm::ShowHint(TObject*) {
-    StatusDisplay(ApplicationHint());
+    // A job's outcome comes back once no hint is shown.
+    const std::string hint = ApplicationHint();
+    StatusDisplay(hint.empty() && !keptStatus_.empty() ? keptStatus_ : hint);
 }
 
 // Help menu

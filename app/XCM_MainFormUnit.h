@@ -36,6 +36,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class QObject;
 namespace storage {
@@ -215,11 +216,29 @@ public:
     void GotoPreviewPage(int page);
     // Whether the card stock has at least one card across and down.
     bool CardStockHasCards() const;
+    // Why the card stock gives no card to draw a picture on (no cards, a width
+    // or height of 0, or, withMargin, a margin that leaves no room); empty when
+    // it does.
+    std::string CardStockProblem(bool withMargin) const;
+    // Why a job would print nothing: the card stock's problem or an empty image list.
+    std::string NothingToPrintReason() const;
+    // The paper of the "Card Stock" tab in inches, turned as it is printed.
+    printengine::TPzSize CardStockPaperInches() const;
+    // Shows the outcome of a job in the status bar, where it stays until the
+    // person starts something else; said on standard error too while the
+    // window is not shown.
+    void ShowOutcome(const std::string& text);
+    const std::string& KeptStatus() const { return keptStatus_; }
+    // "2 pictures could not be read, the first ..." for the pictures of the
+    // last preview or job; empty when all were read whole.
+    std::string PictureProblemText() const;
     void PzLabelPrinterDrawLabel(platform::TObject* sender, int labelNum, printengine::TPzValueRect& rect,
                                  printengine::TPzCanvas& canvas);
     // Shows the page list's current page in the preview.
     void ShowPreviewPage();
     int PagesSent() const { return pagesSent_; }
+    // The print server's numbers of the jobs the last job routine sent, in order.
+    const std::vector<int>& QueueJobs() const { return queueJobs_; }
 
     // Printer choice.
     void FillPrinterList();
@@ -279,6 +298,7 @@ public:
     platform::TLabel* LabelTotalFrames = nullptr;
     platform::TLabel* LabelTotalPages = nullptr;
     platform::TLabel* LabelWastedCards = nullptr;
+    platform::TLabel* LabelOffPage = nullptr; // "2 columns fall off the page"; empty when none do
     platform::TGroupBox* GroupBoxPrinterSelection = nullptr;
     platform::TComboBox* ComboBoxPrintQuality = nullptr;
     platform::TComboBox* ComboBoxPrinterList = nullptr;
@@ -410,5 +430,31 @@ private:
     std::vector<platform::TMenuItem*> projectItems_; // the Projects menu's items of saved projects
     bool settingsUnread_ = false; // the settings file could not be read: kept aside before it is saved over
     std::unique_ptr<QObject> keyPreview_;
+
+    // What the person is told about the last preview or job.
+    struct TPictureProblem {
+        std::string path, reason;
+    };
+    std::string keptStatus_; // a job's outcome, kept until the person starts something else
+    std::vector<TPictureProblem> unreadable_, damaged_;
+    std::set<std::string> picturesNoted_; // paths already counted in this preview or job
+    std::string jobError_;                // why the last job did not go out
+    std::vector<std::string> pdfFiles_;   // files "Print to PDF" wrote in this job
+    int currentRun_ = 0;
+    void ResetPictureProblems();
+    // A new job starts: its outcome, reason, files and job numbers are forgotten.
+    void ResetJobReport();
+    void NotePicture(const std::string& path, const app::TCardPicture& picture);
+    void LogPictureProblems() const;
+    std::vector<int> queueJobs_; // the print server's numbers of the jobs of this job routine
+    // After a job went out: where "Print to PDF" put it, or the server's job number.
+    void NoteJobSent();
+    std::string PdfFilesText() const;
+    // A job that did not go out, told in a message box with the reason.
+    void TellJobRefused(const std::string& what);
+    // Draws the marker of cards off the paper onto the preview's page (not printed).
+    void MarkCardsOffPaper();
+    // The off-page text of the card stock as it is now.
+    std::string OffPageText() const;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once the destructor has begun
 };

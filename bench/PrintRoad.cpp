@@ -92,7 +92,8 @@ std::optional<double> RunPrintJob(const std::vector<std::string>& files, const s
         const double seconds = SecondsSince(start);
         const int pages = static_cast<int>((files.size() + 7) / 8);
         const std::string status = form.StatusBar->GetSimpleText();
-        if (status != "Finished Printing " + std::to_string(pages) + " Pages.") {
+        // "Print to PDF" adds where the file went.
+        if (status.rfind("Finished Printing " + std::to_string(pages) + " Pages.", 0) != 0) {
             std::fprintf(stderr, "the job did not finish: \"%s\"\n", status.c_str());
             return std::nullopt;
         }

@@ -53,4 +53,10 @@ TDecodedImage DecodeImageBytes(std::span<const unsigned char> bytes, TImageFileF
 // when it cannot be read.
 bool ReadImageFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
+// The damage a reader gets past in the picture at path (a JPEG cut short), or
+// empty. Cheap for a JPEG that ends as a whole one does (only its last bytes
+// are read); one that ends otherwise is decoded at its smallest to ask the
+// reader. Other formats are not looked at.
+std::string ImageFileWarning(const std::string& path);
+
 } // namespace platform

@@ -49,7 +49,8 @@ TMenuItem::~TMenuItem() {
 void TMenuItem::SetCaption(const std::string& value) {
     caption_ = value;
     action_->setSeparator(value == "-");
-    action_->setText(QString::fromStdString(value));
+    // Some styles draw a separator's text as a section title.
+    action_->setText(value == "-" ? QString() : QString::fromStdString(value));
 }
 
 bool TMenuItem::GetEnabled() const {

@@ -69,10 +69,25 @@ TEST(CardJobFailure, StopsAtTheFirstJobThatDoesNotGoOutAndSaysSo) {
         EXPECT_TRUE(fake->Sent.empty());
         EXPECT_FALSE(form->Busy());
         EXPECT_TRUE(form->ButtonPrint->GetEnabled());
-        // One job tried, not one per page.
+        // One job tried, not one per page, and told in one box: the printer
+        // wrapper's when no printer answers, else one with the server's reason.
         int unable = 0;
         for (const auto& call : scripted->Calls)
             unable += call.Text == "Unable to print... No Printer available.";
         EXPECT_LE(unable, 1);
+        ASSERT_EQ(scripted->Calls.size(), 1u);
+        if (unable == 0) {
+            EXPECT_EQ(scripted->Calls[0].Text.rfind(
+                          "Printing stopped: the printer did not take the job after 0 pages.\n\n", 0),
+                      0u)
+                << scripted->Calls[0].Text;
+            EXPECT_GT(scripted->Calls[0].Text.size(), 70u); // the reason follows
+        }
+        // The outcome stays when the preview is drawn again.
+        form->Show();
+        form->TimerDrawCurrentTimer(form);
+        EXPECT_FALSE(form->TimerDrawCurrent->GetEnabled());
+        EXPECT_EQ(form->StatusBar->GetSimpleText(),
+                  "Printing stopped: the printer did not take the job. Finished Printing 0 Pages.");
     }
 }

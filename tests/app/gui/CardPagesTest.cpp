@@ -58,10 +58,7 @@ struct CardPages : testing::Test {
         form->ZQSpinEditBorder->SetValue(0);
         form->CheckBoxPrintCrops->SetChecked(false);
         form->ComboBoxImageResizing->SetItemIndex(2);
-        const auto& names = Printer().Printers();
-        const int pdf =
-            static_cast<int>(std::find(names.begin(), names.end(), PrintToPdfName) - names.begin());
-        form->ComboBoxPrinterList->SetItemIndex(pdf + 1);
+        ChoosePdfPrinter(*form);
         form->ReadyFlag = true;
         // Ten pictures of six kinds, each in four flat quadrants.
         const QImage picture = imagesamples::Quadrants(120, 80);
@@ -132,14 +129,15 @@ TEST_F(CardPages, TenPicturesOnTwoByFourPreviewEightThenTwoAndSixEmptyOutlines) 
 TEST_F(CardPages, AllPagesAsOneJobOrOneJobPerPage) {
     form->CheckBoxPrintAsOneJob->SetChecked(true);
     form->DoPrintDocument();
-    EXPECT_EQ(Status(), "Finished Printing 2 Pages.");
+    EXPECT_EQ(Status(), "Finished Printing 2 Pages. Saved as \"" + Pdf("Tessaly Job").string() + "\".");
     EXPECT_EQ(testsupport::PdfPageSizes(Pdf("Tessaly Job")).size(), 2u);
     EXPECT_FALSE(form->Busy());
     EXPECT_FALSE(form->ButtonCancel->GetVisible());
 
     form->CheckBoxPrintAsOneJob->SetChecked(false);
     form->DoPrintDocument();
-    EXPECT_EQ(Status(), "Finished Printing 2 Pages.");
+    EXPECT_EQ(Status(),
+              "Finished Printing 2 Pages. Saved as 2 PDF files in \"" + pdfDir.Path().string() + "\".");
     EXPECT_EQ(testsupport::PdfPageSizes(Pdf("Tessaly_P001")).size(), 1u);
     EXPECT_EQ(testsupport::PdfPageSizes(Pdf("Tessaly_P002")).size(), 1u);
     EXPECT_EQ(form->PagesSent(), 2);
@@ -207,7 +205,8 @@ TEST_F(CardPages, CancelStopsAtTheNextCard) {
     // Pressed while the first card lets the window's events run.
     QTimer::singleShot(0, [this] { form->ButtonCancelClick(form); });
     form->DoPrintDocument();
-    EXPECT_EQ(Status(), "Finished Printing 1 Pages.");
+    EXPECT_EQ(Status(),
+              "Printing cancelled after 1 pages. Saved as \"" + Pdf("Tessaly Job").string() + "\".");
     EXPECT_EQ(testsupport::PdfPageSizes(Pdf("Tessaly Job")).size(), 1u);
     // The busy guard: nothing else starts while a job runs.
     form->PrintingFlag = true;
@@ -219,7 +218,7 @@ TEST_F(CardPages, CancelStopsAtTheNextCard) {
     form->PrintingFlag = false;
 }
 
-TEST_F(CardPages, CopiesComeOutCopiesTimesAndNoCardsPrintsNothing) {
+TEST_F(CardPages, EachCopyComesOutOnSheetsOfItsOwnAndNoCardsPrintsNothing) {
     form->ZQSpinEditCopies->SetValue(2);
     form->CheckBoxCopiesAsJobs->SetChecked(true);
     form->RichEditImageFilesStart->SetText((dir / "p0.jpg").string() + "\n" + (dir / "p1.png").string() +
@@ -227,8 +226,11 @@ TEST_F(CardPages, CopiesComeOutCopiesTimesAndNoCardsPrintsNothing) {
     form->RecalcPrintInfo(form);
     form->CheckBoxPrintAsOneJob->SetChecked(false);
     form->DoPrintDocument();
-    EXPECT_EQ(Status(), "Finished Printing 1 Pages.");
-    EXPECT_FALSE(std::filesystem::exists(Pdf("Tessaly_P001 (2)")));
+    // One page of three cards per copy, each copy a job of its own.
+    EXPECT_EQ(Status(),
+              "Finished Printing 2 Pages. Saved as 2 PDF files in \"" + pdfDir.Path().string() + "\".");
+    EXPECT_EQ(testsupport::PdfPageSizes(Pdf("Tessaly_P001 (2)")).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(Pdf("Tessaly_P001 (3)")));
     EXPECT_EQ(form->PrintInfo().cardsToPrint, 6);
 
     form->ZQSpinEditCountH->SetValue(0);
@@ -236,7 +238,8 @@ TEST_F(CardPages, CopiesComeOutCopiesTimesAndNoCardsPrintsNothing) {
     form->ButtonPreviewClick(form);
     EXPECT_EQ(Count(form->PageList().CurrentPagePtr()).pictures, 0);
     EXPECT_NE(Status().find("no cards"), std::string::npos);
-    std::filesystem::remove_all(pdfDir.Path() / "Tessaly_P001.pdf");
+    std::filesystem::remove(Pdf("Tessaly_P001"));
+    std::filesystem::remove(Pdf("Tessaly_P001 (2)"));
     form->DoPrintDocument();
     EXPECT_NE(Status().find("no cards"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(pdfDir.Path()));

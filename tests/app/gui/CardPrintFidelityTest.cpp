@@ -185,10 +185,7 @@ struct CardPrintFidelity : testing::Test {
         form->ZQSpinEditBorder->SetValue(0);
         form->CheckBoxPrintCrops->SetChecked(false);
         form->CheckBoxPrintAsOneJob->SetChecked(true);
-        const auto& names = Printer().Printers();
-        const int pdf =
-            static_cast<int>(std::find(names.begin(), names.end(), PrintToPdfName) - names.begin());
-        form->ComboBoxPrinterList->SetItemIndex(pdf + 1);
+        ChoosePdfPrinter(*form);
         form->ReadyFlag = true;
     }
     ~CardPrintFidelity() override { unsetenv("TESSALY_PDF_DIR"); }
@@ -214,7 +211,8 @@ struct CardPrintFidelity : testing::Test {
         const std::filesystem::path pdf = pdfDir / "Tessaly Job.pdf";
         std::filesystem::remove(pdf);
         form->ButtonPrintClick(form);
-        EXPECT_EQ(form->StatusBar->GetSimpleText(), "Finished Printing 1 Pages.");
+        EXPECT_EQ(form->StatusBar->GetSimpleText(),
+                  "Finished Printing 1 Pages. Saved as \"" + pdf.string() + "\".");
         // Only the part of the page from its corner to the last card is rendered.
         const int cards = static_cast<int>(job.photos.size());
         const double right = s.offsetX + (std::min(cards, s.across) - 1) * s.spaceH + s.width;

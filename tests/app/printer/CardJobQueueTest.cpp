@@ -63,9 +63,10 @@ TEST(CardJobQueue, CustomPaperQualityColourAndJobTitles) {
 
     form->CheckBoxPrintAsOneJob->SetChecked(false);
     form->DoPrintDocument();
-    const int last = Printer().LastJob();
-    const TCapturedJob first = WaitForCapturedJob(last - 1);
-    const TCapturedJob second = WaitForCapturedJob(last);
+    // The job numbers the window noted: other programs may print to the server meanwhile.
+    ASSERT_EQ(form->QueueJobs().size(), 2u);
+    const TCapturedJob first = WaitForCapturedJob(form->QueueJobs()[0]);
+    const TCapturedJob second = WaitForCapturedJob(form->QueueJobs()[1]);
     ASSERT_TRUE(first.Arrived && second.Arrived);
     EXPECT_EQ(first.Title, "Tessaly_P001");
     EXPECT_EQ(second.Title, "Tessaly_P002");

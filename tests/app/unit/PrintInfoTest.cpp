@@ -167,3 +167,67 @@ TEST(VirtualCard, NewCardIsBlank) {
     EXPECT_EQ(card.extraIndex, -1);
     EXPECT_EQ(card.used, 0);
 }
+
+TEST(PrintInfo, EachCopyAsAJobHoldsOneCopyAndPrintsTheRangeOncePerCopy) {
+    struct Case {
+        double copies;
+        bool asJobs, limit;
+        int runs, slots, totalPages, pagesToPrint, cardsToPrint, cardsWasted;
+    } cases[] = {
+        // 5 pictures on 2 x 2: one copy is 2 pages with 3 blanks.
+        {2, true, false, 2, 8, 2, 4, 10, 6},
+        {3, true, false, 3, 8, 2, 6, 15, 9},
+        {1, true, false, 1, 8, 2, 2, 5, 3},
+        // Pages 2 to 2 of each of two copies.
+        {2, true, true, 2, 8, 2, 2, 10, 6},
+        // Unticked: the copies share sheets.
+        {2, false, false, 1, 12, 3, 3, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "copies " << c.copies << ", as jobs " << c.asJobs);
+        TPrintInfoInput input = Grid(2, 2, c.copies, 5);
+        input.copiesAsJobs = c.asJobs;
+        input.limitPages = c.limit;
+        input.startPage = 2;
+        input.endPage = 2;
+        auto info = app::ComputePrintInfo(input);
+        EXPECT_EQ(info.runs, c.runs);
+        EXPECT_EQ(info.slotCount, c.slots);
+        EXPECT_EQ(info.totalPages, c.totalPages);
+        EXPECT_EQ(info.pagesToPrint, c.pagesToPrint);
+        EXPECT_EQ(info.cardsToPrint, c.cardsToPrint);
+        EXPECT_EQ(info.cardsWasted, c.cardsWasted);
+        // Every picture once per copy over the whole job, never copies x copies.
+        int cards = 0;
+        for (const auto& card : info.slotTable)
+            cards += !card.IsBlank();
+        EXPECT_EQ(cards * info.runs, c.cardsToPrint);
+        if (c.asJobs) {
+            for (const auto& card : info.slotTable)
+                EXPECT_LE(card.GetCopyIndex(), 0);
+        }
+    }
+}
+
+TEST(PrintInfo, CardsReachingPastThePaperAreCountedAndNamed) {
+    struct Case {
+        int count;
+        long double offset, size, pitch, paper;
+        int off;
+    } cases[] = {
+        {2, 0.4L, 3.5L, 3.7L, 8.27L, 0},                                      // 0.4..3.9, 4.1..7.6
+        {3, 0.4L, 3.5L, 3.7L, 8.27L, 1},                                      // the third ends at 11.3
+        {4, 0.4L, 3.5L, 3.7L, 8.27L, 2}, {2, 0.0L, 4.135L, 4.135L, 8.27L, 0}, // ends on the edge exactly
+        {1, 9.0L, 1.0L, 1.0L, 8.27L, 1},                                      // starts beyond the edge
+        {0, 9.0L, 1.0L, 1.0L, 8.27L, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::CardsOffPaper(c.count, c.offset, c.size, c.pitch, c.paper), c.off)
+            << c.count << " cards from " << static_cast<double>(c.offset);
+
+    EXPECT_EQ(app::OffPageText(0, 0), "");
+    EXPECT_EQ(app::OffPageText(1, 0), "1 column falls off the page");
+    EXPECT_EQ(app::OffPageText(2, 0), "2 columns fall off the page");
+    EXPECT_EQ(app::OffPageText(0, 1), "1 row falls off the page");
+    EXPECT_EQ(app::OffPageText(1, 3), "1 column and 3 rows fall off the page");
+}

@@ -63,11 +63,19 @@ HiveLine Classify(std::string_view raw) {
     return line;
 }
 
-// The hive's lines (LF or CR LF), without their line ends. Nothing when the
-// hive has no file; an unreadable one (a pipe, a folder, too large) counts as
-// missing for reading and refuses writing.
+// The lines of a hive's file (LF or CR LF), without their line ends; none for
+// a missing file. Nothing when the hive has no file name or cannot be read
+// (a pipe, a folder, too large): reading finds nothing there, and writing
+// never replaces it.
 std::optional<std::vector<std::string>> ReadHive(const std::string& file) {
-    std::optional<std::string> bytes = platform::ReadRegularFile(file, maxHiveBytes);
+    std::optional<std::string> bytes;
+    try {
+        if (file.empty())
+            return std::nullopt;
+        bytes = platform::ReadRegularFile(file, maxHiveBytes);
+    } catch (const platform::EFOpenError&) {
+        return std::nullopt;
+    }
     std::vector<std::string> lines;
     if (!bytes)
         return lines;
@@ -111,15 +119,9 @@ KeyBlock FindKey(const std::vector<std::string>& lines, const std::string& wante
 // Walks the key's value lines; onValue returns true to stop.
 template <typename OnValue>
 bool FindInHive(KtRegistryRoot root, const std::string& keyPath, OnValue onValue) {
-    std::string file = KT_System().RegistryHiveFile(root);
-    if (file.empty())
+    std::optional<std::vector<std::string>> lines = ReadHive(KT_System().RegistryHiveFile(root));
+    if (!lines)
         return false;
-    std::optional<std::vector<std::string>> lines;
-    try {
-        lines = ReadHive(file);
-    } catch (const platform::EFOpenError&) {
-        return false;
-    }
     KeyBlock block = FindKey(*lines, CanonicalKey(keyPath));
     if (!block.found)
         return false;
@@ -164,21 +166,14 @@ bool WriteHive(const std::string& file, const std::vector<std::string>& lines) {
     return true;
 }
 
-// The user's hive file with its lines, or nothing when it cannot be written:
-// the machine's hive is read only.
+// Edits the user's hive and writes it back; false when it cannot be read or
+// written or the edit refuses. The machine's hive is read only.
 template <typename Edit> bool EditUserHive(KtRegistryRoot root, Edit edit) {
     if (root != KtRegistryRoot::CurrentUser)
         return false;
-    std::string file = KT_System().RegistryHiveFile(root);
-    if (file.empty())
-        return false;
-    std::optional<std::vector<std::string>> lines;
-    try {
-        lines = ReadHive(file);
-    } catch (const platform::EFOpenError&) {
-        return false; // never replace a hive we could not read
-    }
-    return edit(*lines) && WriteHive(file, *lines);
+    const std::string file = KT_System().RegistryHiveFile(root);
+    std::optional<std::vector<std::string>> lines = ReadHive(file);
+    return lines && edit(*lines) && WriteHive(file, *lines);
 }
 
 } // namespace

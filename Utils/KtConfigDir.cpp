@@ -5,16 +5,28 @@
 #include "Utils/KtUtils.h"
 #include "Utils/KtUtilsWin.h"
 
+#include "platform/core/ProfileFile.h"
+#include "platform/core/SysUtils.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
 
-// A key file is a few lines a person typed; anything past this is not read.
-constexpr std::streamsize maxKeyFileBytes = 1 << 20;
+// A key file is a few lines a person typed; a larger one is not read.
+constexpr std::size_t maxKeyFileBytes = 1 << 20;
+
+// A NUL or another control character has no place in a folder name, and a NUL
+// would cut the name short where the system sees it.
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+}
 
 // One step of the configuration-folder choice, under that routine's name.
 void Trace(const std::string& text) {
@@ -119,12 +131,21 @@ bool KT_GetConfigDirectory(std::string base, std::string& chosen, bool createIfM
     Trace("The default configdir stage 2 is: " + chosen);
 
     std::string raw;
-    if (KT_ReadKeyFromListFile(keyFile, "CONFIGDIR", raw)) {
+    bool found = KT_ReadKeyFromListFile(keyFile, "CONFIGDIR", raw);
+    if (found && HasControlCharacter(raw)) {
+        Trace("Manual loaded CONFIGDIR refused, it holds control characters");
+        found = false;
+    }
+    if (found) {
         Trace("Manual loaded CONFIGDIR is: " + raw);
         // Quotes around a folder with blanks are no part of its name.
         KT_StripQuotes(raw);
         value = KT_ExpandEnvAndFolderTokens(raw);
         Trace("Manual loaded CONFIGDIR expanded is: " + value);
+        if (HasControlCharacter(value)) {
+            Trace("Manual loaded CONFIGDIR refused, its expansion holds control characters");
+            value.clear();
+        }
         ToForwardSlashes(value);
         KT_StringReplaceAll(value, "%EXEDIR%", base, false);
         KT_StringReplaceAll(value, "%APPDIR%", base, false);
@@ -176,21 +197,27 @@ bool KT_GetConfigDirectory(std::string base, std::string& chosen, bool createIfM
 
 bool KT_ReadKeyFromListFile(std::string path, std::string key, std::string& value) {
     value.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::string> read;
+    try {
+        // Opened without blocking and read only when it is a regular file: a
+        // named pipe of this name would otherwise hold up the start for ever.
+        read = platform::ReadRegularFile(path, maxKeyFileBytes);
+    } catch (const platform::EFOpenError& error) {
+        Trace(std::string("Key file not read: ") + error.what());
+    }
+    if (!read)
         return false;
-    std::string bytes(static_cast<size_t>(maxKeyFileBytes), '\0');
-    in.read(bytes.data(), maxKeyFileBytes);
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        bytes.erase(0, 3);
+    std::string_view bytes = *read;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
 
+    // CR LF, LF and a lone CR all end a line.
     size_t start = 0;
     while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
+        size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
             end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
+        std::string line(bytes.substr(start, end - start));
         start = end + 1;
         while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32)
             line.pop_back();
@@ -307,7 +334,7 @@ std::string KT_GetSpecialFolderPath(int folderId, std::string suffix) {
 }
 
 bool KT_FolderExists(const std::string& path) {
-    if (path.empty() || KT_IsUncPath(path))
+    if (path.empty() || KT_IsUncPath(path) || path.find('\0') != std::string::npos)
         return false;
     std::error_code error;
     bool exists = std::filesystem::is_directory(path, error);
@@ -317,7 +344,8 @@ bool KT_FolderExists(const std::string& path) {
 }
 
 bool KT_IsFolderWritable(std::string folder) {
-    if (folder.empty())
+    // A NUL would make the system see another path than this one.
+    if (folder.empty() || folder.find('\0') != std::string::npos)
         return false;
     KT_AddTrailingBackslash(folder);
     const std::string probe = folder + "testing_configdir_writability.dat";

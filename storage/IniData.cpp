@@ -1,5 +1,6 @@
 #include "storage/IniData.h"
 
+#include "storage/StorageError.h"
 #include "storage/StorageText.h"
 
 #include <algorithm>
@@ -84,6 +85,19 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
+// The number of parts of a section path; separators in a row count as one.
+int PathDepth(std::string_view path) {
+    int depth = 0;
+    bool inPart = false;
+    for (char c : path) {
+        bool separator = IsSectionSeparator(c);
+        if (!separator && !inPart)
+            ++depth;
+        inPart = !separator;
+    }
+    return depth;
+}
+
 } // namespace
 
 const platform::TClassInfo& TrsIniData::StaticClassInfo() {
@@ -145,6 +159,66 @@ std::string IniValueText(const TrsKeyItem& key, bool compactHex, bool fixedDateT
     }
 }
 
+namespace {
+
+[[noreturn]] void RefuseName(const std::string& what, const std::string& fullName, const std::string& why) {
+    rsError(TrsErrorGroup::egCommon,
+            "Can't save " + what + " \"" + fullName + "\" as ini text: " + why + ".");
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+std::string IniSectionHeaderName(const TrsStorage& storage, std::int32_t id) {
+    // Walked up from the section; the header is checked before it is built.
+    std::vector<const TrsSectionItem*> chain;
+    for (std::int32_t at = id; at != 0;) {
+        const TrsSectionItem* s = storage.SectionItemOfId(at);
+        if (!s)
+            break;
+        chain.push_back(s);
+        if (static_cast<int>(chain.size()) > kMaxSectionDepth)
+            RefuseName("section", chain.front()->Name,
+                       "it lies deeper than " + std::to_string(kMaxSectionDepth) + " levels");
+        at = s->ParentId;
+    }
+    std::string full;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (it != chain.rbegin())
+            full += '\\';
+        full += (*it)->Name;
+    }
+    for (const TrsSectionItem* s : chain) {
+        if (s->Name.empty())
+            RefuseName("section", full, "a part of its name is empty");
+        if (HasLineBreak(s->Name))
+            RefuseName("section", full, "its name holds a line break");
+        if (s->Name.find_first_of("\\/") != std::string::npos)
+            RefuseName("section", full, "a part of its name holds a path separator");
+    }
+    return full;
+}
+
+void CheckIniKeyName(const TrsStorage& storage, const TrsKeyItem& key) {
+    const std::string& name = key.Name;
+    auto refuse = [&](const std::string& why) {
+        RefuseName("key", "\\" + storage.SectionFullNameById(key.SectionId) + "\\" + name, why);
+    };
+    if (HasLineBreak(name))
+        refuse("its name holds a line break");
+    if (!name.empty() && static_cast<unsigned char>(name[0]) <= ' ')
+        refuse("its name begins with a blank or a control character");
+    if (!name.empty() && (name[0] == '#' || name[0] == ';'))
+        refuse("its name begins with a comment character");
+    if (name.find('=') != std::string::npos)
+        refuse("its name holds '='");
+    if (name.find_first_of("\\/") != std::string::npos)
+        refuse("its name holds a path separator");
+}
+
 void TrsIniData::SaveToStream(platform::TStream& stream) {
     TrsStreamData::SaveToStream(stream);
     BufferClear();
@@ -165,15 +239,12 @@ void TrsIniData::SaveToStream(platform::TStream& stream) {
     BufferWriteStr(head);
 
     const bool saveEmpty = storage->GetOptions() & soSaveEmptySection;
-    auto writeSection = [&](std::int32_t id, const std::string& fullName) {
-        int first, end;
-        storage->KeysOfRange(id, first, end);
-        if (first == end && !saveEmpty)
-            return;
-        BufferWriteStr("[" + fullName + "]");
+    auto writeSection = [&](std::int32_t id, int first, int end) {
+        BufferWriteStr("[" + IniSectionHeaderName(*storage, id) + "]");
         BufferWriteEOL();
         for (int i = first; i < end; ++i) {
             const TrsKeyItem& key = *storage->GetKeyItem(i);
+            CheckIniKeyName(*storage, key);
             BufferWriteStr(key.Name);
             BufferWriteStr("=");
             BufferWriteStr(IniValueText(key, compactOptions_ & coHexStr, fixedDateTimeFormat_));
@@ -184,9 +255,16 @@ void TrsIniData::SaveToStream(platform::TStream& stream) {
         if (first < end)
             BufferWriteEOL();
     };
-    writeSection(0, "");
-    for (int i = 0; i < storage->SectionItemCount(); ++i)
-        writeSection(storage->GetSectionItem(i)->Id, storage->SectionFullName(i));
+    int first, end;
+    storage->KeysOfRange(0, first, end);
+    if (first < end || saveEmpty)
+        writeSection(0, first, end);
+    for (int i = 0; i < storage->SectionItemCount(); ++i) {
+        std::int32_t id = storage->GetSectionItem(i)->Id;
+        storage->KeysOfRange(id, first, end);
+        if (first < end || saveEmpty)
+            writeSection(id, first, end);
+    }
 
     BufferWriteStr(tail);
     BufferFlush();
@@ -241,9 +319,11 @@ void TrsIniData::StorageFill(std::string_view text) {
         if (line.empty())
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            // Keys under a header that names no section are skipped, not moved
-            // to the top level.
-            sectionResolved = storage->SetRootSection(std::string(line.substr(1, line.size() - 2)));
+            // Keys under a header that names no section, or one nested deeper
+            // than any storage holds, are skipped, not moved elsewhere.
+            std::string_view header = line.substr(1, line.size() - 2);
+            sectionResolved =
+                PathDepth(header) <= kMaxSectionDepth && storage->SetRootSection(std::string(header));
             continue;
         }
         size_t eq = line.find('=');
@@ -276,7 +356,7 @@ void TrsIniData::StorageFill(std::string_view text) {
 
 void TrsIniData::StoreValue(TrsStorage& storage, std::string_view name, std::string_view value,
                             std::string_view hexData) {
-    if (storage.KeyFindAddItem(name, true) < 0)
+    if (!storage.KeyFindAdd(name, true))
         return;
     TrsKeyWrapper& key = storage.Key();
     // A typed value that does not parse is kept as the text it is, so one bad
@@ -294,8 +374,8 @@ void TrsIniData::StoreValue(TrsStorage& storage, std::string_view name, std::str
                 return key.SetAsInteger(platform::StrToInt(value));
             case 2: {
                 // Digits beyond the double range are no number this file can hold.
-                double d = static_cast<double>(RsNewStrToFloat(value));
-                return std::isfinite(d) ? key.SetAsFloat(d) : keepText();
+                double d;
+                return TryIniTextToFloat(value, d) ? key.SetAsFloat(d) : keepText();
             }
             case 3:
                 return key.SetAsInt64(platform::StrToInt64(value));

@@ -43,6 +43,15 @@ private:
     bool fixedDateTimeFormat_ = false;
 };
 
+// The full name a section's header holds. Raises the storage error for a
+// section that could not be read back as itself: nested deeper than a reader
+// takes, or with a name part that is empty, holds a line break or a separator.
+std::string IniSectionHeaderName(const TrsStorage& storage, std::int32_t id);
+// Raises the storage error for a key name that would not read back as itself:
+// a line break, a blank or control character or a comment character first,
+// '=' or a path separator anywhere.
+void CheckIniKeyName(const TrsStorage& storage, const TrsKeyItem& key);
+
 // The text written after "=" for a key's value.
 std::string IniValueText(const TrsKeyItem& key, bool compactHex, bool fixedDateTime);
 

@@ -6,6 +6,8 @@
 #include "storage/StorageError.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace storage {
 
@@ -65,9 +67,101 @@ private:
     bool was_;
 };
 
-const int kMaxStreamDepth = 1000;
+} // namespace
+
+namespace {
+
+// Names compare with ASCII letters folded; so does the hash.
+size_t NameHash(std::int32_t owner, std::string_view name) {
+    std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint32_t>(owner);
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 'A' && u <= 'Z')
+            u = static_cast<unsigned char>(u - 'A' + 'a');
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+struct NameProbe {
+    std::int32_t owner;
+    std::string_view name;
+};
+NameProbe ProbeOf(const NameProbe& p) {
+    return p;
+}
+NameProbe ProbeOf(const TrsSectionItem* s) {
+    return {s->ParentId, s->Name};
+}
+NameProbe ProbeOf(const TrsKeyItem* k) {
+    return {k->SectionId, k->Name};
+}
+
+struct ProbeHash {
+    using is_transparent = void;
+    template <class T> size_t operator()(const T& item) const {
+        NameProbe p = ProbeOf(item);
+        return NameHash(p.owner, p.name);
+    }
+};
+
+struct ProbeEqual {
+    using is_transparent = void;
+    template <class A, class B> bool operator()(const A& a, const B& b) const {
+        NameProbe x = ProbeOf(a), y = ProbeOf(b);
+        return x.owner == y.owner && SameText(x.name, y.name);
+    }
+};
+
+// List order: by owner id, then by name.
+template <class T> bool ListLess(const T& a, const T& b) {
+    NameProbe x = ProbeOf(a.get()), y = ProbeOf(b.get());
+    return x.owner != y.owner ? x.owner < y.owner : CompareText(x.name, y.name) < 0;
+}
+
+// Merges what was appended behind the sorted front part into it.
+template <class T> void SortTail(std::vector<std::unique_ptr<T>>& list, size_t& sorted) {
+    if (sorted >= list.size())
+        return;
+    auto middle = list.begin() + static_cast<std::ptrdiff_t>(sorted);
+    std::sort(middle, list.end(), ListLess<std::unique_ptr<T>>);
+    std::inplace_merge(list.begin(), middle, list.end(), ListLess<std::unique_ptr<T>>);
+    sorted = list.size();
+}
+
+// Appends an entry; the sorted part grows with it when it belongs at the end.
+template <class T>
+void Append(std::vector<std::unique_ptr<T>>& list, size_t& sorted, std::unique_ptr<T> item) {
+    bool inOrder = sorted == list.size() && (list.empty() || ListLess(list.back(), item));
+    list.push_back(std::move(item));
+    if (inOrder)
+        sorted = list.size();
+}
+
+// Removes the entries gone says so of, keeping the order of the rest.
+template <class T, class Gone>
+void RemoveEntries(std::vector<std::unique_ptr<T>>& list, size_t& sorted, Gone gone) {
+    size_t out = 0, keptSorted = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (gone(list[i].get()))
+            continue;
+        if (i < sorted)
+            ++keptSorted;
+        if (out != i)
+            list[out] = std::move(list[i]);
+        ++out;
+    }
+    list.resize(out);
+    sorted = keptSorted;
+}
 
 } // namespace
+
+struct TrsStorage::Lookup {
+    std::unordered_set<TrsSectionItem*, ProbeHash, ProbeEqual> sections;
+    std::unordered_set<TrsKeyItem*, ProbeHash, ProbeEqual> keys;
+    std::unordered_map<std::int32_t, TrsSectionItem*> byId;
+};
 
 // ---- client list -----------------------------------------------------------
 
@@ -124,7 +218,8 @@ const platform::TClassInfo& TrsStorage::StaticClassInfo() {
     return info;
 }
 
-TrsStorage::TrsStorage(platform::TComponent* owner) : TComponent(owner), key_(this), section_(*this) {}
+TrsStorage::TrsStorage(platform::TComponent* owner)
+    : TComponent(owner), lookup_(std::make_unique<Lookup>()), key_(this), section_(*this) {}
 
 TrsStorage::~TrsStorage() {
     BeginDestroy();
@@ -245,16 +340,19 @@ void TrsStorage::SaveChanges(TrsStorageData& reference) {
     temp->Load();
     for (const auto& key : keys_) {
         std::string full = "\\" + SectionFullNameById(key->SectionId) + "\\" + key->Name;
-        int t = temp->KeyFindAddItem(full, false);
-        if (t >= 0 && EqualKeyValues(temp->keys_[t]->Value, key->Value))
+        TrsKeyItem* t = temp->KeyFindAdd(full, false);
+        if (t && EqualKeyValues(t->Value, key->Value))
             continue;
-        t = temp->KeyFindAddItem(full, true);
-        if (t < 0)
+        t = temp->KeyFindAdd(full, true);
+        if (!t)
             continue;
-        temp->keys_[t]->Value = key->Value;
-        temp->keys_[t]->Value.Options |= kMark;
+        t->Value = key->Value;
+        t->Value.Options |= kMark;
     }
+    temp->SortKeys();
     for (int i = temp->KeyItemCount() - 1; i >= 0; --i) {
+        if (i >= temp->KeyItemCount())
+            continue;
         if (!(temp->keys_[i]->Value.Options & kMark))
             temp->KeyRemoveAt(i);
         else
@@ -266,18 +364,43 @@ void TrsStorage::SaveChanges(TrsStorageData& reference) {
 
 // ---- storage: lookups ------------------------------------------------------
 
-int TrsStorage::SectionIndexOfId(std::int32_t id) const {
-    for (size_t i = 0; i < sections_.size(); ++i)
-        if (sections_[i].Id == id)
-            return static_cast<int>(i);
-    return -1;
+void TrsStorage::SortSections() const {
+    SortTail(sections_, sectionsSorted_);
+}
+
+void TrsStorage::SortKeys() const {
+    SortTail(keys_, keysSorted_);
+}
+
+TrsSectionItem* TrsStorage::SectionOfId(std::int32_t id) const {
+    auto it = lookup_->byId.find(id);
+    return it == lookup_->byId.end() ? nullptr : it->second;
+}
+
+TrsSectionItem* TrsStorage::FindSubSection(std::int32_t parentId, std::string_view name) const {
+    auto it = lookup_->sections.find(NameProbe{parentId, name});
+    return it == lookup_->sections.end() ? nullptr : *it;
+}
+
+TrsKeyItem* TrsStorage::FindKey(std::int32_t sectionId, std::string_view name) const {
+    auto it = lookup_->keys.find(NameProbe{sectionId, name});
+    return it == lookup_->keys.end() ? nullptr : *it;
+}
+
+int TrsStorage::KeyIndexOf(const TrsKeyItem* item) const {
+    SortKeys();
+    auto it = std::lower_bound(keys_.begin(), keys_.end(), item, [](const auto& k, const TrsKeyItem* probe) {
+        NameProbe p = ProbeOf(probe);
+        return k->SectionId != p.owner ? k->SectionId < p.owner : CompareText(k->Name, p.name) < 0;
+    });
+    return it != keys_.end() && it->get() == item ? static_cast<int>(it - keys_.begin()) : -1;
 }
 
 TrsStorage::Place TrsStorage::PlaceOfId(std::int32_t id) const {
     if (id == 0)
         return TopLevel();
-    int index = SectionIndexOfId(id);
-    return index < 0 ? Place{} : Place{true, index, id};
+    TrsSectionItem* item = SectionOfId(id);
+    return item ? Place{true, item, id} : Place{};
 }
 
 TrsStorage::Place TrsStorage::RootPlace() const {
@@ -285,28 +408,8 @@ TrsStorage::Place TrsStorage::RootPlace() const {
     return p.found ? p : TopLevel();
 }
 
-int TrsStorage::SectionLowerBound(std::int32_t parentId, std::string_view name) const {
-    auto it = std::lower_bound(sections_.begin(), sections_.end(), 0, [&](const TrsSectionItem& s, int) {
-        return s.ParentId != parentId ? s.ParentId < parentId : CompareText(s.Name, name) < 0;
-    });
-    return static_cast<int>(it - sections_.begin());
-}
-
-int TrsStorage::KeyLowerBound(std::int32_t sectionId, std::string_view name) const {
-    auto it = std::lower_bound(keys_.begin(), keys_.end(), 0, [&](const std::unique_ptr<TrsKeyItem>& k, int) {
-        return k->SectionId != sectionId ? k->SectionId < sectionId : CompareText(k->Name, name) < 0;
-    });
-    return static_cast<int>(it - keys_.begin());
-}
-
-int TrsStorage::FindKeyIn(std::int32_t sectionId, std::string_view name) const {
-    int i = KeyLowerBound(sectionId, name);
-    if (i < KeyItemCount() && keys_[i]->SectionId == sectionId && CompareText(keys_[i]->Name, name) == 0)
-        return i;
-    return -1;
-}
-
 void TrsStorage::KeysOfRange(std::int32_t sectionId, int& first, int& end) const {
+    SortKeys();
     auto lo = std::partition_point(keys_.begin(), keys_.end(),
                                    [&](const auto& k) { return k->SectionId < sectionId; });
     auto hi = std::partition_point(lo, keys_.end(), [&](const auto& k) { return k->SectionId == sectionId; });
@@ -315,10 +418,11 @@ void TrsStorage::KeysOfRange(std::int32_t sectionId, int& first, int& end) const
 }
 
 void TrsStorage::ChildrenOfRange(std::int32_t parentId, int& first, int& end) const {
+    SortSections();
     auto lo = std::partition_point(sections_.begin(), sections_.end(),
-                                   [&](const auto& s) { return s.ParentId < parentId; });
+                                   [&](const auto& s) { return s->ParentId < parentId; });
     auto hi =
-        std::partition_point(lo, sections_.end(), [&](const auto& s) { return s.ParentId == parentId; });
+        std::partition_point(lo, sections_.end(), [&](const auto& s) { return s->ParentId == parentId; });
     first = static_cast<int>(lo - sections_.begin());
     end = static_cast<int>(hi - sections_.begin());
 }
@@ -330,15 +434,13 @@ TrsStorage::Place TrsStorage::SectionFind(std::string_view path, bool create, St
     Place cur = start == Start::Top || (start == Start::ByPath && IsSectionSeparator(path[0])) ? TopLevel()
                                                                                                : RootPlace();
     for (std::string_view name : parts) {
-        int idx = SectionLowerBound(cur.id, name);
-        bool found = idx < SectionItemCount() && sections_[idx].ParentId == cur.id &&
-                     CompareText(sections_[idx].Name, name) == 0;
-        if (!found) {
+        TrsSectionItem* item = FindSubSection(cur.id, name);
+        if (!item) {
             if (!create)
                 return {};
-            idx = SubSectionAddEx(cur.id, name);
+            item = SubSectionAddEx(cur.id, name);
         }
-        cur = {true, idx, sections_[idx].Id};
+        cur = {true, item, item->Id};
     }
     return cur;
 }
@@ -347,10 +449,13 @@ TrsStorage::Place TrsStorage::SectionFindConst(std::string_view path) const {
     return const_cast<TrsStorage*>(this)->SectionFind(path, false);
 }
 
-int TrsStorage::SubSectionAddEx(std::int32_t parentId, std::string_view name) {
-    int idx = SectionLowerBound(parentId, name);
-    sections_.insert(sections_.begin() + idx, TrsSectionItem{std::string(name), ++idCounter_, parentId});
-    return idx;
+TrsSectionItem* TrsStorage::SubSectionAddEx(std::int32_t parentId, std::string_view name) {
+    auto item = std::make_unique<TrsSectionItem>(TrsSectionItem{std::string(name), ++idCounter_, parentId});
+    TrsSectionItem* added = item.get();
+    lookup_->sections.insert(added);
+    lookup_->byId.emplace(added->Id, added);
+    Append(sections_, sectionsSorted_, std::move(item));
+    return added;
 }
 
 TrsStorage::Place TrsStorage::KeySection(std::string_view path, std::string_view& name, bool create) {
@@ -369,68 +474,77 @@ TrsStorage::Place TrsStorage::KeySection(std::string_view path, std::string_view
     return SectionFind(section, create);
 }
 
-int TrsStorage::KeyFindAddItem(std::string_view path, bool create) {
+TrsKeyItem* TrsStorage::KeyFindAdd(std::string_view path, bool create) {
     std::string_view name;
     Place s = KeySection(path, name, create);
     if (!s.found)
-        return -1;
-    int idx = FindKeyIn(s.id, name);
-    if (idx < 0) {
-        if (!create)
-            return -1;
-        idx = KeyAdd(s.id, name);
-        if (idx < 0)
-            return -1;
-    }
-    key_.View(keys_[idx].get());
-    return idx;
+        return nullptr;
+    TrsKeyItem* key = FindKey(s.id, name);
+    if (!key && create)
+        key = KeyAdd(s.id, name);
+    if (key)
+        key_.View(key);
+    return key;
 }
 
-int TrsStorage::KeyAdd(std::int32_t sectionId, std::string_view name) {
-    int idx = KeyLowerBound(sectionId, name);
+int TrsStorage::KeyFindAddItem(std::string_view path, bool create) {
+    TrsKeyItem* key = KeyFindAdd(path, create);
+    return key ? KeyIndexOf(key) : -1;
+}
+
+TrsKeyItem* TrsStorage::KeyAdd(std::int32_t sectionId, std::string_view name) {
     auto item = std::make_unique<TrsKeyItem>();
     item->Name = std::string(name);
     item->SectionId = sectionId;
-    std::string keyName = item->Name;
-    keys_.insert(keys_.begin() + idx, std::move(item));
+    lookup_->keys.insert(item.get());
+    Append(keys_, keysSorted_, std::move(item));
+    std::string keyName(name);
     clients_.DoNotification(TrsClientNotification::scnKeyAdd, keyName);
     if (OnKeyAdd)
         OnKeyAdd(this, keyName);
-    return FindKeyIn(sectionId, keyName); // a handler may have changed the list
+    return FindKey(sectionId, keyName); // a handler may have changed the list
 }
 
-void TrsStorage::KeyRemoveAt(int index) {
-    TrsKeyItem* item = keys_[index].get();
-    std::string name = item->Name;
+void TrsStorage::KeyRemove(std::int32_t sectionId, std::string name) {
     clients_.DoNotification(TrsClientNotification::scnKeyDelete, name);
     if (OnKeyDeletion)
         OnKeyDeletion(this, name);
-    auto it = std::find_if(keys_.begin(), keys_.end(), [&](const auto& k) { return k.get() == item; });
-    if (it == keys_.end())
+    // Looked up again: a handler may have changed the list.
+    TrsKeyItem* item = FindKey(sectionId, name);
+    if (!item)
         return;
+    int index = KeyIndexOf(item);
+    lookup_->keys.erase(item);
     if (key_.Item() == item)
         key_.View(nullptr);
-    keys_.erase(it);
+    keys_.erase(keys_.begin() + index);
+    keysSorted_ = keys_.size();
+}
+
+void TrsStorage::KeyRemoveAt(int index) {
+    const TrsKeyItem* item = GetKeyItem(index);
+    if (item)
+        KeyRemove(item->SectionId, item->Name);
 }
 
 std::string TrsStorage::SectionNameById(std::int32_t id) const {
-    int i = SectionIndexOfId(id);
-    return i < 0 ? std::string() : sections_[i].Name;
+    TrsSectionItem* s = SectionOfId(id);
+    return s ? s->Name : std::string();
 }
 
 std::string TrsStorage::SectionFullNameById(std::int32_t id) const {
     std::vector<const std::string*> parts;
     // Parents are created before their children, so ids fall on the way up.
     for (int guard = 0; id != 0 && guard <= SectionItemCount(); ++guard) {
-        int i = SectionIndexOfId(id);
-        if (i < 0)
+        TrsSectionItem* s = SectionOfId(id);
+        if (!s)
             break;
-        parts.push_back(&sections_[i].Name);
-        id = sections_[i].ParentId;
+        parts.push_back(&s->Name);
+        id = s->ParentId;
     }
     std::string full;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (!full.empty() || it != parts.rbegin())
+        if (it != parts.rbegin())
             full += '\\';
         full += **it;
     }
@@ -440,11 +554,11 @@ std::string TrsStorage::SectionFullNameById(std::int32_t id) const {
 int TrsStorage::SectionLevelById(std::int32_t id) const {
     int level = 0;
     for (int guard = 0; id != 0 && guard <= SectionItemCount(); ++guard) {
-        int i = SectionIndexOfId(id);
-        if (i < 0)
+        TrsSectionItem* s = SectionOfId(id);
+        if (!s)
             break;
         ++level;
-        id = sections_[i].ParentId;
+        id = s->ParentId;
     }
     return level;
 }
@@ -460,10 +574,10 @@ bool TrsStorage::IsInTree(std::int32_t id, std::int32_t ancestor) const {
             return true;
         if (id == 0)
             return false;
-        int i = SectionIndexOfId(id);
-        if (i < 0)
+        TrsSectionItem* s = SectionOfId(id);
+        if (!s)
             return false;
-        id = sections_[i].ParentId;
+        id = s->ParentId;
     }
     return false;
 }
@@ -489,51 +603,93 @@ std::string TrsStorage::SectionName() const {
 
 bool TrsStorage::SectionAdd(std::string_view path) {
     Place p = SectionFind(path, true);
-    if (!p.found || p.index < 0)
+    if (!p.found || !p.item)
         return false;
-    clients_.DoNotification(TrsClientNotification::scnSectionAdd, SectionFullName(p.index));
+    clients_.DoNotification(TrsClientNotification::scnSectionAdd, SectionFullNameById(p.id));
     return true;
 }
 
 bool TrsStorage::SectionExist(std::string_view path) const {
     Place p = SectionFindConst(path);
-    return p.found && p.index >= 0;
+    return p.found && p.item;
 }
 
 void TrsStorage::ResetRootIfGone() {
-    if (rootId_ != 0 && SectionIndexOfId(rootId_) < 0) {
+    if (rootId_ != 0 && !SectionOfId(rootId_)) {
         rootId_ = 0;
         rootText_.clear();
     }
 }
 
-void TrsStorage::DeleteSectionContent(std::int32_t id) {
-    int first, end;
-    ChildrenOfRange(id, first, end);
-    std::vector<std::int32_t> children;
-    for (int i = first; i < end; ++i)
-        children.push_back(sections_[i].Id);
-    for (std::int32_t child : children)
-        DeleteSectionTree(child);
-    KeysOfRange(id, first, end);
-    for (int i = end - 1; i >= first; --i)
-        if (i < KeyItemCount())
-            KeyRemoveAt(i);
+// The sections below id, each after everything below it and siblings in list
+// order: the order a recursive deletion takes, walked without recursion so
+// that no nesting depth can exhaust the stack.
+std::vector<std::int32_t> TrsStorage::SubtreeDeepestFirst(std::int32_t id) const {
+    std::vector<std::int32_t> order, pending;
+    auto pushChildren = [&](std::int32_t parent) {
+        int first, end;
+        ChildrenOfRange(parent, first, end);
+        for (int i = first; i < end; ++i)
+            pending.push_back(sections_[i]->Id);
+    };
+    pushChildren(id);
+    // Visiting the last child first and reversing at the end gives children
+    // before their parents, and the first sibling first.
+    while (!pending.empty()) {
+        std::int32_t next = pending.back();
+        pending.pop_back();
+        order.push_back(next);
+        pushChildren(next);
+    }
+    std::reverse(order.begin(), order.end());
+    return order;
 }
 
-void TrsStorage::DeleteSectionTree(std::int32_t id) {
-    DeleteSectionContent(id);
-    int i = SectionIndexOfId(id);
-    if (i >= 0)
-        sections_.erase(sections_.begin() + i);
+// Deletes every key and subsection below id, and the section id itself when
+// withSelf is set. Each key's deletion is announced first, the deepest
+// sections' keys first.
+void TrsStorage::DeleteSections(std::int32_t id, bool withSelf) {
+    std::vector<std::int32_t> ids = SubtreeDeepestFirst(id);
+    ids.push_back(id);
+    for (std::int32_t section : ids) {
+        int first, end;
+        KeysOfRange(section, first, end);
+        for (int i = end - 1; i >= first; --i) {
+            if (i >= KeyItemCount())
+                continue;
+            std::string name = keys_[i]->Name;
+            clients_.DoNotification(TrsClientNotification::scnKeyDelete, name);
+            if (OnKeyDeletion)
+                OnKeyDeletion(this, name);
+            KeysOfRange(section, first, end); // a handler may have changed the list
+        }
+    }
+    std::unordered_set<std::int32_t> keysGone(ids.begin(), ids.end());
+    RemoveEntries(keys_, keysSorted_, [&](TrsKeyItem* k) {
+        if (!keysGone.count(k->SectionId))
+            return false;
+        lookup_->keys.erase(k);
+        if (key_.Item() == k)
+            key_.View(nullptr);
+        return true;
+    });
+    if (!withSelf)
+        keysGone.erase(id);
+    RemoveEntries(sections_, sectionsSorted_, [&](TrsSectionItem* s) {
+        if (!keysGone.count(s->Id))
+            return false;
+        lookup_->sections.erase(s);
+        lookup_->byId.erase(s->Id);
+        return true;
+    });
 }
 
 void TrsStorage::SectionDelete(std::string_view path) {
     Place p = SectionFind(path, false);
-    if (!p.found || p.index < 0)
+    if (!p.found || !p.item)
         return;
-    std::string full = SectionFullName(p.index);
-    DeleteSectionTree(p.id);
+    std::string full = SectionFullNameById(p.id);
+    DeleteSections(p.id, true);
     ResetRootIfGone();
     clients_.DoNotification(TrsClientNotification::scnSectionDelete, full);
 }
@@ -555,10 +711,10 @@ void TrsStorage::Clear() {
     Place root = RootPlace();
     {
         NotificationsOff off(clients_);
-        DeleteSectionContent(root.id);
+        DeleteSections(root.id, false);
         idCounter_ = 0;
         for (const auto& s : sections_)
-            idCounter_ = std::max(idCounter_, s.Id);
+            idCounter_ = std::max(idCounter_, s->Id);
     }
     clients_.DoNotification(TrsClientNotification::scnSectionClear, SectionFullNameById(root.id));
 }
@@ -566,11 +722,23 @@ void TrsStorage::Clear() {
 void TrsStorage::ClearAll() {
     {
         NotificationsOff off(clients_);
-        while (!keys_.empty())
-            KeyRemoveAt(KeyItemCount() - 1);
+        SortKeys();
+        // Last first, as a deletion key by key from the end would announce them.
+        for (size_t i = keys_.size(); i-- > 0;) {
+            if (i >= keys_.size())
+                continue;
+            std::string name = keys_[i]->Name;
+            clients_.DoNotification(TrsClientNotification::scnKeyDelete, name);
+            if (OnKeyDeletion)
+                OnKeyDeletion(this, name);
+        }
+        key_.View(nullptr);
+        *lookup_ = Lookup{};
+        keys_.clear();
+        keys_.shrink_to_fit();
         sections_.clear();
         sections_.shrink_to_fit();
-        keys_.shrink_to_fit();
+        keysSorted_ = sectionsSorted_ = 0;
         idCounter_ = 0;
         rootId_ = 0;
         rootText_.clear();
@@ -586,39 +754,52 @@ std::string TrsStorage::AbsolutePath(std::string_view path) const {
     return "\\" + (root.empty() ? std::string() : root + "\\") + std::string(path);
 }
 
+// A section's content, flat: subsections in an order where every parent
+// stands before its children (entry 0 is the section itself), and the keys
+// with the entry they belong to.
 struct TrsStorage::Snapshot {
-    std::string Name;
-    std::vector<Snapshot> Sections;
-    std::vector<TrsKeyItem> Keys;
+    struct Section {
+        std::string Name;
+        size_t Parent = 0;
+    };
+    struct Key {
+        size_t Section = 0;
+        TrsKeyItem Item;
+    };
+    std::vector<Section> Sections{Section{}};
+    std::vector<Key> Keys;
 };
 
 void TrsStorage::TakeSnapshot(std::int32_t id, Snapshot& snap) const {
-    int first, end;
-    ChildrenOfRange(id, first, end);
-    for (int i = first; i < end; ++i) {
-        snap.Sections.push_back({sections_[i].Name, {}, {}});
-        TakeSnapshot(sections_[i].Id, snap.Sections.back());
+    std::vector<std::pair<std::int32_t, size_t>> pending{{id, 0}};
+    while (!pending.empty()) {
+        auto [sectionId, entry] = pending.back();
+        pending.pop_back();
+        int first, end;
+        KeysOfRange(sectionId, first, end);
+        for (int i = first; i < end; ++i)
+            snap.Keys.push_back({entry, *keys_[i]});
+        ChildrenOfRange(sectionId, first, end);
+        for (int i = first; i < end; ++i) {
+            snap.Sections.push_back({sections_[i]->Name, entry});
+            pending.emplace_back(sections_[i]->Id, snap.Sections.size() - 1);
+        }
     }
-    KeysOfRange(id, first, end);
-    for (int i = first; i < end; ++i)
-        snap.Keys.push_back(*keys_[i]);
 }
 
 void TrsStorage::RestoreSnapshot(std::int32_t id, const Snapshot& snap) {
-    for (const Snapshot& sub : snap.Sections) {
-        int idx = SubSectionAddEx(id, sub.Name);
-        RestoreSnapshot(sections_[idx].Id, sub);
-    }
-    for (const TrsKeyItem& key : snap.Keys) {
-        int idx = KeyAdd(id, key.Name);
-        if (idx >= 0)
-            keys_[idx]->Value = key.Value;
+    std::vector<std::int32_t> ids(snap.Sections.size(), id);
+    for (size_t i = 1; i < snap.Sections.size(); ++i)
+        ids[i] = SubSectionAddEx(ids[snap.Sections[i].Parent], snap.Sections[i].Name)->Id;
+    for (const Snapshot::Key& key : snap.Keys) {
+        if (TrsKeyItem* added = KeyAdd(ids[key.Section], key.Item.Name))
+            added->Value = key.Item.Value;
     }
 }
 
 bool TrsStorage::SectionRename(std::string_view oldPath, std::string_view newPath) {
     Place from = SectionFind(oldPath, false);
-    if (!from.found || from.index < 0)
+    if (!from.found || !from.item)
         return false;
     std::string target = AbsolutePath(newPath);
     if (newPath.empty() || PathHasEmptyPart(target))
@@ -630,16 +811,16 @@ bool TrsStorage::SectionRename(std::string_view oldPath, std::string_view newPat
         std::string_view spelling = LastPart(target.back() == '\\' || target.back() == '/'
                                                  ? std::string_view(target).substr(0, target.size() - 1)
                                                  : std::string_view(target));
-        sections_[from.index].Name = std::string(spelling);
+        from.item->Name = std::string(spelling);
         return true;
     }
     // Take the content out first: the target may be an ancestor of the section
     // or lie inside it, and neither may eat what is being moved.
     Snapshot content;
     TakeSnapshot(from.id, content);
-    DeleteSectionTree(from.id);
+    DeleteSections(from.id, true);
     to = SectionFind(target, true);
-    DeleteSectionContent(to.id);
+    DeleteSections(to.id, false);
     RestoreSnapshot(to.id, content);
     ResetRootIfGone();
     return true;
@@ -651,7 +832,7 @@ void TrsStorage::SectionList(platform::TStrings& names) const {
     int first, end;
     ChildrenOfRange(RootPlace().id, first, end);
     for (int i = first; i < end; ++i)
-        names.Add(sections_[i].Name);
+        names.Add(sections_[i]->Name);
     names.EndUpdate();
 }
 
@@ -662,24 +843,28 @@ int TrsStorage::SectionCount() const {
 }
 
 int TrsStorage::SectionFirst() {
+    SortSections();
     sectionIter_ = sections_.empty() ? -1 : 0;
     section_.View(sectionIter_);
     return sectionIter_;
 }
 
 int TrsStorage::SectionLast() {
+    SortSections();
     sectionIter_ = SectionItemCount() - 1;
     section_.View(sectionIter_);
     return sectionIter_;
 }
 
 int TrsStorage::SectionNext() {
+    SortSections();
     sectionIter_ = sectionIter_ >= 0 && sectionIter_ + 1 < SectionItemCount() ? sectionIter_ + 1 : -1;
     section_.View(sectionIter_);
     return sectionIter_;
 }
 
 int TrsStorage::SectionPrior() {
+    SortSections();
     sectionIter_ = sectionIter_ > 0 && sectionIter_ <= SectionItemCount() ? sectionIter_ - 1 : -1;
     section_.View(sectionIter_);
     return sectionIter_;
@@ -692,7 +877,7 @@ int TrsStorage::SectionLevel(int index) const {
 
 bool TrsStorage::ChangeDownRootSection(std::string_view name) {
     Place p = SectionFind(name, false, Start::Root);
-    if (!p.found || p.index < 0)
+    if (!p.found || !p.item)
         return false;
     rootId_ = p.id;
     rootText_ = rootText_.empty() ? std::string(name) : rootText_ + "\\" + std::string(name);
@@ -701,9 +886,9 @@ bool TrsStorage::ChangeDownRootSection(std::string_view name) {
 
 bool TrsStorage::ChangeUpRootSection() {
     Place root = RootPlace();
-    if (root.index < 0)
+    if (!root.item)
         return false;
-    rootId_ = sections_[root.index].ParentId;
+    rootId_ = root.item->ParentId;
     size_t p = rootText_.find_last_of("\\/");
     rootText_ = p == std::string::npos ? std::string() : rootText_.substr(0, p);
     return true;
@@ -712,11 +897,17 @@ bool TrsStorage::ChangeUpRootSection() {
 // ---- storage: keys ---------------------------------------------------------
 
 const TrsKeyItem* TrsStorage::GetKeyItem(int index) const {
-    return index >= 0 && index < KeyItemCount() ? keys_[index].get() : nullptr;
+    if (index < 0 || index >= KeyItemCount())
+        return nullptr;
+    SortKeys();
+    return keys_[index].get();
 }
 
 const TrsSectionItem* TrsStorage::GetSectionItem(int index) const {
-    return index >= 0 && index < SectionItemCount() ? &sections_[index] : nullptr;
+    if (index < 0 || index >= SectionItemCount())
+        return nullptr;
+    SortSections();
+    return sections_[index].get();
 }
 
 bool TrsStorage::GetKeyRange(int& first, int& end) const {
@@ -730,37 +921,35 @@ bool TrsStorage::GetSectionChildRange(int& first, int& end) const {
 }
 
 bool TrsStorage::KeyExist(std::string_view path) {
-    return KeyFindAddItem(path, false) >= 0;
+    return KeyFindAdd(path, false) != nullptr;
 }
 
 void TrsStorage::KeyDelete(std::string_view path) {
-    int idx = KeyFindAddItem(path, false);
-    if (idx >= 0)
-        KeyRemoveAt(idx);
+    if (TrsKeyItem* key = KeyFindAdd(path, false))
+        KeyRemove(key->SectionId, key->Name);
 }
 
 bool TrsStorage::KeyRename(std::string_view oldPath, std::string_view newPath) {
-    int from = KeyFindAddItem(oldPath, false);
-    if (from < 0)
+    TrsKeyItem* old = KeyFindAdd(oldPath, false);
+    if (!old)
         return false;
-    TrsKeyItem* old = keys_[from].get();
-    int to = KeyFindAddItem(newPath, false);
-    if (to >= 0 && keys_[to].get() == old) {
+    if (KeyFindAdd(newPath, false) == old) {
         // The same key, perhaps spelt differently: only the spelling changes.
         old->Name = std::string(LastPart(newPath));
         key_.View(old);
         return true;
     }
+    const std::int32_t oldSection = old->SectionId;
+    const std::string oldName = old->Name;
     TrsKeyValue value = old->Value;
-    to = KeyFindAddItem(newPath, true);
-    if (to < 0)
+    TrsKeyItem* renamed = KeyFindAdd(newPath, true);
+    if (!renamed)
         return false;
-    TrsKeyItem* renamed = keys_[to].get();
     renamed->Value = std::move(value);
-    int oldIndex = FindKeyIn(old->SectionId, old->Name);
-    if (oldIndex >= 0)
-        KeyRemoveAt(oldIndex);
-    key_.View(renamed);
+    const std::int32_t newSection = renamed->SectionId;
+    const std::string newName = renamed->Name;
+    KeyRemove(oldSection, oldName);
+    key_.View(FindKey(newSection, newName));
     return true;
 }
 
@@ -786,6 +975,7 @@ void WalkRange(const TrsStorage& s, int& first, int& end) {
     if (s.GetRootSection().empty()) {
         first = 0;
         end = s.KeyItemCount();
+        s.GetKeyItem(0); // puts the list in order
     } else
         s.GetKeyRange(first, end);
 }
@@ -824,10 +1014,10 @@ int TrsStorage::KeyPrior() {
 }
 
 TrsKeyWrapper* TrsStorage::ForRead(std::string_view path) {
-    return KeyFindAddItem(path, false) >= 0 ? &key_ : nullptr;
+    return KeyFindAdd(path, false) ? &key_ : nullptr;
 }
 TrsKeyWrapper* TrsStorage::ForWrite(std::string_view path) {
-    return KeyFindAddItem(path, true) >= 0 ? &key_ : nullptr;
+    return KeyFindAdd(path, true) ? &key_ : nullptr;
 }
 
 int TrsStorage::GetKeyType(std::string_view path) {
@@ -1023,10 +1213,15 @@ void TrsStorage::WriteComponent(std::string_view, platform::TComponent& componen
 }
 
 void TrsStorage::Reserve(int sections, int keys) {
-    if (sections > 0)
+    if (sections > 0) {
         sections_.reserve(sections_.size() + static_cast<size_t>(sections));
-    if (keys > 0)
+        lookup_->sections.reserve(sections_.size() + static_cast<size_t>(sections));
+        lookup_->byId.reserve(sections_.size() + static_cast<size_t>(sections));
+    }
+    if (keys > 0) {
         keys_.reserve(keys_.size() + static_cast<size_t>(keys));
+        lookup_->keys.reserve(keys_.size() + static_cast<size_t>(keys));
+    }
 }
 
 // ---- binary section stream -------------------------------------------------
@@ -1037,11 +1232,11 @@ template <class T> void WriteLE(platform::TStream& stream, T value) {
     stream.WriteBuffer(&value, sizeof value);
 }
 
-void WriteName(platform::TStream& stream, const std::string& name, std::string_view path) {
+// path names the section being written; it is asked for only when it is needed.
+template <class Path> void WriteName(platform::TStream& stream, const std::string& name, Path path) {
     if (name.size() > 255)
-        rsError(TrsErrorGroup::egCommon, "Can't save section \"" + std::string(path) +
-                                             "\" to stream: the name \"" + name +
-                                             "\" is longer than 255 characters.");
+        rsError(TrsErrorGroup::egCommon, "Can't save section \"" + path() + "\" to stream: the name \"" +
+                                             name + "\" is longer than 255 characters.");
     WriteLE(stream, static_cast<std::uint8_t>(name.size()));
     stream.WriteBuffer(name.data(), static_cast<std::int64_t>(name.size()));
 }
@@ -1077,6 +1272,12 @@ void TrsStorage::SectionSaveToStream(std::string_view path, platform::TStream& s
 }
 
 void TrsStorage::SaveSectionBlock(std::int32_t id, platform::TStream& stream, int depth) {
+    auto path = [&] { return SectionFullNameById(id); };
+    // Deeper blocks would not be read back.
+    if (depth > kMaxSectionDepth)
+        rsError(TrsErrorGroup::egCommon, "Can't save section \"" + path() +
+                                             "\" to stream: it lies deeper than " +
+                                             std::to_string(kMaxSectionDepth) + " levels.");
     int sFirst, sEnd, kFirst, kEnd;
     ChildrenOfRange(id, sFirst, sEnd);
     KeysOfRange(id, kFirst, kEnd);
@@ -1084,14 +1285,14 @@ void TrsStorage::SaveSectionBlock(std::int32_t id, platform::TStream& stream, in
     WriteLE(stream, static_cast<std::int32_t>(kEnd - kFirst));
     std::vector<std::pair<std::string, std::int32_t>> children;
     for (int i = sFirst; i < sEnd; ++i)
-        children.emplace_back(sections_[i].Name, sections_[i].Id);
+        children.emplace_back(sections_[i]->Name, sections_[i]->Id);
     for (const auto& [name, childId] : children) {
-        WriteName(stream, name, SectionFullNameById(id));
+        WriteName(stream, name, path);
         SaveSectionBlock(childId, stream, depth + 1);
     }
     for (int i = kFirst; i < kEnd; ++i) {
         const TrsKeyItem& key = *keys_[i];
-        WriteName(stream, key.Name, SectionFullNameById(id));
+        WriteName(stream, key.Name, path);
         WriteLE(stream, key.Value.Type);
         if (key.Value.Type == ktString || key.Value.Type == ktBuffer) {
             WriteLE(stream, static_cast<std::int32_t>(key.Value.Bytes.size()));
@@ -1110,7 +1311,7 @@ void TrsStorage::SectionLoadFromStream(std::string_view path, platform::TStream&
     Place p = path.empty() ? TopLevel() : SectionFind(path, true);
     if (!p.found)
         rsError(TrsErrorGroup::egCommon, "Can't load section \"" + std::string(path) + "\" from stream.");
-    DeleteSectionContent(p.id);
+    DeleteSections(p.id, false);
     ResetRootIfGone();
     try {
         LoadSectionBlock(p.id, stream, 0);
@@ -1129,7 +1330,7 @@ void TrsStorage::LoadSectionBlock(std::int32_t id, platform::TStream& stream, in
         stream.ReadBuffer(name.data(), length);
         return name;
     };
-    if (depth > kMaxStreamDepth)
+    if (depth > kMaxSectionDepth)
         fail();
     std::int32_t sectionCount, keyCount;
     read(sectionCount);
@@ -1141,11 +1342,10 @@ void TrsStorage::LoadSectionBlock(std::int32_t id, platform::TStream& stream, in
         fail();
     for (std::int32_t i = 0; i < sectionCount; ++i) {
         std::string name = readName();
-        int idx = SectionLowerBound(id, name);
-        if (!(idx < SectionItemCount() && sections_[idx].ParentId == id &&
-              CompareText(sections_[idx].Name, name) == 0))
-            idx = SubSectionAddEx(id, name);
-        LoadSectionBlock(sections_[idx].Id, stream, depth + 1);
+        TrsSectionItem* section = FindSubSection(id, name);
+        if (!section)
+            section = SubSectionAddEx(id, name);
+        LoadSectionBlock(section->Id, stream, depth + 1);
     }
     for (std::int32_t i = 0; i < keyCount; ++i) {
         std::string name = readName();
@@ -1164,11 +1364,11 @@ void TrsStorage::LoadSectionBlock(std::int32_t id, platform::TStream& stream, in
                 fail();
             stream.ReadBuffer(&value.Bits, size);
         }
-        int idx = FindKeyIn(id, name);
-        if (idx < 0)
-            idx = KeyAdd(id, name);
-        if (idx >= 0)
-            keys_[idx]->Value = std::move(value);
+        TrsKeyItem* key = FindKey(id, name);
+        if (!key)
+            key = KeyAdd(id, name);
+        if (key)
+            key->Value = std::move(value);
     }
 }
 

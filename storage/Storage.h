@@ -56,6 +56,9 @@ using TrsStorageKeyEvent = std::function<void(platform::TObject* sender, const s
 
 bool IsSectionSeparator(char c);
 
+// Deepest nesting of sections that is read from a file or stream.
+inline constexpr int kMaxSectionDepth = 1000;
+
 // The clients that named a storage; they hear of changes they subscribe to.
 class TrsClientList {
 public:
@@ -203,6 +206,9 @@ public:
     // The key of a path, created (with its sections) when create is set; -1 when
     // missing or unresolvable. On success Key() views it.
     int KeyFindAddItem(std::string_view path, bool create);
+    // The same without working out the key's list index (which puts keys added
+    // since the last such question in order): nullptr when missing.
+    TrsKeyItem* KeyFindAdd(std::string_view path, bool create);
     // The current key: the one found or created last.
     TrsKeyWrapper& Key() { return key_; }
     TrsSectionWrapper& Section() { return section_; }
@@ -220,6 +226,8 @@ public:
     void KeysOfRange(std::int32_t sectionId, int& first, int& end) const;
     void ChildrenOfRange(std::int32_t parentId, int& first, int& end) const;
 
+    // The section of an id, nullptr for none (and for the top level, 0).
+    const TrsSectionItem* SectionItemOfId(std::int32_t id) const { return SectionOfId(id); }
     // Section lookups by id for the key wrapper; the top level (0) has empty names.
     std::string SectionNameById(std::int32_t id) const;
     std::string SectionFullNameById(std::int32_t id) const;
@@ -234,13 +242,14 @@ protected:
 private:
     struct Place {
         bool found = false;
-        int index = -1;      // -1: the top level
-        std::int32_t id = 0; // 0: the top level
+        TrsSectionItem* item = nullptr; // nullptr: the top level
+        std::int32_t id = 0;            // 0: the top level
     };
+    struct Lookup;
     struct Snapshot;
 
     enum class Start { ByPath, Top, Root };
-    Place TopLevel() const { return {true, -1, 0}; }
+    Place TopLevel() const { return {true, nullptr, 0}; }
     Place RootPlace() const;
     Place PlaceOfId(std::int32_t id) const;
     Place SectionFind(std::string_view path, bool create, Start start = Start::ByPath);
@@ -248,15 +257,18 @@ private:
     TrsKeyWrapper* ForRead(std::string_view path);
     TrsKeyWrapper* ForWrite(std::string_view path);
     Place KeySection(std::string_view path, std::string_view& name, bool create);
-    int SectionIndexOfId(std::int32_t id) const;
-    int SectionLowerBound(std::int32_t parentId, std::string_view name) const;
-    int KeyLowerBound(std::int32_t sectionId, std::string_view name) const;
-    int FindKeyIn(std::int32_t sectionId, std::string_view name) const;
-    int SubSectionAddEx(std::int32_t parentId, std::string_view name);
-    int KeyAdd(std::int32_t sectionId, std::string_view name);
+    TrsSectionItem* SectionOfId(std::int32_t id) const;
+    TrsSectionItem* FindSubSection(std::int32_t parentId, std::string_view name) const;
+    TrsKeyItem* FindKey(std::int32_t sectionId, std::string_view name) const;
+    int KeyIndexOf(const TrsKeyItem* item) const;
+    void SortSections() const;
+    void SortKeys() const;
+    TrsSectionItem* SubSectionAddEx(std::int32_t parentId, std::string_view name);
+    TrsKeyItem* KeyAdd(std::int32_t sectionId, std::string_view name);
+    void KeyRemove(std::int32_t sectionId, std::string name);
     void KeyRemoveAt(int index);
-    void DeleteSectionContent(std::int32_t id);
-    void DeleteSectionTree(std::int32_t id);
+    std::vector<std::int32_t> SubtreeDeepestFirst(std::int32_t id) const;
+    void DeleteSections(std::int32_t id, bool withSelf);
     bool IsInTree(std::int32_t id, std::int32_t ancestor) const;
     void ResetRootIfGone();
     void SaveSectionBlock(std::int32_t id, platform::TStream& stream, int depth);
@@ -265,9 +277,15 @@ private:
     void RestoreSnapshot(std::int32_t id, const Snapshot& snap);
     std::string AbsolutePath(std::string_view path) const;
 
-    std::vector<TrsSectionItem> sections_;
+    // Both lists keep a sorted front part; entries added since are appended
+    // behind it and merged in once an index is asked for, so filling a storage
+    // key by key costs no more than sorting it once.
+    mutable std::vector<std::unique_ptr<TrsSectionItem>> sections_;
+    mutable size_t sectionsSorted_ = 0;
     // Keys live on the heap so the key wrapper's view survives insertions.
-    std::vector<std::unique_ptr<TrsKeyItem>> keys_;
+    mutable std::vector<std::unique_ptr<TrsKeyItem>> keys_;
+    mutable size_t keysSorted_ = 0;
+    std::unique_ptr<Lookup> lookup_; // sections and keys by name, sections by id
     std::int32_t idCounter_ = 0;
     std::string rootText_;
     std::int32_t rootId_ = 0;

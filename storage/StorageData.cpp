@@ -1,8 +1,12 @@
 #include "storage/StorageData.h"
 
+#include "platform/core/ProfileFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,10 +235,15 @@ void TrsStreamData::SetInternalFileName(const std::string& name) {
     if (name == internalFileName_)
         return;
     internalFile_.Clear();
-    struct stat st {};
-    if (!name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        std::string bytes = platform::ReadFileBytes(name);
-        internalFile_.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    std::optional<std::string> bytes;
+    try {
+        if (!name.empty())
+            bytes = platform::ReadRegularFile(name, kMaxFileSize);
+    } catch (const platform::EFOpenError&) {
+        bytes.reset(); // no file to hold: the name is dropped as for a missing one
+    }
+    if (bytes) {
+        internalFile_.WriteBuffer(bytes->data(), static_cast<std::int64_t>(bytes->size()));
         internalFile_.SetPosition(0);
         internalFileName_ = name;
     } else
@@ -269,11 +278,10 @@ void TrsStreamData::InternalLoad() {
             (internalFileLoad_ == TrsInternalFileLoad::iflNoRealFile && !exists))
             source = &internalFile_;
         else if (exists) {
-            // A pipe or device would block the load or never end: only files are read.
-            if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-                throw platform::EFOpenError("Cannot open file \"" + name + "\". It is not a regular file.");
-            std::string bytes = platform::ReadFileBytes(name); // EFOpenError when unreadable
-            fileBuffer_.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+            // EFOpenError for a pipe, a device, a file too large or unreadable.
+            std::optional<std::string> bytes = platform::ReadRegularFile(name, kMaxFileSize);
+            if (bytes)
+                fileBuffer_.WriteBuffer(bytes->data(), static_cast<std::int64_t>(bytes->size()));
         }
     }
     source->SetPosition(0);
@@ -282,6 +290,50 @@ void TrsStreamData::InternalLoad() {
     if (standard && source == &fileBuffer_)
         fileBuffer_.Clear();
 }
+
+namespace {
+
+// The file a save replaces: a symbolic link is followed to the file it names,
+// so the link stays a link and its target gets the new text.
+std::string SaveTarget(const std::string& name) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(4096, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size())
+            break;
+        target.resize(static_cast<size_t>(n));
+        path = target[0] == '/' ? target : FolderPart(path) + target;
+    }
+    throw platform::EFCreateError("Cannot create file \"" + name +
+                                  "\". Its symbolic link cannot be followed.");
+}
+
+// A rename is only lasting once the folder that holds the new name is on disk.
+void SyncFolderOf(const std::string& path) {
+    std::string folder = FolderPart(path);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd); // some file systems cannot sync a folder; the file itself already is
+    ::close(fd);
+}
+
+void SaveFile(const std::string& name, const std::string& bytes) {
+    const std::string target = SaveTarget(name);
+    struct stat st {};
+    // The write bits, not access(): a read-only file stays so also for root.
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0))
+        throw platform::EFCreateError("Cannot create file \"" + name + "\". The file is read-only.");
+    platform::WriteFileAtomic(target, bytes);
+    SyncFolderOf(target);
+}
+
+} // namespace
 
 void TrsStreamData::InternalSave() {
     fileBuffer_.Clear();
@@ -294,7 +346,7 @@ void TrsStreamData::InternalSave() {
         std::string name = GetFileName();
         if (options_ & doAutoCreateDir)
             CheckCreateDirs(FolderPart(name));
-        platform::WriteFileAtomic(name, fileBuffer_.Bytes());
+        SaveFile(name, fileBuffer_.Bytes());
     }
     fileBuffer_.Clear();
 }

@@ -8,6 +8,7 @@
 #include "platform/core/Streams.h"
 #include "storage/Storage.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ using TrsStreamEvent =
 class TrsStreamData : public TrsStorageData {
 public:
     explicit TrsStreamData(platform::TComponent* owner = nullptr) : TrsStorageData(owner) {}
+    // Larger files are refused when read (EFOpenError): no settings file comes
+    // near this, and the whole file is held in memory while it is parsed.
+    static constexpr std::size_t kMaxFileSize = 128u << 20;
     static const platform::TClassInfo& StaticClassInfo();
     const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 

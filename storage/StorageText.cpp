@@ -2,9 +2,11 @@
 
 #include "platform/core/SysUtils.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace storage {
 
@@ -142,57 +144,29 @@ long double RsNewStrToFloat(std::string_view text) {
     return platform::StrToFloat(s);
 }
 
-namespace {
-
-// The value with that many significant digits, spelled out without an exponent.
-std::string PlainDecimal(double value, int significant) {
-    std::string text = platform::FormatFloatGeneral(value, significant);
-    if (text.find_first_of("eE") == std::string::npos)
-        return text;
-    // Only the digits and the exponent are taken from this text, so the
-    // process locale's decimal separator cannot matter.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, value);
-    std::string_view s(buf);
-    bool negative = s[0] == '-';
-    if (negative)
-        s.remove_prefix(1);
-    size_t e = s.find('e');
-    int exponent = std::atoi(std::string(s.substr(e + 1)).c_str());
-    std::string digits;
-    for (char c : s.substr(0, e))
-        if (IsDigit(c))
-            digits += c;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    int point = exponent + 1; // digits before the decimal separator
-    std::string whole, fraction;
-    if (point <= 0) {
-        whole = "0";
-        fraction = std::string(static_cast<size_t>(-point), '0') + digits;
-    } else if (static_cast<size_t>(point) >= digits.size()) {
-        whole = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
-    } else {
-        whole = digits.substr(0, static_cast<size_t>(point));
-        fraction = digits.substr(static_cast<size_t>(point));
-    }
-    return (negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
-}
-
-} // namespace
-
 std::string FloatToIniText(double value) {
     if (!std::isfinite(value))
         return RSLQuoteStr(platform::FloatToStr(value));
-    // Fifteen digits, unless rounding to them would leave the double range
-    // (the largest doubles): then as many as it takes to read back.
-    std::string text = PlainDecimal(value, 15);
-    auto back = platform::TryStrToFloat(text);
-    if (!back || !std::isfinite(static_cast<double>(*back)))
-        text = PlainDecimal(value, 17);
+    // Fixed notation with the shortest digits that read back exactly.
+    char buf[1100];
+    auto [end, error] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    std::string text(buf, error == std::errc() ? end : buf);
     if (text.find('.') == std::string::npos)
         text += ".0";
     return text;
+}
+
+bool TryIniTextToFloat(std::string_view text, double& value) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == ',')
+            c = '.';
+    const char* begin = s.data();
+    const char* end = s.data() + s.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+    return error == std::errc() && stop == end && std::isfinite(value);
 }
 
 std::string BinBufToHexStr(std::string_view bytes, bool compact, int startColumn,

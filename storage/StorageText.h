@@ -19,10 +19,15 @@ int IsDigitValue(std::string_view text);
 // Throws EConvertError on bad text.
 long double RsNewStrToFloat(std::string_view text);
 
-// The value text of a float key: fifteen significant digits, never an exponent,
-// always with a decimal separator, so the reader takes it back as a float.
-// NaN and infinities are not numbers and come back as quoted text.
+// The value text of a float key: the fewest digits that read back as the same
+// double, never an exponent, always with a decimal separator, so the reader
+// takes it back as a float bit for bit. NaN and infinities are not numbers and
+// come back as quoted text.
 std::string FloatToIniText(double value);
+// Reads such a text (',' counts as the decimal separator too) straight into a
+// double, so nothing is rounded twice. False for bad text and for a value
+// beyond the double range.
+bool TryIniTextToFloat(std::string_view text, double& value);
 
 // Two uppercase hex digits per byte. Unless compact, the pairs are separated by
 // ',' and broken with lineBreak once a line would pass column 77; startColumn is

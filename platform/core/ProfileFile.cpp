@@ -3,9 +3,12 @@
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -56,6 +59,51 @@ void Refuse(std::string_view what, std::string_view name) {
 
 } // namespace
 
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    auto fail = [&](const std::string& reason) -> std::optional<std::string> {
+        throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        return fail(std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail("It is not a regular file.");
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        return fail("It is too large for a settings file.");
+    // The size is only a hint: the file may grow while it is read.
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() > maxBytes)
+                return fail("It is too large for a settings file.");
+            bytes.resize(std::min(maxBytes + 1, std::max<std::size_t>(bytes.size() * 2, 4096)));
+        }
+        ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(std::strerror(errno));
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    if (done > maxBytes)
+        return fail("It is too large for a settings file.");
+    bytes.resize(done);
+    return bytes;
+}
+
 TProfileFile::TProfileFile(std::string_view text) {
     if (text.starts_with(kUtf8Bom)) {
         bom_ = kUtf8Bom;
@@ -78,21 +126,8 @@ TProfileFile::TProfileFile(std::string_view text) {
 }
 
 TProfileFile TProfileFile::LoadFromFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return TProfileFile();
-        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    }
-    // A pipe or device would block or never end.
-    if (!S_ISREG(st.st_mode))
-        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
-    if (static_cast<unsigned long long>(st.st_size) > kMaxFileSize)
-        throw EFOpenError("Cannot open file \"" + path + "\". It is too large for an ini file.");
-    std::string bytes = ReadFileBytes(path);
-    if (bytes.size() > kMaxFileSize)
-        throw EFOpenError("Cannot open file \"" + path + "\". It is too large for an ini file.");
-    return TProfileFile(bytes);
+    std::optional<std::string> bytes = ReadRegularFile(path, kMaxFileSize);
+    return bytes ? TProfileFile(*bytes) : TProfileFile();
 }
 
 void TProfileFile::SaveToFile(const std::string& path) const {

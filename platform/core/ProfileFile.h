@@ -28,6 +28,12 @@
 
 namespace platform {
 
+// A settings file's bytes, opened without blocking and read only when it is a
+// regular file (a named pipe or device never hangs the reader). Nothing when it
+// does not exist; EFOpenError when it is not a regular file, holds more than
+// maxBytes or cannot be read.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes);
+
 class TProfileFile {
 public:
     // Larger files are refused when read: a profile is a small text.

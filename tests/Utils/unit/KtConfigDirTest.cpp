@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -48,10 +49,21 @@ TEST_F(ConfigDir, PortableValues) {
         bool portable;
     };
     const Case cases[] = {
-        {"PORTABLE\n", true},        {"PORTABLE=\n", true},       {"PORTABLE=0\n", true},
-        {"PORTABLE=False\n", true},  {"PORTABLE=1\r\n", true},    {"PORTABLE = yes \n", true},
-        {"PORTABLE=false\n", false}, {"PORTABLE=FALSE\n", false}, {"portable=1\n", false},
-        {"//PORTABLE=1\n", false},   {"[PORTABLE]\n", false},     {"PORTABLE", true},
+        {"PORTABLE\n", true},
+        {"PORTABLE=\n", true},
+        {"PORTABLE=0\n", true},
+        {"PORTABLE=False\n", true},
+        {"PORTABLE=1\r\n", true},
+        {"PORTABLE = yes \n", true},
+        {"PORTABLE=false\n", false},
+        {"PORTABLE=FALSE\n", false},
+        {"portable=1\n", false},
+        {"//PORTABLE=1\n", false},
+        {"[PORTABLE]\n", false},
+        {"PORTABLE", true},
+        // A lone CR ends a line too.
+        {"X=1\rPORTABLE=false\r", false},
+        {"PORTABLE=false\rY=1\r\n", false},
     };
     for (const Case& c : cases) {
         sys.Write("prog/ConfigDir.ini", c.file);
@@ -111,6 +123,8 @@ TEST_F(ConfigDir, KeyFileLines) {
         {"  CONFIGDIR  =  ./spaced  \t\r\n", sys.Folder("prog/spaced")},
         {"configdir=./lower\n", DocumentsDefault()},
         {"\n\nX\n", DocumentsDefault()},
+        {"A=1\rCONFIGDIR=./cr\rB=2", sys.Folder("prog/cr")},
+        {"A=1\r\n\rCONFIGDIR=./mixed\n", sys.Folder("prog/mixed")},
     };
     for (const Case& c : cases) {
         sys.Write("prog/ConfigDir.ini", c.file);
@@ -176,6 +190,32 @@ TEST_F(ConfigDir, WithoutCreateAMissingFolderIsNotMade) {
 
     fs::create_directories(DocumentsDefault());
     EXPECT_TRUE(Choose(false).ok);
+}
+
+TEST_F(ConfigDir, ANamedPipeAsKeyFileIsNotWaitedOn) {
+    fs::create_directories(sys.Path("prog"));
+    ASSERT_EQ(::mkfifo(sys.Path("prog/ConfigDir.ini").c_str(), 0600), 0);
+    Result r = Choose(); // would block for ever on opening the pipe
+    EXPECT_EQ(r.chosen, DocumentsDefault());
+    EXPECT_FALSE(r.portable);
+    EXPECT_TRUE(r.ok);
+}
+
+TEST_F(ConfigDir, ControlCharactersInConfigDirAreRefusedAndTouchNothing) {
+    // The part before the NUL names a real file, which the writability probe
+    // must never remove.
+    const std::string victim = sys.Path("victim");
+    sys.Write("victim", "keep me");
+    const std::string values[] = {victim + std::string("\0/sub", 5), victim + "\x01", "./a\tb", "./x\x7F"};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        sys.Write("prog/ConfigDir.ini", "CONFIGDIR=" + value + "\n");
+        Result r = Choose(false);
+        EXPECT_EQ(r.chosen, DocumentsDefault());
+        EXPECT_TRUE(fs::exists(victim));
+        EXPECT_FALSE(fs::exists(sys.Path("prog/a\tb")));
+    }
+    EXPECT_EQ(testsupport::ReadFile(victim), "keep me");
 }
 
 TEST_F(ConfigDir, AnUnknownDocumentsFolderMeansTheHomeFolder) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -187,6 +188,51 @@ TEST(KtRegistry, ReadsTheMachineHive) {
     sys.Write("home/.config/tessaly/registry-user.ini", "[Software\\Quorvane\\Other]\nPath=user\n");
     EXPECT_EQ(KT_RegistryReadString(KtRegistryRoot::CurrentUser, "Software\\Quorvane\\Other", "Path"),
               "user");
+}
+
+TEST(KtRegistry, WritesTheUsersHiveKeepingEveryOtherLine) {
+    kttest::TestSystem sys;
+    const std::string hive = "home/.config/tessaly/registry-user.ini";
+    const auto user = KtRegistryRoot::CurrentUser;
+    // No hive yet: the file and its folder are made.
+    EXPECT_TRUE(KT_RegistryWriteString(user, "Software\\A", "", "default"));
+    EXPECT_EQ(testsupport::ReadFile(sys.Path(hive)), "[Software\\A]\r\n@=default\r\n");
+
+    sys.Write(hive, "# by hand\n[software/a]\nx = 1\n\n; note\n[B]\ny=2\n[SOFTWARE\\A]\nx=late\n");
+    EXPECT_TRUE(KT_RegistryWriteString(user, "Software\\A", "X", "one"));   // replaced in place
+    EXPECT_TRUE(KT_RegistryWriteString(user, "Software\\A", "new", " v ")); // after the key's last value
+    EXPECT_TRUE(KT_RegistryWriteString(user, "C", "z", "\"q\""));           // a new key at the end
+    EXPECT_EQ(testsupport::ReadFile(sys.Path(hive)),
+              "# by hand\r\n[software/a]\r\nX=one\r\nnew=\" v \"\r\n\r\n"
+              "; note\r\n[B]\r\ny=2\r\n[SOFTWARE\\A]\r\nx=late\r\n\r\n"
+              "[C]\r\nz=\"\"q\"\"\r\n");
+    EXPECT_EQ(KT_RegistryReadString(user, "Software\\A", "new"), " v ");
+    EXPECT_EQ(KT_RegistryReadString(user, "C", "z"), "\"q\"");
+    EXPECT_TRUE(KT_RegistryCreateKey(user, "B"));
+    EXPECT_TRUE(KT_RegistryCreateKey(user, "D\\E"));
+    EXPECT_TRUE(KT_RegistryKeyExists(user, "d/e"));
+
+    // What would not read back as itself is refused and changes nothing.
+    const std::string before = testsupport::ReadFile(sys.Path(hive));
+    EXPECT_FALSE(KT_RegistryWriteString(user, "C", "a=b", "x"));
+    EXPECT_FALSE(KT_RegistryWriteString(user, "C", " lead", "x"));
+    EXPECT_FALSE(KT_RegistryWriteString(user, "C", "[n", "x"));
+    EXPECT_FALSE(KT_RegistryWriteString(user, "C", "n", "two\nlines"));
+    EXPECT_FALSE(KT_RegistryWriteString(user, "line\nbreak", "n", "x"));
+    EXPECT_FALSE(KT_RegistryWriteString(user, "", "n", "x"));
+    EXPECT_FALSE(KT_RegistryWriteString(KtRegistryRoot::LocalMachine, "C", "n", "x"));
+    EXPECT_EQ(testsupport::ReadFile(sys.Path(hive)), before);
+    EXPECT_FALSE(std::filesystem::exists(sys.Path("etc/tessaly/registry-machine.ini")));
+}
+
+TEST(KtRegistry, AHiveThatIsNoRegularFileIsNeitherWaitedOnNorReplaced) {
+    kttest::TestSystem sys;
+    std::filesystem::create_directories(sys.Path("home/.config/tessaly"));
+    const std::string hive = sys.Path("home/.config/tessaly/registry-user.ini");
+    ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+    EXPECT_EQ(KT_RegistryReadString(KtRegistryRoot::CurrentUser, "A", "b"), std::nullopt);
+    EXPECT_FALSE(KT_RegistryWriteString(KtRegistryRoot::CurrentUser, "A", "b", "c"));
+    EXPECT_TRUE(std::filesystem::is_fifo(hive));
 }
 
 TEST(KtSystemFolders, LinuxFoldersFollowXdg) {

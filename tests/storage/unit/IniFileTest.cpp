@@ -84,6 +84,54 @@ TEST(IniFile, SavingReplacesTheFileAtomically) {
         << "no temporary file is left";
 }
 
+TEST(IniFile, ASaveThroughALinkWritesItsTargetAndKeepsTheLink) {
+    FileFixture f;
+    std::filesystem::create_directory(f.dir / "real");
+    const std::string target = (f.dir / "real" / "settings.ini").string();
+    WriteFile(target, "[old]\r\nk=1\r\n");
+    // A relative link to a relative link, as a person might set one up.
+    std::filesystem::create_symlink("real/settings.ini", f.dir / "middle.ini");
+    std::filesystem::create_symlink("middle.ini", f.path);
+    f.storage.WriteInteger("\\new\\k", 2);
+    f.storage.Save();
+    EXPECT_TRUE(std::filesystem::is_symlink(f.path));
+    EXPECT_TRUE(std::filesystem::is_symlink(f.dir / "middle.ini"));
+    EXPECT_EQ(ReadFile(target), "[new]\r\nk=2\r\n\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir / "real"), {}), 1)
+        << "no temporary file is left";
+
+    // A link to a file that is not there yet creates it.
+    std::filesystem::remove(target);
+    f.storage.Save();
+    EXPECT_EQ(ReadFile(target), "[new]\r\nk=2\r\n\r\n");
+
+    std::filesystem::remove(f.path);
+    std::filesystem::create_symlink("Tessaly.ini", f.path); // a loop
+    EXPECT_THROW(f.storage.Save(), platform::EFCreateError);
+}
+
+TEST(IniFile, AReadOnlyFileIsAFileErrorAndKeepsItsText) {
+    FileFixture f;
+    const std::string old = "[old]\r\nk=1\r\n";
+    WriteFile(f.path, old);
+    std::filesystem::permissions(f.path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    f.storage.WriteInteger("\\new\\k", 2);
+    EXPECT_THROW(f.storage.Save(), platform::EFCreateError);
+    EXPECT_EQ(ReadFile(f.path), old);
+    std::filesystem::permissions(f.path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    f.storage.Save();
+    EXPECT_EQ(ReadFile(f.path), "[new]\r\nk=2\r\n\r\n");
+}
+
+TEST(IniFile, AFileLargerThanTheCapIsRefusedUnread) {
+    FileFixture f;
+    WriteFile(f.path, "[s]\r\nk=1\r\n");
+    std::filesystem::resize_file(f.path, TrsStreamData::kMaxFileSize + 1); // sparse: no disk used
+    EXPECT_THROW(f.storage.Load(), platform::EFOpenError);
+}
+
 // Writes that stop after a few bytes, as on a full disk.
 class FileSizeLimit {
 public:

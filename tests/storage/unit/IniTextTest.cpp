@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 using namespace storage;
 using storagetest::Keys;
@@ -93,7 +95,7 @@ TEST(IniWriter, EveryValueFormAgainstGoldenText) {
                          "Ptr=9\r\n"
                          "Quoted=\"\"x\"\"\r\n"
                          "Small64=int64:5\r\n"
-                         "Third=0.333333333333333\r\n"
+                         "Third=0.3333333333333333\r\n"
                          "Tiny=0.000015\r\n"
                          "Two=2.0\r\n"
                          "When=date:2024-02-29 12:00:00\r\n"
@@ -313,9 +315,7 @@ TEST(IniReader, EveryTypeReadsBackIntactThroughAFile) {
     for (size_t i = 0; i < std::size(floats); ++i) {
         std::string key = "\\f\\f" + std::to_string(i);
         EXPECT_EQ(g.GetKeyType(key), ktFloat) << key;
-        // Fifteen significant digits are kept.
-        double back = static_cast<double>(g.ReadFloat(key, -1));
-        EXPECT_NEAR(back, floats[i], std::fabs(floats[i]) * 1e-14) << key;
+        EXPECT_EQ(static_cast<double>(g.ReadFloat(key, -1)), floats[i]) << key;
     }
 
     // The fixed date form keeps milliseconds.
@@ -385,6 +385,137 @@ TEST(IniText, HelperRoutines) {
     EXPECT_EQ(scaled, 10002);
     EXPECT_FALSE(TryStrToCurr("922337203685478", scaled));
     EXPECT_EQ(CurrToStr(INT64_MIN), "-922337203685477.5808");
+}
+
+} // namespace
+
+namespace {
+
+TEST(IniWriter, NamesThatWouldNotReadBackAreRefused) {
+    // Each would lose or move a key on the next load.
+    const std::string refused[] = {
+        "\\s\\ lead",     "\\s\\\tlead", "\\s\\#hash", "\\s\\;semi",  "\\s\\a=b",
+        "\\s\\line\r\nx", "\\s\\cr\rx",  "\\s\\lf\nx", "\\li\nne\\k", "\\a\\sec\rtion\\k",
+    };
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        IniFixture f;
+        f.storage.WriteInteger("\\good\\k", 1);
+        f.storage.WriteInteger(path, 2);
+        EXPECT_THROW(f.Write(), TrsException);
+    }
+    // Close relatives of those that do read back as themselves.
+    const std::string kept[] = {
+        "\\s\\trail ",
+        "\\s\\in side",
+        "\\s\\[open",
+        "\\s\\close]",
+        "\\s\\a#;",
+        "\\s\\q\"uote",
+        "\\s\\tab\tin",
+        "\\ lead\\k",
+        "\\#sec\\k",
+        "\\x=y\\k",
+        "\\sec]\\k",
+        "\\[sec\\k",
+        "\\s\\\xC3\xA9t\xC3\xA9",
+    };
+    for (const std::string& path : kept) {
+        SCOPED_TRACE(path);
+        IniFixture f;
+        f.storage.WriteInteger(path, 7);
+        IniFixture g;
+        g.Read(f.Write());
+        EXPECT_EQ(Keys(g.storage), Keys(f.storage));
+    }
+}
+
+TEST(IniWriter, ANamePartWithASeparatorFromAStreamIsRefused) {
+    // One subsection named a\b holding the integer key k: a name no path can make.
+    const std::string block("\x01\x00\x00\x00\x00\x00\x00\x00"
+                            "\x03"
+                            "a\\b"
+                            "\x00\x00\x00\x00\x01\x00\x00\x00"
+                            "\x01"
+                            "k\x03\x00\x05\x00\x00\x00",
+                            28);
+    IniFixture f;
+    platform::TMemoryStream stream(block);
+    f.storage.SectionLoadFromStream("", stream);
+    ASSERT_EQ(f.storage.KeyItemCount(), 1);
+    EXPECT_THROW(f.Write(), TrsException);
+}
+
+TEST(IniReaderWriter, FloatsReadBackBitForBit) {
+    std::vector<double> values = {0.1,
+                                  1.0 / 3,
+                                  0.1 + 0.2,
+                                  -0.0,
+                                  2,
+                                  1e23,
+                                  123456789012345678.0,
+                                  std::nextafter(1.0, 2.0),
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  -std::numeric_limits<double>::max()};
+    std::mt19937_64 random(20261212);
+    while (values.size() < 3000) {
+        std::uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d))
+            values.push_back(d);
+    }
+    IniFixture f;
+    for (size_t i = 0; i < values.size(); ++i)
+        f.storage.WriteFloat("\\f\\v" + std::to_string(i), values[i]);
+    IniFixture g;
+    g.Read(f.Write());
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::string key = "\\f\\v" + std::to_string(i);
+        ASSERT_EQ(g.storage.GetKeyType(key), ktFloat) << key;
+        double back = static_cast<double>(g.storage.ReadFloat(key, 0));
+        EXPECT_EQ(std::memcmp(&back, &values[i], sizeof back), 0) << key << " " << values[i];
+    }
+}
+
+TEST(IniReader, SectionNestingIsCappedWhereTheStreamCapsIt) {
+    auto header = [](int parts) {
+        std::string h = "[d";
+        for (int i = 1; i < parts; ++i)
+            h += "\\d";
+        return h + "]\r\n";
+    };
+    IniFixture f;
+    f.Read(header(kMaxSectionDepth) + "deep=1\r\n" + header(kMaxSectionDepth + 1) + "tooDeep=2\r\n" +
+           "[after]\r\nk=3\r\n");
+    EXPECT_EQ(f.storage.KeyItemCount(), 2);
+    EXPECT_EQ(f.storage.ReadInteger("\\after\\k", 0), 3) << "reading goes on after the refused header";
+    EXPECT_EQ(f.storage.SectionItemCount(), kMaxSectionDepth + 1);
+    // What was read is written back and reads again.
+    IniFixture g;
+    g.Read(f.Write());
+    Strings want = Keys(f.storage), got = Keys(g.storage);
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+
+    // A 200 KB header of 100,000 levels creates nothing, and the storage stays usable.
+    IniFixture h;
+    h.Read(header(100000) + "k=1\r\n");
+    EXPECT_EQ(h.storage.SectionItemCount(), 0);
+    EXPECT_EQ(h.storage.KeyItemCount(), 0);
+    h.storage.Clear();
+    h.storage.ClearAll();
+
+    // Sections made deeper through the storage itself are refused on save.
+    IniFixture deep;
+    std::string path;
+    for (int i = 0; i <= kMaxSectionDepth; ++i)
+        path += "\\d";
+    deep.storage.WriteInteger(path + "\\k", 1);
+    EXPECT_THROW(deep.Write(), TrsException);
 }
 
 } // namespace

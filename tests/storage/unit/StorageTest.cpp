@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -453,6 +454,93 @@ TEST(StorageIteration, KeysOfTheRootSectionAndAllSections) {
     for (int i = s.SectionFirst(); i >= 0; i = s.SectionNext())
         levels.push_back(s.Section().GetFullName() + ":" + std::to_string(s.Section().GetLevel()));
     EXPECT_EQ(levels, (Strings{"a:1", "b:1", "a\\deep:2"}));
+}
+
+} // namespace
+
+namespace {
+
+// A chain of sections nested depth deep below \top, each named s, with a key
+// in the deepest one and one half-way down. Returns the deepest section's path.
+std::string BuildChain(TrsStorage& s, int depth) {
+    std::string path = "\\top";
+    std::string middle;
+    for (int i = 1; i < depth; ++i) {
+        path += "\\s";
+        if (i == depth / 2)
+            middle = path;
+    }
+    EXPECT_TRUE(s.SectionAdd(path));
+    s.WriteInteger(path + "\\deepest", 1);
+    s.WriteInteger(middle + "\\middle", 2);
+    return path;
+}
+
+TEST(StorageDepth, DeepNestingIsDeletedClearedAndRenamedWithoutRecursion) {
+    const int depth = 100000; // far deeper than any call stack could recurse
+    struct Case {
+        const char* what;
+        std::function<void(TrsStorage&, const std::string&)> run;
+        int sectionsLeft;
+        int keysLeft;
+    } cases[] = {
+        {"SectionDelete", [](TrsStorage& s, const std::string&) { s.SectionDelete("\\top"); }, 1, 1},
+        {"Clear", [](TrsStorage& s, const std::string&) { s.Clear(); }, 0, 0},
+        {"ClearAll", [](TrsStorage& s, const std::string&) { s.ClearAll(); }, 0, 0},
+        {"SectionClear", [](TrsStorage& s, const std::string&) { s.SectionClear("\\top"); }, 2, 1},
+        {"SectionRename",
+         [](TrsStorage& s, const std::string& deepest) {
+             ASSERT_TRUE(s.SectionRename("\\top", "\\moved"));
+             EXPECT_EQ(s.ReadInteger("\\moved" + deepest.substr(4) + "\\deepest", 0), 1);
+         },
+         depth + 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrsStorage s;
+        s.WriteInteger("\\other\\keep", 3); // untouched by all but Clear
+        std::string deepest = BuildChain(s, depth);
+        ASSERT_EQ(s.SectionItemCount(), depth + 1);
+        int deleted = 0;
+        s.OnKeyDeletion = [&](platform::TObject*, const std::string&) { ++deleted; };
+        c.run(s, deepest);
+        EXPECT_EQ(s.SectionItemCount(), c.sectionsLeft);
+        EXPECT_EQ(s.KeyItemCount(), c.keysLeft);
+        EXPECT_EQ(deleted, 3 - c.keysLeft + (c.what == std::string("SectionRename") ? 2 : 0));
+    }
+}
+
+TEST(StorageDepth, TheBinaryStreamRefusesWhatItCouldNotReadBack) {
+    TrsStorage s;
+    std::string path;
+    for (int i = 0; i < kMaxSectionDepth + 1; ++i)
+        path += "\\d";
+    s.WriteInteger(path + "\\k", 1);
+    platform::TMemoryStream stream;
+    EXPECT_THROW(s.SectionSaveToStream("", stream), TrsException);
+
+    TrsStorage fits;
+    fits.WriteInteger(path.substr(2) + "\\k", 1); // one level less
+    platform::TMemoryStream ok;
+    fits.SectionSaveToStream("", ok);
+    ok.SetPosition(0);
+    TrsStorage back;
+    back.SectionLoadFromStream("", ok);
+    EXPECT_EQ(Keys(back), Keys(fits));
+}
+
+TEST(StorageEvents, DeletionAnnouncesTheDeepestSectionsKeysFirst) {
+    TrsStorage s;
+    s.WriteInteger("\\a\\ka", 1);
+    s.WriteInteger("\\a\\b\\kb", 1);
+    s.WriteInteger("\\a\\b\\c\\kc", 1);
+    s.WriteInteger("\\a\\d\\kd", 1);
+    s.WriteInteger("\\a\\b\\c2\\kc2", 1);
+    Strings events;
+    s.OnKeyDeletion = [&](platform::TObject*, const std::string& n) { events.push_back(n); };
+    s.SectionDelete("\\a");
+    EXPECT_EQ(events, (Strings{"kc", "kc2", "kb", "kd", "ka"}));
+    EXPECT_EQ(s.SectionItemCount(), 0);
 }
 
 } // namespace

@@ -142,6 +142,7 @@ TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
 
     CreateMenu();
     CreateNonVisual();
+    CreateFileStorages();
     BindEvents();
     UpdateCustomPaperControls();
     SetUpPages();
@@ -843,7 +844,8 @@ void TXCM_MainForm::ComboBoxCardStockTemplateSelect(TObject*) {
     const std::string name = ComboBoxCardStockTemplate->GetText();
     if (name == "Custom")
         return;
-    if (LoadCardStockTemplate(TemplatesFolder + name + ".ini"))
+    std::string file;
+    if (CardStockTemplateFile(name, file) && LoadCardStockTemplate(file))
         ProjectChangedFlag = true;
 }
 
@@ -929,6 +931,10 @@ void TXCM_MainForm::RunUpdateCheck(const std::string&) {}
 
 void TXCM_MainForm::ItemContentsClick(TObject*) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ProgramFolder + "Tessaly.chm")));
+}
+
+void TXCM_MainForm::ExitItemClick(TObject*) {
+    Close();
 }
 
 // Handlers kept for the window's published set

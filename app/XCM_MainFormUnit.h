@@ -9,6 +9,7 @@
 
 #include "app/CardDrawing.h"
 #include "app/CardPictures.h"
+#include "app/KtConfigManager.h"
 #include "app/PrintInfo.h"
 #include "app/StillImagePane.h"
 #include "controls/Dropper.h"
@@ -37,6 +38,11 @@
 #include <string>
 
 class QObject;
+namespace storage {
+class TrsStorage;
+class TrsIniData;
+class TrsPropSaver;
+} // namespace storage
 
 class TXCM_MainForm : public platform::TForm {
 public:
@@ -117,11 +123,43 @@ public:
     void SpeedButtonAddEndtImagesClick(platform::TObject* sender);
     void TabSheetCoverPageShow(platform::TObject* sender);
 
+    // The settings file, projects and card stock templates (Main_Files.cpp).
+    // The settings file is ConfigFolder + "Tessaly.ini"; templates are listed
+    // from TemplatesFolder, projects from ProjectsFolder and its subfolders.
+    // Every load reads and checks the whole file before anything changes; a key
+    // that cannot be applied is skipped and logged. Each returns false after a
+    // failure, which it has told the person about.
+    bool LoadConfig();
+    bool SaveConfig();
+    bool LoadProject(const std::string& path);
+    bool SaveProject(const std::string& path);
+    bool LoadCardStockTemplate(const std::string& path);
+    bool SaveCardStockTemplate(const std::string& path);
+    // True when the caller may go on. Asks about a changed project that has a
+    // file; with evenWithoutFile also about one that was never saved.
+    bool ConfirmSaveProject(bool evenWithoutFile = false);
+    bool ConfirmSaveCardStockTemplate();
+    void FillCardStockTemplateList();
+    // The file name without folder and extension.
+    static std::string TemplateDisplayName(const std::string& file);
+    // The file of a template named in the template list or a project; false
+    // (and a message) for a name that is not a plain file name.
+    bool CardStockTemplateFile(const std::string& name, std::string& file);
+    void RebuildProjectsMenu();
+    // Replaces the items of menu that FillProjectMenuItems made before with one
+    // item per scanner entry (Tag = entry index, Hint = full path).
+    void FillProjectMenuItems(KtConfigEntryManager& scanner, platform::TMenuItem* menu,
+                              const platform::TNotifyEvent& handler, int imageIndex, bool insert);
+    std::string SettingsFileName() const;
+    // A plain message box.
+    void ShowUserMessage(const std::string& text);
+    KtConfigEntryManager TemplatesScanner;
+    KtConfigEntryManager ProjectsScanner;
+
     // Handlers of the print road, the printer choice, the files and start-up and
-    // shutdown; see MainFormPendingHandlers.cpp.
+    // shutdown.
     void FormCloseQuery(platform::TObject* sender, bool& canClose);
     void ButtonSaveStockTemplateClick(platform::TObject* sender);
-    bool LoadCardStockTemplate(const std::string& path);
     void ButtonPrintTestPageClick(platform::TObject* sender);
     void OnPrintOptionsChange(platform::TObject* sender);
     // full: everything a job needs (printer, title, quality, copies and
@@ -296,6 +334,17 @@ public:
     platform::TMenuItem* VisitFormItem = nullptr;
     platform::TMenuItem* CheckforUpdatesItem = nullptr;
 
+    // The settings, project and card stock template files: key tree, ini file, property list.
+    storage::TrsStorage* rsStorage = nullptr;
+    storage::TrsIniData* rsIniData = nullptr;
+    storage::TrsPropSaver* rsPropSaver = nullptr;
+    storage::TrsStorage* rsStorageProject = nullptr;
+    storage::TrsIniData* rsIniDataProject = nullptr;
+    storage::TrsPropSaver* rsPropSaverProject = nullptr;
+    storage::TrsStorage* rsStorageCardStock = nullptr;
+    storage::TrsIniData* rsIniDataCardStock = nullptr;
+    storage::TrsPropSaver* rsPropSaverCardStock = nullptr;
+
     platform::TOpenDialog* OpenDialog = nullptr;
     platform::TSaveDialog* SaveDialog = nullptr;
     platform::TTimer* TimerDrawCurrent = nullptr;
@@ -328,6 +377,14 @@ private:
     void CreateMenu();
     void CreateNonVisual();
     void BindEvents();
+    void CreateFileStorages();
+    // Reads a whole file into a storage and applies it through its saver.
+    bool ReadSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini, storage::TrsPropSaver& saver,
+                          const std::string& path, std::string& error);
+    // Writes a storage's saver values to a file; false with the reason in error.
+    bool WriteSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini, storage::TrsPropSaver& saver,
+                           const std::string& path, std::string& error);
+    bool KeepUnreadSettingsFile(const std::string& file);
     void SetUpPages();
 
     app::TPrintInfo printInfo_;
@@ -350,6 +407,8 @@ private:
     int recalcCount_ = 0;
     std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
+    std::vector<platform::TMenuItem*> projectItems_; // the Projects menu's items of saved projects
+    bool settingsUnread_ = false; // the settings file could not be read: kept aside before it is saved over
     std::unique_ptr<QObject> keyPreview_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once the destructor has begun
 };

@@ -1,12 +1,12 @@
 #include "controls/Dropper.h"
 
+#include "Utils/KtFolderWalk.h"
+
 #include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
-#include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 namespace controls {
@@ -52,46 +52,6 @@ protected:
 private:
     TFileDropper* dropper_;
 };
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
-struct FolderEntry {
-    std::string Name;
-    bool IsFolder = false;
-};
-
-// The folder's entries sorted by name, without those beginning with '.'.
-// A link counts as what it points to; a broken link is a file.
-std::vector<FolderEntry> ListFolder(const std::string& folder) {
-    std::vector<FolderEntry> entries;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return entries;
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        FolderEntry item{entry->d_name};
-        struct stat st;
-        const std::string path = JoinPath(folder, item.Name);
-        item.IsFolder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        entries.push_back(std::move(item));
-    }
-    closedir(dir);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.Name < b.Name; });
-    return entries;
-}
-
-// Masks compare without case, as they always have; "*.*" takes names without a dot too.
-bool MatchesMask(const std::string& mask, const std::string& name) {
-    if (mask == "*.*" || mask == "*")
-        return true;
-    return fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
-}
 
 } // namespace
 
@@ -216,38 +176,29 @@ void TFileDropper::Add(const std::string& filename) {
 }
 
 void TFileDropper::AddFolder(const std::string& folder) {
-    std::vector<std::pair<unsigned long, unsigned long>> visited;
+    KtVisitedFolders visited;
     WalkFolder(folder, visited);
 }
 
-void TFileDropper::WalkFolder(const std::string& folder,
-                              std::vector<std::pair<unsigned long, unsigned long>>& visited) {
-    // A folder reached a second time (through a link) is not walked again, so
-    // a link to a parent folder cannot make the walk go round for ever.
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0)
+void TFileDropper::WalkFolder(const std::string& folder, KtVisitedFolders& visited) {
+    if (!visited.Enter(folder))
         return;
-    const std::pair<unsigned long, unsigned long> id{st.st_dev, st.st_ino};
-    if (std::find(visited.begin(), visited.end(), id) != visited.end())
-        return;
-    visited.push_back(id);
-
-    const std::vector<FolderEntry> entries = ListFolder(folder);
+    const std::vector<KtFolderEntry> entries = KT_ListFolder(folder);
     const std::string mask = fileMaskText_.empty() ? "*.*" : fileMaskText_;
     const bool hasSubfolder =
-        std::any_of(entries.begin(), entries.end(), [](const FolderEntry& e) { return e.IsFolder; });
+        std::any_of(entries.begin(), entries.end(), [](const KtFolderEntry& e) { return e.IsFolder; });
     if (onlyLeafs_ && !hasSubfolder && onlyDirs_)
         Report(folder);
     if (!onlyDirs_ && !(onlyLeafs_ && hasSubfolder))
-        for (const FolderEntry& entry : entries)
-            if (!entry.IsFolder && MatchesMask(mask, entry.Name))
-                Report(JoinPath(folder, entry.Name));
+        for (const KtFolderEntry& entry : entries)
+            if (!entry.IsFolder && KT_MatchesMask(mask, entry.Name))
+                Report(KT_JoinPath(folder, entry.Name));
     if (!recurseAll_)
         return;
-    for (const FolderEntry& entry : entries) {
+    for (const KtFolderEntry& entry : entries) {
         if (!entry.IsFolder)
             continue;
-        const std::string path = JoinPath(folder, entry.Name);
+        const std::string path = KT_JoinPath(folder, entry.Name);
         if (onlyDirs_ && !onlyLeafs_)
             Report(path);
         WalkFolder(path, visited);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QObject;
+class KtVisitedFolders;
 
 namespace controls {
 
@@ -74,7 +75,7 @@ protected:
 
 private:
     void Report(const std::string& filename);
-    void WalkFolder(const std::string& folder, std::vector<std::pair<unsigned long, unsigned long>>& visited);
+    void WalkFolder(const std::string& folder, KtVisitedFolders& visited);
 
     platform::TWinControl* dropSite_ = nullptr;
     bool allowDir_ = true;

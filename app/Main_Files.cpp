@@ -1,0 +1,701 @@
+// The settings file, project files and card stock template files: their
+// property lists, loading, saving, the save questions, the template list and
+// the saved projects in the "&Projects" menu.
+#include "app/ScopeGuards.h"
+#include "app/XCM_MainFormUnit.h"
+
+#include "DebugLibrary/KtDebug.h"
+#include "Utils/widgets/KtComboUtils.h"
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/UserInteraction.h"
+#include "storage/IniData.h"
+#include "storage/PropSaver.h"
+#include "storage/Storage.h"
+#include "storage/widgets/PropSaverWindow.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+using namespace platform;
+using storage::TrsIniData;
+using storage::TrsPropSaver;
+using storage::TrsStorage;
+
+namespace {
+
+const char* const SettingsFileTitle = "Tessaly.ini";
+const char* const UnreadSuffix = ".bad";
+
+// Ini files are small; anything larger is not one of ours.
+constexpr off_t MaxIniFileSize = 1024 * 1024;
+
+const char* const ConfigLoadError =
+    "Error loading config file; this may be a known problem with non-english Windows.";
+const char* const TemplateLoadError =
+    "Error loading card stock template; this may be a known problem with non-english Windows.";
+const char* const ForumRequest = "Please report this problem on the Tessaly forum.";
+const char* const ConfirmCaption = "Tessaly Confirmation..";
+const char* const ProjectFilter = "Project Files (*.ini)|*.ini|All Files (*.*)|*.*";
+const char* const TemplateFilter = "Card Stock Templates (*.ini)|*.ini|All Files (*.*)|*.*";
+
+// Settings file, in the order they are written.
+const char* const SettingsLines[] = {
+    "ZQSpinEditBorder.Value",
+    "ZQSpinEditCopies.Value",
+    "ZQSpinEditOverallIndent.Value",
+    "CheckBoxAutoRotateStillImageStart.Checked",
+    "CheckBoxCopiesAsJobs.Checked",
+    "CheckBoxOfferWizard.Checked",
+    "CheckBoxPrintAsOneJob.Checked",
+    "CheckBoxPrintCrops.Checked",
+    "ComboBoxCardStockTemplate.Text",
+    "ComboBoxLabelShape.ItemIndex",
+    "ComboBoxPageOrientation.ItemIndex",
+    "ComboBoxPageSize.ItemIndex",
+    "ComboBoxPrintQuality.ItemIndex",
+    "ComboBoxUnits.ItemIndex",
+    "PzPreview.Zoom",
+    "OpenDialog.InitialDir",
+    "RichEditImageFilesStart.Lines",
+    "acCheckGroupBoxLimitPrint.Checked",
+    "acSplitterPanelStills.SplitterPos",
+    "ComboBoxPrinterList.Text",
+    "ComboBoxImageResizing.ItemIndex",
+    "CheckBoxMarginAsPercent.Checked",
+    "CheckBoxNegativeMargin.Checked",
+};
+
+const char* const ProjectLines[] = {
+    "PageControl.ActivePage",
+    "ZQSpinEditEndPrintPage.Value",
+    "ZQSpinEditStartPrintPage.Value",
+    "acCheckGroupBoxLimitPrint.Checked",
+    "OpenDialog.InitialDir",
+    "ZQSpinEditOverallIndent.Value",
+    "ZQSpinEditBorder.Value",
+    "ComboBoxCardStockTemplate.Text",
+    "ComboBoxPrintQuality.ItemIndex",
+    "CheckBoxPrintCrops.Checked",
+    "ZQSpinEditCopies.Value",
+    "CheckBoxPrintAsOneJob.Checked",
+    "RichEditImageFilesStart.Lines",
+    "CheckBoxAutoRotateStillImageStart.Checked",
+    "acSplitterPanelStills.SplitterPos",
+    "CheckBoxCopiesAsJobs.Checked",
+    "ComboBoxPrinterList.Text",
+    "ComboBoxImageResizing.ItemIndex",
+    "CheckBoxMarginAsPercent.Checked",
+    "CheckBoxNegativeMargin.Checked",
+};
+
+const char* const CardStockLines[] = {
+    "ZQSpinEditCountH.Value",       "ZQSpinEditCountV.Value",
+    "ZQSpinEditLabelHeight.Value",  "ZQSpinEditLabelWidth.Value",
+    "ZQSpinEditOffsetX.Value",      "ZQSpinEditOffsetY.Value",
+    "ZQSpinEditPageExtent.Value",   "ZQSpinEditSpaceH.Value",
+    "ZQSpinEditSpaceV.Value",       "ComboBoxPageOrientation.ItemIndex",
+    "ComboBoxPageSize.ItemIndex",   "ComboBoxUnits.ItemIndex",
+    "ComboBoxLabelShape.ItemIndex", "ZQSpinEditCornerRadius.Value",
+    "ZQSpinEditPaperHeight.Value",  "ZQSpinEditPaperWidth.Value",
+};
+
+// Keys that earlier editions of the window wrote for controls it no longer
+// has. Listing them makes the next save delete them; loading finds no control
+// for them and changes nothing.
+const char* const LinesOfRetiredControls[] = {
+    "AdvancedModeItem.Checked",
+    "ZQSpinEditLeftIndent.Value",
+    "ZQSpinEditPrintFrames.Value",
+    "CheckBoxAutoRotateStillImageEnd.Checked",
+    "CheckBoxBackPageFullSize.Checked",
+    "CheckBoxDeInterlace.Checked",
+    "CheckBoxDownThenAcross.Checked",
+    "CheckBoxFlipForBinding.Checked",
+    "CheckBoxFrontPageFullSize.Checked",
+    "CheckBoxHideFirstPageNumber.Checked",
+    "CheckBoxPreserveAspectBack.Checked",
+    "CheckBoxPreserveCoverAspect.Checked",
+    "CheckBoxPrintCoverPage.Checked",
+    "CheckBoxPrintEndPage.Checked",
+    "CheckBoxPrintPageNumbers.Checked",
+    "CheckBoxPrintPagesInReverse.Checked",
+    "CheckBoxPrintPreserveAspect.Checked",
+    "CheckBoxPrintToFile.Checked",
+    "CheckBoxReverseOrderDbl.Checked",
+    "CheckBoxSmartPadding.Checked",
+    "CheckBoxStacked.Checked",
+    "CheckBoxUseFileImagesEnd.Checked",
+    "CheckBoxUseFileImagesStart.Checked",
+    "CheckBoxUseFirstFrameAsCover.Checked",
+    "CheckBoxUseImageBack.Checked",
+    "CheckBoxUseImageFront.Checked",
+    "CoverPageMemoText,\"\",\"\",EUD",
+    "EditBackImageFile.Text",
+    "EditFrontImageFile.Text",
+    "EndPageMemoText,\"\",\"\",EUD",
+    "MemoCoverPage.Font.Charset",
+    "MemoCoverPage.Font.Color",
+    "MemoCoverPage.Font.Height",
+    "MemoCoverPage.Font.Name",
+    "MemoCoverPage.Font.Pitch",
+    "MemoCoverPage.Font.Size",
+    "MemoCoverPage.Font.Style",
+    "MemoCoverPage.Lines",
+    "MemoEndPage.Font.Charset",
+    "MemoEndPage.Font.Color",
+    "MemoEndPage.Font.Height",
+    "MemoEndPage.Font.Name",
+    "MemoEndPage.Font.Pitch",
+    "MemoEndPage.Font.Size",
+    "MemoEndPage.Font.Style",
+    "MemoEndPage.Lines",
+    "PageControlBack.ActivePage",
+    "PageControlFront.ActivePage",
+    "RadioButtonPrintCustomFrameCount.Checked",
+    "RadioButtonPrintEveryFrame.Checked",
+    "RichEditImageFilesEnd.Lines",
+    "SimpleModeItem.Checked",
+    "acSplitterPanelMain.SplitterPos",
+    "acCheckGroupBox_ColorCastGrayToWhite.Checked",
+    "acNumberEdit_ColorCastSeverity.Value",
+    "acNumberEdit_ColorCastBlend.Value",
+    "CheckBox_BackRemove_Chroma.Checked",
+    "CheckBox_BackRemove_Gray.Checked",
+    "CheckBoxPrintFilename.Checked",
+    "ComboBoxStripCutting.ItemIndex",
+    "CheckBoxReverseCols.Checked",
+    "CheckBoxReverseRows.Checked",
+};
+
+// Projects also held the settings of a movie's frames.
+const char* const ProjectLinesOfRetiredControls[] = {
+    "SpinEditEndFrame.Value",    "SpinEditStartFrame.Value",   "EditMovieFileName.Text",
+    "ZQSpinEditSkipPages.Value", "ZQSpinEditSkipFrames.Value", "ZQSpinEditStartPrintPos.Value",
+};
+
+template <size_t N> void AddLines(TrsPropSaver& saver, const char* const (&lines)[N]) {
+    for (const char* line : lines)
+        saver.Properties().Add(line);
+}
+
+std::string WithSlash(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The whole file, at most MaxIniFileSize bytes; empty for a missing file.
+// Raises EFOpenError for a file that cannot or should not be read.
+std::string ReadIniFileBytes(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    }
+    // A pipe or device would block or never end.
+    if (!S_ISREG(st.st_mode))
+        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
+    const std::string tooLarge = "Cannot open file \"" + path + "\". It is larger than 1 MiB.";
+    if (st.st_size > MaxIniFileSize)
+        throw EFOpenError(tooLarge);
+    std::string bytes = ReadFileBytes(path);
+    if (bytes.size() > static_cast<size_t>(MaxIniFileSize))
+        throw EFOpenError(tooLarge);
+    return bytes;
+}
+
+// Fills a storage from bytes already read, through its ini data's reader.
+void LoadStorageFromBytes(TrsStorage& storage, TrsIniData& ini, const std::string& bytes) {
+    ini.OnLoadFromStream = [&bytes](TObject*, TStream& stream, bool& doStandard) {
+        stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        doStandard = false;
+    };
+    struct TForgetBytes {
+        TrsIniData& ini;
+        ~TForgetBytes() { ini.OnLoadFromStream = nullptr; }
+    } forget{ini};
+    storage.Load();
+}
+
+// Applies the saver's lines one at a time, so that a value that cannot be
+// applied costs only its own key; then the window placement. The names of the
+// keys skipped, with the reasons, go into skipped.
+void LoadValuesKeyByKey(TrsPropSaver& saver, std::vector<std::string>& skipped) {
+    const std::vector<std::string> lines = saver.Properties().ToVector();
+    const storage::TrsPropSaverOptions options = saver.GetOptions();
+    const storage::TrsPropSaverFormPlacements placement = saver.GetFormPlacementOptions();
+    struct TRestore {
+        TrsPropSaver& saver;
+        const std::vector<std::string>& lines;
+        storage::TrsPropSaverOptions options;
+        storage::TrsPropSaverFormPlacements placement;
+        ~TRestore() {
+            saver.Properties().Clear();
+            for (const std::string& line : lines)
+                saver.Properties().Add(line);
+            saver.SetOptions(options);
+            saver.SetFormPlacementOptions(placement);
+        }
+    } restore{saver, lines, options, placement};
+
+    auto loadOne = [&](const std::string& name) {
+        try {
+            saver.LoadValues();
+        } catch (const std::exception& error) {
+            skipped.push_back(name + " (" + error.what() + ")");
+        }
+    };
+    saver.SetOptions(options & ~storage::poStoreFormPlacement);
+    for (const std::string& line : lines) {
+        saver.Properties().Clear();
+        saver.Properties().Add(line);
+        storage::TrsProperty property;
+        property.SetAsString(line);
+        loadOne(property.GetNameInData());
+    }
+    if (options & storage::poStoreFormPlacement) {
+        saver.Properties().Clear();
+        saver.SetOptions(options);
+        saver.SetFormPlacementOptions(placement);
+        loadOne("FormPlacement");
+    }
+}
+
+std::string Joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : separator) + item;
+    return text;
+}
+
+} // namespace
+
+void TXCM_MainForm::CreateFileStorages() {
+    // The placement of the window is read and set through the widget layer.
+    if (!storage::GetFormWindow())
+        storage::rsInstallFormWindow();
+
+    struct TSetUp {
+        TrsStorage*& storage;
+        TrsIniData*& ini;
+        TrsPropSaver*& saver;
+        const char* suffix;
+        const char* section;
+        storage::TrsPropSaverOptions options;
+    };
+    const TSetUp setUps[] = {
+        {rsStorage, rsIniData, rsPropSaver, "", "XCM_MainForm.rsPropSaver",
+         storage::poStoreFormPlacement | storage::poStoreDefValues},
+        {rsStorageProject, rsIniDataProject, rsPropSaverProject, "Project", "XCM_Project",
+         storage::poStoreDefValues},
+        {rsStorageCardStock, rsIniDataCardStock, rsPropSaverCardStock, "CardStock", "XCM_CardStock",
+         storage::poStoreDefValues},
+    };
+    for (const TSetUp& s : setUps) {
+        s.storage = new TrsStorage(this);
+        s.storage->SetName(std::string("rsStorage") + s.suffix);
+        s.ini = new TrsIniData(this);
+        s.ini->SetName(std::string("rsIniData") + s.suffix);
+        s.ini->SetFileDir(storage::TrsStreamFileDir::fdCustom);
+        s.ini->SetOptions(0);
+        s.storage->SetStorageData(s.ini);
+        s.saver = new TrsPropSaver(this);
+        s.saver->SetName(std::string("rsPropSaver") + s.suffix);
+        s.saver->SetRootSection(s.section);
+        s.saver->SetOptions(s.options);
+        s.saver->SetStorage(s.storage);
+    }
+    AddLines(*rsPropSaver, SettingsLines);
+    AddLines(*rsPropSaver, LinesOfRetiredControls);
+    AddLines(*rsPropSaverProject, ProjectLines);
+    AddLines(*rsPropSaverProject, LinesOfRetiredControls);
+    AddLines(*rsPropSaverProject, ProjectLinesOfRetiredControls);
+    AddLines(*rsPropSaverCardStock, CardStockLines);
+}
+
+std::string TXCM_MainForm::SettingsFileName() const {
+    return ConfigFolder.empty() ? std::string() : WithSlash(ConfigFolder) + SettingsFileTitle;
+}
+
+void TXCM_MainForm::ShowUserMessage(const std::string& text) {
+    ShowMessage(text);
+}
+
+bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPropSaver& saver,
+                                     const std::string& path, std::string& error) {
+    std::string bytes;
+    try {
+        bytes = ReadIniFileBytes(path);
+        // A scratch storage first: a file that does not read leaves the real
+        // storage, and with it the next save, as it was.
+        TrsStorage scratch;
+        TrsIniData scratchIni;
+        scratch.SetStorageData(&scratchIni);
+        LoadStorageFromBytes(scratch, scratchIni, bytes);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    ini.SetFileName(path);
+    std::vector<std::string> skipped;
+    try {
+        LoadStorageFromBytes(storage, ini, bytes);
+        LoadValuesKeyByKey(saver, skipped);
+    } catch (const std::exception& e) {
+        skipped.push_back(e.what());
+    }
+    if (!skipped.empty()) {
+        if (KtDebug::IsEnabled())
+            debugout() << "Values of " << path << " left unchanged: " << Joined(skipped, "; ");
+        StatusDisplay("Some values of \"" + path +
+                      "\" could not be read and were left unchanged: " + Joined(skipped, ", "));
+    }
+    return true;
+}
+
+bool TXCM_MainForm::WriteSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPropSaver& saver,
+                                      const std::string& path, std::string& error) {
+    try {
+        ini.SetFileName(path);
+        saver.SaveValues();
+        storage.Save();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+// Settings
+
+bool TXCM_MainForm::LoadConfig() {
+    app::TFlagGuard loading(LoadingFlag, true);
+    KT_ComboSetEditable(*ComboBoxPrinterList);
+    if (KtDebug::IsEnabled())
+        debugout() << "Loading ini rspropsaver.";
+    const std::string file = SettingsFileName();
+    std::string error;
+    const bool loaded = !file.empty() && ReadSettingsFile(*rsStorage, *rsIniData, *rsPropSaver, file, error);
+    if (!loaded) {
+        if (file.empty()) {
+            if (KtDebug::IsEnabled())
+                debugout() << "No settings read: the configuration folder is not known yet.";
+        } else {
+            settingsUnread_ = true;
+            ShowUserMessage(std::string(ConfigLoadError) + " " + ForumRequest + "\n\n" + error +
+                            "\n\nThe file will be kept as \"" + file + UnreadSuffix +
+                            "\" when the settings are next saved.");
+        }
+    }
+    KT_ComboSetDropDownList(*ComboBoxPrinterList, 0);
+    RecalcPrintInfo(this);
+    LoadingFlag = false;
+    PrinterSelectionChanged();
+    ShowOptionPanels();
+    if (KtDebug::IsEnabled())
+        debugout() << "done xcm Loading ini rspropsaver.";
+    return loaded;
+}
+
+bool TXCM_MainForm::KeepUnreadSettingsFile(const std::string& file) {
+    const std::string kept = file + UnreadSuffix;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && std::rename(file.c_str(), kept.c_str()) != 0) {
+        ShowUserMessage("The settings file \"" + file + "\" could not be read and could not be kept as \"" +
+                        kept + "\": " + std::strerror(errno) + "\n\nThe settings were not saved over it.");
+        return false;
+    }
+    settingsUnread_ = false;
+    StatusDisplay("The settings file that could not be read is kept as \"" + kept + "\".");
+    return true;
+}
+
+bool TXCM_MainForm::SaveConfig() {
+    const std::string file = SettingsFileName();
+    if (file.empty()) {
+        if (KtDebug::IsEnabled())
+            debugout() << "No settings saved: the configuration folder is not known yet.";
+        return false;
+    }
+    if (settingsUnread_ && !KeepUnreadSettingsFile(file))
+        return false;
+    std::string error;
+    if (!WriteSettingsFile(*rsStorage, *rsIniData, *rsPropSaver, file, error)) {
+        ShowUserMessage("The settings could not be saved.\n\n" + error);
+        return false;
+    }
+    return true;
+}
+
+// Projects
+
+bool TXCM_MainForm::LoadProject(const std::string& path) {
+    if (!ConfirmSaveProject(true))
+        return false;
+    {
+        app::TFlagGuard loading(ProjectLoadingFlag, true);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            ShowUserMessage("Error loading project file \"" + path + "\", file does not exist.");
+            return false;
+        }
+        std::string error;
+        if (!ReadSettingsFile(*rsStorageProject, *rsIniDataProject, *rsPropSaverProject, path, error)) {
+            ShowUserMessage("Error loading project file \"" + path + "\": " + error);
+            return false;
+        }
+        ProjectPath = path;
+    }
+    ComboBoxCardStockTemplateSelect(this);
+    RecalcPrintInfo(this);
+    ProjectChangedFlag = false;
+    NeedsRedrawFlag = true;
+    ButtonPreviewClick(this);
+    PrinterSelectionChanged();
+    ShowOptionPanels();
+    return true;
+}
+
+bool TXCM_MainForm::SaveProject(const std::string& path) {
+    std::string error;
+    if (!WriteSettingsFile(*rsStorageProject, *rsIniDataProject, *rsPropSaverProject, path, error)) {
+        ShowUserMessage("Error saving project file \"" + path + "\": " + error);
+        return false;
+    }
+    ProjectChangedFlag = false;
+    ProjectPath = path;
+    RebuildProjectsMenu();
+    return true;
+}
+
+bool TXCM_MainForm::ConfirmSaveProject(bool evenWithoutFile) {
+    if (!ProjectChangedFlag || (ProjectPath.empty() && !evenWithoutFile))
+        return true;
+    switch (UserInteraction().MessageBox("Save current project settings first?", ConfirmCaption,
+                                         MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDNO:
+        return true;
+    case IDYES:
+        ItemSaveClick(this);
+        return !ProjectChangedFlag;
+    default:
+        return false;
+    }
+}
+
+// Card stock templates
+
+bool TXCM_MainForm::LoadCardStockTemplate(const std::string& path) {
+    if (!ConfirmSaveCardStockTemplate())
+        return false;
+    {
+        app::TFlagGuard loading(LoadingFlag, true);
+        std::string error;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+            error = "The file \"" + path + "\" does not exist.";
+        else
+            ReadSettingsFile(*rsStorageCardStock, *rsIniDataCardStock, *rsPropSaverCardStock, path, error);
+        if (!error.empty()) {
+            ShowUserMessage(std::string(TemplateLoadError) + " " + ForumRequest + "\n\n" + error);
+            return false;
+        }
+        CardStockTemplatePath = path;
+    }
+    if (!ProjectLoadingFlag)
+        RecalcPrintInfo(this);
+    CardStockChangedFlag = false;
+    UpdateCustomPaperControls();
+    return true;
+}
+
+bool TXCM_MainForm::SaveCardStockTemplate(const std::string& path) {
+    std::string error;
+    if (!WriteSettingsFile(*rsStorageCardStock, *rsIniDataCardStock, *rsPropSaverCardStock, path, error)) {
+        ShowUserMessage("Error saving card stock template \"" + path + "\": " + error);
+        return false;
+    }
+    CardStockChangedFlag = false;
+    CardStockTemplatePath = path;
+    ComboBoxCardStockTemplate->SetText(TemplateDisplayName(path));
+    return true;
+}
+
+bool TXCM_MainForm::ConfirmSaveCardStockTemplate() {
+    if (!CardStockChangedFlag)
+        return true;
+    switch (UserInteraction().MessageBox("Save current card stock template settings first?", ConfirmCaption,
+                                         MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDNO:
+        return true;
+    case IDYES:
+        ButtonSaveStockTemplateClick(this);
+        if (CardStockChangedFlag)
+            return false;
+        FillCardStockTemplateList();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string TXCM_MainForm::TemplateDisplayName(const std::string& file) {
+    std::string name = FileNameOf(file);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+bool TXCM_MainForm::CardStockTemplateFile(const std::string& name, std::string& file) {
+    // The name comes from the list or from a project file: it may only name a
+    // file in the templates folder.
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
+        name.find("..") != std::string::npos) {
+        ShowUserMessage("The card stock template name \"" + name +
+                        "\" is not a plain file name; no template was loaded.");
+        return false;
+    }
+    file = WithSlash(TemplatesFolder) + name + ".ini";
+    return true;
+}
+
+void TXCM_MainForm::FillCardStockTemplateList() {
+    const std::string remembered = ComboBoxCardStockTemplate->GetText();
+    app::TFlagGuard loading(LoadingFlag, true);
+    TStrings& items = *ComboBoxCardStockTemplate->GetItems();
+    items.Clear();
+    items.Add("Custom");
+    TemplatesScanner.SetFileFilter("*.ini", false, false);
+    TemplatesScanner.SetSearchFolder(TemplatesFolder);
+    TemplatesScanner.DeleteAllEntries();
+    TemplatesScanner.Scan(true);
+    for (int i = 0; i < TemplatesScanner.GetEntryCount(); ++i)
+        if (const ConfigEntry* entry = TemplatesScanner.GetEntry(i))
+            items.Add(TemplateDisplayName(entry->GetFilePath()));
+    int selected = 0;
+    for (int i = 0; i < items.Count(); ++i)
+        if (items.Get(i) == remembered) {
+            selected = i;
+            break;
+        }
+    ComboBoxCardStockTemplate->SetItemIndex(selected);
+}
+
+// The Projects menu
+
+void TXCM_MainForm::RebuildProjectsMenu() {
+    ProjectsScanner.SetFileFilter("*.ini", false, true);
+    ProjectsScanner.SetMarkDuplicateNames(true);
+    ProjectsScanner.SetSearchFolder(ProjectsFolder);
+    ProjectsScanner.DeleteAllEntries();
+    ProjectsScanner.Scan(true);
+    std::shared_ptr<bool> alive = alive_;
+    FillProjectMenuItems(
+        ProjectsScanner, ItemRecentProjects,
+        [this, alive](TObject* sender) {
+            if (*alive)
+                DynamicProjectItemLoadOnClick(sender);
+        },
+        0, false);
+}
+
+void TXCM_MainForm::FillProjectMenuItems(KtConfigEntryManager& scanner, TMenuItem* menu,
+                                         const TNotifyEvent& handler, int imageIndex, bool insert) {
+    while (!projectItems_.empty()) {
+        delete projectItems_.back();
+        projectItems_.pop_back();
+    }
+    if (DynamicProjectItemTemp) {
+        delete DynamicProjectItemTemp;
+        DynamicProjectItemTemp = nullptr;
+    }
+    for (int i = 0; i < scanner.GetEntryCount(); ++i) {
+        const ConfigEntry* entry = scanner.GetEntry(i);
+        if (!entry)
+            break;
+        auto* item = new TMenuItem(this);
+        item->SetCaption(entry->GetDisplayName());
+        item->SetTag(i);
+        item->SetHint(entry->GetFilePath());
+        item->SetImageIndex(imageIndex);
+        item->OnClick = handler;
+        if (insert)
+            menu->Insert(std::min(i, menu->Count()), item);
+        else
+            menu->Add(item);
+        projectItems_.push_back(item);
+    }
+}
+
+void TXCM_MainForm::DynamicProjectItemLoadOnClick(TObject* sender) {
+    auto* item = dynamic_cast<TComponent*>(sender);
+    if (!item)
+        return;
+    const ConfigEntry* entry = ProjectsScanner.GetEntry(item->GetTag());
+    if (entry && !entry->GetFilePath().empty())
+        LoadProject(entry->GetFilePath());
+}
+
+// Menu and button handlers
+
+void TXCM_MainForm::ItemOpenProjectClick(TObject*) {
+    OpenDialog->SetInitialDir(ProjectsFolder);
+    OpenDialog->SetFileName(ProjectPath);
+    OpenDialog->SetTitle("Browse for Project File");
+    OpenDialog->SetDefaultExt(".ini");
+    OpenDialog->SetFilter(ProjectFilter);
+    if (OpenDialog->Execute())
+        LoadProject(OpenDialog->GetFileName());
+}
+
+void TXCM_MainForm::ItemNewProjectClick(TObject*) {
+    if (!ConfirmSaveProject(true))
+        return;
+    acCheckGroupBoxLimitPrint->SetChecked(false);
+    ZQSpinEditStartPrintPage->SetValue(0);
+    ZQSpinEditEndPrintPage->SetValue(0);
+    ZQSpinEditCurrentPageView->SetValue(1);
+    ProjectPath.clear();
+    ProjectChangedFlag = false;
+}
+
+void TXCM_MainForm::ItemCloseProjectClick(TObject* sender) {
+    ItemNewProjectClick(sender);
+}
+
+void TXCM_MainForm::ItemSaveClick(TObject* sender) {
+    if (ProjectPath.empty())
+        ItemSaveAsClick(sender);
+    else
+        SaveProject(ProjectPath);
+}
+
+void TXCM_MainForm::ItemSaveAsClick(TObject*) {
+    SaveDialog->SetTitle("Save Project File");
+    SaveDialog->SetInitialDir(ProjectsFolder);
+    SaveDialog->SetFileName(ProjectPath);
+    SaveDialog->SetDefaultExt(".ini");
+    SaveDialog->SetFilter(ProjectFilter);
+    SaveDialog->OverwritePrompt = true;
+    if (SaveDialog->Execute())
+        SaveProject(SaveDialog->GetFileName());
+}
+
+void TXCM_MainForm::ButtonSaveStockTemplateClick(TObject*) {
+    SaveDialog->SetTitle("Save Card Stock Template");
+    SaveDialog->SetInitialDir(TemplatesFolder);
+    SaveDialog->SetFileName(FileNameOf(CardStockTemplatePath));
+    SaveDialog->SetDefaultExt(".ini");
+    SaveDialog->SetFilter(TemplateFilter);
+    SaveDialog->OverwritePrompt = true;
+    if (SaveDialog->Execute())
+        SaveCardStockTemplate(SaveDialog->GetFileName());
+}

@@ -1,6 +1,8 @@
 #include "app/XCM_MainFormUnit.h"
 
 #include "DebugLibrary/KtDebug.h"
+#include "Utils/KtUpdater.h"
+#include "Utils/widgets/KtUpdateDialog.h"
 #include "platform/core/SysUtils.h"
 
 #include <QApplication>
@@ -927,7 +929,18 @@ void TXCM_MainForm::CheckforUpdatesItemClick(TObject*) {
     RunUpdateCheck("-show");
 }
 
-void TXCM_MainForm::RunUpdateCheck(const std::string&) {}
+void TXCM_MainForm::RunUpdateCheck(const std::string& parameters) {
+    // The check lets events run while it waits for the network: a second click must not start another.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
+    KT_UbuInstallResultDialog();
+    KT_UbuCheckForUpdates("Tessaly", this, ProgramFolder, "", parameters, "a", false);
+}
 
 void TXCM_MainForm::ItemContentsClick(TObject*) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ProgramFolder + "Tessaly.chm")));

@@ -1,6 +1,7 @@
 #include "platform/core/UserInteraction.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <mutex>
 
@@ -100,6 +101,69 @@ bool TScriptedInteraction::PrintDialog(TPrintDialogRequest& request) {
     if (nextPrint_ < PrintAnswers.size())
         return PrintAnswers[nextPrint_++](request);
     return false;
+}
+
+bool IsWebPageAddress(const std::string& url) {
+    auto startsWith = [&](const char* scheme) {
+        const std::string prefix = scheme;
+        if (url.size() <= prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
+                return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
+void TUserInteraction::UpdateResultDialog(const TUpdateResultRequest& request) {
+    Log("[" + request.Title + "] " + request.Message + "\n" + request.WhatsNew +
+        (request.WebPage.empty() ? "" : "\nWeb page: " + request.WebPage));
+}
+
+bool TUserInteraction::OpenWebPage(const std::string& url) {
+    Log("web page not opened (no display): " + url);
+    return false;
+}
+
+void TUserInteraction::BeginWait(const std::string& text) {
+    Log(text);
+}
+bool TUserInteraction::ContinueWait() {
+    return true;
+}
+void TUserInteraction::EndWait() {}
+
+TWaitGuard::TWaitGuard(const std::string& text) {
+    UserInteraction().BeginWait(text);
+}
+TWaitGuard::~TWaitGuard() {
+    UserInteraction().EndWait();
+}
+
+void TScriptedInteraction::UpdateResultDialog(const TUpdateResultRequest& request) {
+    Calls.push_back({"update", request.Message, request.Title, 0});
+    UpdateResults.push_back(request);
+}
+
+bool TScriptedInteraction::OpenWebPage(const std::string& url) {
+    Calls.push_back({"web", url, "", 0});
+    return IsWebPageAddress(url);
+}
+
+void TScriptedInteraction::BeginWait(const std::string& text) {
+    if (WaitDepth++ == 0)
+        Calls.push_back({"wait", text, "", 0});
+}
+
+bool TScriptedInteraction::ContinueWait() {
+    ++waitCalls_;
+    return CancelWaitAtCall < 0 || waitCalls_ < CancelWaitAtCall;
+}
+
+void TScriptedInteraction::EndWait() {
+    if (WaitDepth > 0)
+        --WaitDepth;
 }
 
 TUserInteraction& UserInteraction() {

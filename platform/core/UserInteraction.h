@@ -42,6 +42,21 @@ struct TFileDialogRequest {
     bool OverwritePrompt = true;
 };
 
+// What the update check tells when it found something to say: its message, the
+// text of what is new (plain text) and the pages it may open.
+struct TUpdateResultRequest {
+    std::string Title;
+    std::string Message;
+    std::string WhatsNew;
+    std::string WebPage;
+    std::string UpdaterPage;
+    // Opened instead of WebPage when not empty.
+    std::string PreferredPage;
+};
+
+// Only http and https addresses are ever opened as web pages.
+bool IsWebPageAddress(const std::string& url);
+
 struct TPrintDialogRequest {
     std::vector<std::string> Printers;
     int PrinterIndex = 0;
@@ -59,6 +74,29 @@ public:
     virtual std::optional<std::string> SaveFile(const TFileDialogRequest& request) = 0;
     // Edits the request in place; false when cancelled.
     virtual bool PrintDialog(TPrintDialogRequest& request) = 0;
+
+    // The defaults below are those of a run without a display: the text is
+    // logged, no browser starts and nobody is waited for.
+
+    // Shows the update check's result modally.
+    virtual void UpdateResultDialog(const TUpdateResultRequest& request);
+    // Opens an http or https page in the person's browser; false when it was not opened.
+    virtual bool OpenWebPage(const std::string& url);
+    // A wait the person should see (a download): BeginWait and EndWait come in
+    // pairs and may nest. ContinueWait is called often meanwhile; it lets the
+    // screen follow and answers false once the person asked to cancel.
+    virtual void BeginWait(const std::string& text);
+    virtual bool ContinueWait();
+    virtual void EndWait();
+};
+
+// Keeps a wait open for its lifetime.
+class TWaitGuard {
+public:
+    explicit TWaitGuard(const std::string& text);
+    ~TWaitGuard();
+    TWaitGuard(const TWaitGuard&) = delete;
+    TWaitGuard& operator=(const TWaitGuard&) = delete;
 };
 
 // Never waits: logs each request through the log sink and answers a question
@@ -93,8 +131,21 @@ public:
     std::optional<std::string> SaveFile(const TFileDialogRequest& request) override;
     bool PrintDialog(TPrintDialogRequest& request) override;
 
+    // Update results and web pages are recorded as calls "update" (Text the
+    // message, Caption the title) and "web" (Text the address); a wait as "wait".
+    std::vector<TUpdateResultRequest> UpdateResults;
+    // ContinueWait answers false (cancel) from this call on; negative: never.
+    int CancelWaitAtCall = -1;
+    int WaitDepth = 0;
+    void UpdateResultDialog(const TUpdateResultRequest& request) override;
+    bool OpenWebPage(const std::string& url) override;
+    void BeginWait(const std::string& text) override;
+    bool ContinueWait() override;
+    void EndWait() override;
+
 private:
     size_t nextMessage_ = 0, nextFile_ = 0, nextPrint_ = 0;
+    int waitCalls_ = 0;
 };
 
 // The installed implementation (unattended until something else is installed).

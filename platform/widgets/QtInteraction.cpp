@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QUrl>
 #include <QSpinBox>
 
 namespace platform {
@@ -34,7 +38,82 @@ int FromQt(int button) {
     }
 }
 
+std::function<void(const TUpdateResultRequest&)>& UpdateDialogSlot() {
+    static std::function<void(const TUpdateResultRequest&)> dialog;
+    return dialog;
+}
+
+// How long a wait runs before its window shows: short checks only change the cursor.
+constexpr int kWaitWindowDelayMs = 400;
+
 } // namespace
+
+void SetUpdateResultDialog(std::function<void(const TUpdateResultRequest&)> dialog) {
+    UpdateDialogSlot() = std::move(dialog);
+}
+
+void TQtInteraction::UpdateResultDialog(const TUpdateResultRequest& request) {
+    if (UpdateDialogSlot()) {
+        UpdateDialogSlot()(request);
+        return;
+    }
+    QMessageBox box(ActiveParent());
+    box.setWindowTitle(QString::fromStdString(request.Title));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(request.Message));
+    box.setDetailedText(QString::fromStdString(request.WhatsNew));
+    box.exec();
+}
+
+bool TQtInteraction::OpenWebPage(const std::string& url) {
+    if (!IsWebPageAddress(url))
+        return false;
+    QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    return address.isValid() && QDesktopServices::openUrl(address);
+}
+
+struct TQtInteraction::Wait {
+    QString text;
+    QElapsedTimer started;
+    std::unique_ptr<QProgressDialog> window;
+    bool cancelled = false;
+};
+
+void TQtInteraction::BeginWait(const std::string& text) {
+    if (waitDepth_++ > 0)
+        return;
+    wait_ = std::make_shared<Wait>();
+    wait_->text = QString::fromStdString(text);
+    wait_->started.start();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+bool TQtInteraction::ContinueWait() {
+    if (!wait_)
+        return true;
+    if (!wait_->window && !wait_->cancelled && wait_->started.elapsed() >= kWaitWindowDelayMs) {
+        wait_->window =
+            std::make_unique<QProgressDialog>(wait_->text, QObject::tr("Cancel"), 0, 0, ActiveParent());
+        wait_->window->setWindowModality(Qt::WindowModal);
+        wait_->window->setMinimumDuration(0);
+        wait_->window->setAutoReset(false);
+        wait_->window->setAutoClose(false);
+        wait_->window->show();
+    }
+    // Until the modal window stands, clicks and keys wait: nothing may start a second task meanwhile.
+    QCoreApplication::processEvents(
+        wait_->window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 20);
+    if (wait_->window && wait_->window->wasCanceled())
+        wait_->cancelled = true;
+    return !wait_->cancelled;
+}
+
+void TQtInteraction::EndWait() {
+    if (waitDepth_ == 0 || --waitDepth_ > 0)
+        return;
+    wait_.reset();
+    QApplication::restoreOverrideCursor();
+}
 
 std::string QtFileFilter(const std::string& filter) {
     std::string out;

@@ -1,0 +1,34 @@
+#pragma once
+// Fetches a web address into memory: http and https only (also after a
+// redirect), bounded in time and size, with the newest copy asked for. Nothing
+// is written to disk and nothing here throws.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+struct KtDownloadLimits {
+    long connectTimeoutMs = 5000;
+    long totalTimeoutMs = 15000;
+    // A transfer slower than this many bytes per second for lowSpeedSeconds ends.
+    long lowSpeedBytesPerSecond = 16;
+    long lowSpeedSeconds = 5;
+    long maxRedirects = 5;
+    std::size_t maxBytes = 999999;
+};
+
+struct KtDownloadResult {
+    bool ok = false;
+    bool cancelled = false;
+    long status = 0;
+    std::string body;
+    // The address after the server's redirects.
+    std::string effectiveUrl;
+    // Why it failed, for the log.
+    std::string error;
+};
+
+// keepWaiting is called every few tens of milliseconds while the transfer
+// runs; when it answers false the transfer stops and counts as cancelled.
+KtDownloadResult KT_DownloadToMemory(const std::string& url, const KtDownloadLimits& limits,
+                                     const std::function<bool()>& keepWaiting = {});

@@ -1,0 +1,31 @@
+#pragma once
+// The update check's result window: its message, the text of what is new (as
+// plain text, never markup) and buttons to open the program's or the updater's
+// web page; only Close (or Enter, or Escape) ends it.
+
+#include "platform/core/UserInteraction.h"
+
+#include <QDialog>
+
+class QPushButton;
+
+class KtUpdateResultDialog : public QDialog {
+public:
+    explicit KtUpdateResultDialog(const platform::TUpdateResultRequest& request, QWidget* parent = nullptr);
+
+    QPushButton* WebPageButton() const { return webPageButton_; }
+    QPushButton* UpdaterPageButton() const { return updaterPageButton_; }
+    QPushButton* CloseButton() const { return closeButton_; }
+
+private:
+    // Opens the page through the interaction seam; says so when that fails.
+    void OpenPage(const std::string& url);
+
+    platform::TUpdateResultRequest request_;
+    QPushButton* webPageButton_ = nullptr;
+    QPushButton* updaterPageButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+};
+
+// Makes the Qt interaction show this window for update results.
+void KT_UbuInstallResultDialog();

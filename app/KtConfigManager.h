@@ -119,13 +119,17 @@ public:
         const std::vector<std::string> excluded = ktscan::SplitList(excludedFolders_);
         aborted_ = false;
         start_ = std::clock();
+        // One record of entered folders for the whole list, so that a folder
+        // inside another of the list is not walked twice.
         KtVisitedFolders visited;
-        visited_ = &visited;
+        struct TScanVisits {
+            KtVisitedFolders*& current;
+            ~TScanVisits() { current = nullptr; }
+        } forget{visited_ = &visited};
         for (const std::string& folder : ktscan::SplitList(searchFolders_)) {
             currentSearchFolder_ = folder;
             ScanFolder(folder, masks_, filter_, recurse_, collectFolders_, &excluded);
         }
-        visited_ = nullptr;
     }
 
     // Entries added for the '|'-separated folders and below them. A token that

@@ -268,6 +268,23 @@ void LoadValuesKeyByKey(TrsPropSaver& saver, std::vector<std::string>& skipped) 
     }
 }
 
+// A project or template dialog, set up the same way each time; a save dialog
+// asks before it replaces a file.
+bool RunFileDialog(TOpenDialog& dialog, const char* title, const std::string& folder, const std::string& file,
+                   const char* filter) {
+    dialog.SetTitle(title);
+    dialog.SetInitialDir(folder);
+    dialog.SetFileName(file);
+    dialog.SetDefaultExt(".ini");
+    dialog.SetFilter(filter);
+    dialog.OverwritePrompt = true;
+    return dialog.Execute();
+}
+
+int AskToSaveFirst(const char* question) {
+    return UserInteraction().MessageBox(question, ConfirmCaption, MB_YESNOCANCEL | MB_ICONWARNING);
+}
+
 std::string Joined(const std::vector<std::string>& items, const std::string& separator) {
     std::string text;
     for (const std::string& item : items)
@@ -478,8 +495,7 @@ bool TXCM_MainForm::SaveProject(const std::string& path) {
 bool TXCM_MainForm::ConfirmSaveProject(bool evenWithoutFile) {
     if (!ProjectChangedFlag || (ProjectPath.empty() && !evenWithoutFile))
         return true;
-    switch (UserInteraction().MessageBox("Save current project settings first?", ConfirmCaption,
-                                         MB_YESNOCANCEL | MB_ICONWARNING)) {
+    switch (AskToSaveFirst("Save current project settings first?")) {
     case IDNO:
         return true;
     case IDYES:
@@ -531,8 +547,7 @@ bool TXCM_MainForm::SaveCardStockTemplate(const std::string& path) {
 bool TXCM_MainForm::ConfirmSaveCardStockTemplate() {
     if (!CardStockChangedFlag)
         return true;
-    switch (UserInteraction().MessageBox("Save current card stock template settings first?", ConfirmCaption,
-                                         MB_YESNOCANCEL | MB_ICONWARNING)) {
+    switch (AskToSaveFirst("Save current card stock template settings first?")) {
     case IDNO:
         return true;
     case IDYES:
@@ -647,12 +662,7 @@ void TXCM_MainForm::DynamicProjectItemLoadOnClick(TObject* sender) {
 // Menu and button handlers
 
 void TXCM_MainForm::ItemOpenProjectClick(TObject*) {
-    OpenDialog->SetInitialDir(ProjectsFolder);
-    OpenDialog->SetFileName(ProjectPath);
-    OpenDialog->SetTitle("Browse for Project File");
-    OpenDialog->SetDefaultExt(".ini");
-    OpenDialog->SetFilter(ProjectFilter);
-    if (OpenDialog->Execute())
+    if (RunFileDialog(*OpenDialog, "Browse for Project File", ProjectsFolder, ProjectPath, ProjectFilter))
         LoadProject(OpenDialog->GetFileName());
 }
 
@@ -679,23 +689,12 @@ void TXCM_MainForm::ItemSaveClick(TObject* sender) {
 }
 
 void TXCM_MainForm::ItemSaveAsClick(TObject*) {
-    SaveDialog->SetTitle("Save Project File");
-    SaveDialog->SetInitialDir(ProjectsFolder);
-    SaveDialog->SetFileName(ProjectPath);
-    SaveDialog->SetDefaultExt(".ini");
-    SaveDialog->SetFilter(ProjectFilter);
-    SaveDialog->OverwritePrompt = true;
-    if (SaveDialog->Execute())
+    if (RunFileDialog(*SaveDialog, "Save Project File", ProjectsFolder, ProjectPath, ProjectFilter))
         SaveProject(SaveDialog->GetFileName());
 }
 
 void TXCM_MainForm::ButtonSaveStockTemplateClick(TObject*) {
-    SaveDialog->SetTitle("Save Card Stock Template");
-    SaveDialog->SetInitialDir(TemplatesFolder);
-    SaveDialog->SetFileName(FileNameOf(CardStockTemplatePath));
-    SaveDialog->SetDefaultExt(".ini");
-    SaveDialog->SetFilter(TemplateFilter);
-    SaveDialog->OverwritePrompt = true;
-    if (SaveDialog->Execute())
+    if (RunFileDialog(*SaveDialog, "Save Card Stock Template", TemplatesFolder,
+                      FileNameOf(CardStockTemplatePath), TemplateFilter))
         SaveCardStockTemplate(SaveDialog->GetFileName());
 }

@@ -403,11 +403,11 @@ private:
     void BindEvents();
     void CreateFileStorages();
     // Reads a whole file into a storage and applies it through its saver.
-    bool ReadSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini, storage::TrsPropSaver& saver,
-                          const std::string& path, std::string& error);
+    bool ReadSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini,
+                          storage::TrsPropSaver& saver, const std::string& path, std::string& error);
     // Writes a storage's saver values to a file; false with the reason in error.
-    bool WriteSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini, storage::TrsPropSaver& saver,
-                           const std::string& path, std::string& error);
+    bool WriteSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini,
+                           storage::TrsPropSaver& saver, const std::string& path, std::string& error);
     bool KeepUnreadSettingsFile(const std::string& file);
     void SetUpPages();
 

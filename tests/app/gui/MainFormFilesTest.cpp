@@ -1,0 +1,657 @@
+// The settings file, projects and card stock templates of the main window:
+// what they hold, that loading brings every value back into a fresh window,
+// what a bad file changes (nothing), the save questions and the lists of saved
+// templates and projects.
+#include "app/XCM_MainFormUnit.h"
+
+#include "platform/core/TypInfo.h"
+#include "platform/core/UserInteraction.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Component.Property and a value unlike the control's default.
+struct KeyValue {
+    const char* key;
+    const char* value;
+};
+
+const KeyValue ChangedSettings[] = {
+    {"ZQSpinEditBorder.Value", "5"},
+    {"ZQSpinEditCopies.Value", "3"},
+    {"ZQSpinEditOverallIndent.Value", "7.5"},
+    {"CheckBoxAutoRotateStillImageStart.Checked", "False"},
+    {"CheckBoxCopiesAsJobs.Checked", "False"},
+    {"CheckBoxOfferWizard.Checked", "False"},
+    {"CheckBoxPrintAsOneJob.Checked", "False"},
+    {"CheckBoxPrintCrops.Checked", "True"},
+    {"ComboBoxCardStockTemplate.Text", "Wide"},
+    {"ComboBoxLabelShape.ItemIndex", "2"},
+    {"ComboBoxPageOrientation.ItemIndex", "1"},
+    {"ComboBoxPageSize.ItemIndex", "8"},
+    {"ComboBoxPrintQuality.ItemIndex", "0"},
+    {"ComboBoxUnits.ItemIndex", "2"},
+    {"PzPreview.Zoom", "50"},
+    {"OpenDialog.InitialDir", "/pictures/cards"},
+    {"RichEditImageFilesStart.Lines", "/pictures/a.jpg\r\n/pictures/b c.png\r\n"},
+    {"acCheckGroupBoxLimitPrint.Checked", "True"},
+    {"acSplitterPanelStills.SplitterPos", "150"},
+    {"ComboBoxPrinterList.Text", "Print to PDF"},
+    {"ComboBoxImageResizing.ItemIndex", "0"},
+    {"CheckBoxMarginAsPercent.Checked", "False"},
+    {"CheckBoxNegativeMargin.Checked", "True"},
+};
+
+const KeyValue ChangedProject[] = {
+    {"PageControl.ActivePage", "TabSheetCardLayout"},
+    {"ZQSpinEditEndPrintPage.Value", "3"},
+    {"ZQSpinEditStartPrintPage.Value", "2"},
+    {"acCheckGroupBoxLimitPrint.Checked", "True"},
+    {"OpenDialog.InitialDir", "/pictures/cards"},
+    {"ZQSpinEditOverallIndent.Value", "7.5"},
+    {"ZQSpinEditBorder.Value", "5"},
+    {"ComboBoxCardStockTemplate.Text", "Wide"},
+    {"ComboBoxPrintQuality.ItemIndex", "0"},
+    {"CheckBoxPrintCrops.Checked", "True"},
+    {"ZQSpinEditCopies.Value", "3"},
+    {"CheckBoxPrintAsOneJob.Checked", "False"},
+    {"RichEditImageFilesStart.Lines", "/pictures/a.jpg\r\n/pictures/b.jpg\r\n/pictures/c.jpg\r\n"
+                                      "/pictures/d.jpg\r\n/pictures/e.jpg\r\n/pictures/f.jpg\r\n"
+                                      "/pictures/g.jpg\r\n/pictures/h.jpg\r\n/pictures/i.jpg\r\n"},
+    {"CheckBoxAutoRotateStillImageStart.Checked", "False"},
+    {"acSplitterPanelStills.SplitterPos", "150"},
+    {"CheckBoxCopiesAsJobs.Checked", "False"},
+    {"ComboBoxPrinterList.Text", "Print to PDF"},
+    {"ComboBoxImageResizing.ItemIndex", "0"},
+    {"CheckBoxMarginAsPercent.Checked", "False"},
+    {"CheckBoxNegativeMargin.Checked", "True"},
+};
+
+const KeyValue ChangedCardStock[] = {
+    {"ZQSpinEditCountH.Value", "3"},        {"ZQSpinEditCountV.Value", "4"},
+    {"ZQSpinEditLabelHeight.Value", "8.5"}, {"ZQSpinEditLabelWidth.Value", "5.5"},
+    {"ZQSpinEditOffsetX.Value", "1.25"},    {"ZQSpinEditOffsetY.Value", "1.5"},
+    {"ZQSpinEditPageExtent.Value", "27"},   {"ZQSpinEditSpaceH.Value", "6"},
+    {"ZQSpinEditSpaceV.Value", "9"},        {"ComboBoxPageOrientation.ItemIndex", "1"},
+    {"ComboBoxPageSize.ItemIndex", "8"},    {"ComboBoxUnits.ItemIndex", "3"},
+    {"ComboBoxLabelShape.ItemIndex", "1"},  {"ZQSpinEditCornerRadius.Value", "0.5"},
+    {"ZQSpinEditPaperHeight.Value", "30"},  {"ZQSpinEditPaperWidth.Value", "20"},
+};
+
+template <size_t N> Lines KeysOf(const KeyValue (&values)[N]) {
+    Lines keys;
+    for (const KeyValue& kv : values)
+        keys.push_back(kv.key);
+    return keys;
+}
+
+Lines Sorted(Lines lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The key names of an ini file's section, sorted.
+Lines KeysInFile(const fs::path& file, const std::string& section) {
+    Lines keys;
+    bool inSection = false;
+    std::string text = testsupport::ReadFile(file);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            inSection = line == "[" + section + "]";
+        else if (inSection && line.find('=') != std::string::npos)
+            keys.push_back(line.substr(0, line.find('=')));
+    }
+    return Sorted(keys);
+}
+
+class MainFormFiles : public testing::Test {
+protected:
+    MainFormFiles() : interaction(std::make_shared<TScriptedInteraction>()), scope(interaction) {
+        fs::create_directories(dir / "cfg/Projects");
+        fs::create_directories(dir / "cfg/CardStockTemplates");
+        form = NewForm();
+    }
+
+    // A window as start-up leaves it, the one before it gone.
+    TXCM_MainForm* NewForm() {
+        owner = std::make_unique<TComponent>(nullptr);
+        auto* made = new TXCM_MainForm(owner.get());
+        made->ConfigFolder = (dir / "cfg").string() + "/";
+        made->ProjectsFolder = made->ConfigFolder + "Projects/";
+        made->TemplatesFolder = made->ConfigFolder + "CardStockTemplates/";
+        made->ReadyFlag = true;
+        return made;
+    }
+
+    template <size_t N> void Set(const KeyValue (&values)[N]) {
+        for (const KeyValue& kv : values)
+            SetValue(kv.key, kv.value);
+    }
+    void SetValue(const std::string& key, const std::string& value) {
+        const size_t dot = key.find('.');
+        TComponent* component = form->FindComponent(key.substr(0, dot));
+        ASSERT_TRUE(component) << key;
+        SetPropFromText(*component, key.substr(dot + 1), value);
+    }
+    std::string Value(const std::string& key) const {
+        const size_t dot = key.find('.');
+        TComponent* component = form->FindComponent(key.substr(0, dot));
+        return component ? GetPropAsText(*component, key.substr(dot + 1)) : "(no " + key + ")";
+    }
+    template <size_t N> void ExpectValues(const KeyValue (&values)[N]) {
+        for (const KeyValue& kv : values)
+            EXPECT_EQ(Value(kv.key), kv.value) << kv.key;
+    }
+
+    // A fresh script of answers for the questions and dialogs that follow.
+    void Script(std::vector<int> answers, std::vector<std::optional<std::string>> files = {}) {
+        interaction = std::make_shared<TScriptedInteraction>();
+        interaction->MessageAnswers = std::move(answers);
+        interaction->FileAnswers = std::move(files);
+        SetUserInteraction(interaction);
+    }
+
+    Lines Messages() const {
+        Lines texts;
+        for (const TScriptedInteraction::Call& call : interaction->Calls)
+            if (call.Kind == "message")
+                texts.push_back(call.Text);
+        return texts;
+    }
+    Lines Captions(TMenuItem* menu) const {
+        Lines captions;
+        for (int i = 0; i < menu->Count(); ++i)
+            captions.push_back(menu->Items(i)->GetCaption());
+        return captions;
+    }
+    Lines TemplateItems() const { return form->ComboBoxCardStockTemplate->GetItems()->ToVector(); }
+
+    fs::path Cfg(const std::string& name) const { return dir / "cfg" / name; }
+    std::string SettingsFile() const { return Cfg("Tessaly.ini").string(); }
+
+    testsupport::TempDir dir;
+    std::shared_ptr<TScriptedInteraction> interaction;
+    TScopedInteraction scope;
+    std::unique_ptr<TComponent> owner;
+    TXCM_MainForm* form = nullptr;
+};
+
+} // namespace
+
+// Settings
+
+TEST_F(MainFormFiles, SettingsComeBackInAFreshWindowWithItsPlacement) {
+    Set(ChangedSettings);
+    form->Window()->setGeometry(QRect(40, 50, 760, 620));
+    ASSERT_TRUE(form->SaveConfig());
+
+    Lines expected = KeysOf(ChangedSettings);
+    expected.push_back("FormPlacement");
+    EXPECT_EQ(KeysInFile(SettingsFile(), "XCM_MainForm.rsPropSaver"), Sorted(expected));
+
+    form = NewForm();
+    EXPECT_TRUE(form->LoadConfig());
+    ExpectValues(ChangedSettings);
+    EXPECT_EQ(form->Window()->geometry(), QRect(40, 50, 760, 620));
+    EXPECT_EQ(form->ComboBoxPrinterList->GetStyle(), TComboBoxStyle::csDropDownList);
+    EXPECT_FALSE(form->LoadingFlag);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MainFormFiles, KeysOfControlsThisWindowLacksLoadWithoutEffectAndTheNextSaveDropsThem) {
+    testsupport::WriteFile(SettingsFile(), "[XCM_MainForm.rsPropSaver]\r\n"
+                                           "CheckBoxDeInterlace.Checked=1\r\n"
+                                           "MemoCoverPage.Lines=Cover\r\n"
+                                           "CoverPageMemoText=Cover text\r\n"
+                                           "ZQSpinEditCopies.Value=4\r\n");
+    EXPECT_TRUE(form->LoadConfig());
+    EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "4");
+    EXPECT_TRUE(Messages().empty());
+
+    ASSERT_TRUE(form->SaveConfig());
+    Lines expected = KeysOf(ChangedSettings);
+    expected.push_back("FormPlacement");
+    EXPECT_EQ(KeysInFile(SettingsFile(), "XCM_MainForm.rsPropSaver"), Sorted(expected));
+}
+
+TEST_F(MainFormFiles, ABadValueCostsOnlyItsOwnKey) {
+    testsupport::WriteFile(SettingsFile(), "[XCM_MainForm.rsPropSaver]\r\n"
+                                           "ZQSpinEditCopies.Value=lots\r\n"
+                                           "ComboBoxUnits.ItemIndex=inches\r\n"
+                                           "ZQSpinEditBorder.Value=7\r\n"
+                                           "CheckBoxPrintCrops.Checked=True\r\n");
+    EXPECT_TRUE(form->LoadConfig());
+    EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "1");
+    EXPECT_EQ(Value("ComboBoxUnits.ItemIndex"), "4");
+    EXPECT_EQ(Value("ZQSpinEditBorder.Value"), "7");
+    EXPECT_EQ(Value("CheckBoxPrintCrops.Checked"), "True");
+    const std::string status = form->StatusBar->GetSimpleText();
+    EXPECT_NE(status.find("ZQSpinEditCopies.Value"), std::string::npos) << status;
+    EXPECT_NE(status.find("ComboBoxUnits.ItemIndex"), std::string::npos) << status;
+}
+
+TEST_F(MainFormFiles, UnreadableSettingsChangeNothingAndAreKeptAsideBeforeTheNextSave) {
+    const std::string tooLarge = "[XCM_MainForm.rsPropSaver]\r\nZQSpinEditCopies.Value=4\r\n;" +
+                                 std::string(1024 * 1024, 'x') + "\r\n";
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "over 1 MiB");
+        fs::remove_all(Cfg("Tessaly.ini"));
+        fs::remove_all(Cfg("Tessaly.ini.bad"));
+        if (folder)
+            fs::create_directories(Cfg("Tessaly.ini/inside"));
+        else
+            testsupport::WriteFile(Cfg("Tessaly.ini"), tooLarge);
+        form = NewForm();
+        interaction->Calls.clear();
+
+        EXPECT_FALSE(form->LoadConfig());
+        EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "1");
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].rfind(
+                      "Error loading config file; this may be a known problem with non-english Windows.", 0),
+                  0u);
+        EXPECT_NE(Messages()[0].find("Tessaly.ini.bad"), std::string::npos);
+
+        SetValue("ZQSpinEditCopies.Value", "2");
+        ASSERT_TRUE(form->SaveConfig());
+        if (folder)
+            EXPECT_TRUE(fs::is_directory(Cfg("Tessaly.ini.bad/inside")));
+        else
+            EXPECT_EQ(testsupport::ReadFile(Cfg("Tessaly.ini.bad")), tooLarge);
+        EXPECT_NE(testsupport::ReadFile(Cfg("Tessaly.ini")).find("ZQSpinEditCopies.Value=2"),
+                  std::string::npos);
+
+        // Kept once: the next save writes over the new file only.
+        ASSERT_TRUE(form->SaveConfig());
+        if (!folder) {
+            EXPECT_EQ(testsupport::ReadFile(Cfg("Tessaly.ini.bad")), tooLarge);
+        }
+    }
+}
+
+TEST_F(MainFormFiles, AFailedSaveSaysSoAndLosesNothing) {
+    const std::string missing = (dir / "missing").string() + "/";
+
+    form->ConfigFolder = missing;
+    EXPECT_FALSE(form->SaveConfig());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("settings could not be saved"), std::string::npos) << Messages()[0];
+
+    ASSERT_TRUE(form->SaveProject(Cfg("Projects/Job.ini").string()));
+    SetValue("ZQSpinEditCopies.Value", "3");
+    ASSERT_TRUE(form->ProjectChangedFlag);
+    EXPECT_FALSE(form->SaveProject(missing + "Job.ini"));
+    EXPECT_EQ(form->ProjectPath, Cfg("Projects/Job.ini").string());
+    EXPECT_TRUE(form->ProjectChangedFlag);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_NE(Messages()[1].find(missing + "Job.ini"), std::string::npos) << Messages()[1];
+
+    SetValue("ZQSpinEditCountH.Value", "3");
+    ASSERT_TRUE(form->CardStockChangedFlag);
+    EXPECT_FALSE(form->SaveCardStockTemplate(missing + "Wide.ini"));
+    EXPECT_TRUE(form->CardStockChangedFlag);
+    EXPECT_EQ(form->ComboBoxCardStockTemplate->GetText(), "Custom");
+    EXPECT_EQ(form->CardStockTemplatePath, "");
+    EXPECT_EQ(Messages().size(), 3u);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// Projects
+
+TEST_F(MainFormFiles, ProjectSavedChangedAndLoadedComesBackWithItsTemplateAndPreview) {
+    Set(ChangedCardStock);
+    ASSERT_TRUE(form->SaveCardStockTemplate(Cfg("CardStockTemplates/Wide.ini").string()));
+    EXPECT_EQ(KeysInFile(Cfg("CardStockTemplates/Wide.ini"), "XCM_CardStock"),
+              Sorted(KeysOf(ChangedCardStock)));
+    form = NewForm();
+
+    // Pages enough for the page range before it is set.
+    SetValue("RichEditImageFilesStart.Lines", ChangedProject[12].value);
+    form->RecalcPrintInfo(form);
+    Set(ChangedProject);
+    const std::string job = Cfg("Projects/Job.ini").string();
+    ASSERT_TRUE(form->SaveProject(job));
+    EXPECT_EQ(KeysInFile(job, "XCM_Project"), Sorted(KeysOf(ChangedProject)));
+    EXPECT_EQ(form->ProjectPath, job);
+    EXPECT_FALSE(form->ProjectChangedFlag);
+
+    for (const KeyValue& kv : std::initializer_list<KeyValue>{
+             {"PageControl.ActivePage", "TabSheetStills"},
+             {"ZQSpinEditCopies.Value", "7"},
+             {"RichEditImageFilesStart.Lines", "/other/1.jpg\r\n/other/2.jpg\r\n"},
+             {"CheckBoxPrintCrops.Checked", "False"},
+             {"ZQSpinEditBorder.Value", "2"},
+             {"ComboBoxPrinterList.Text", "DEFAULT PRINTER"},
+             {"ComboBoxCardStockTemplate.Text", "Custom"},
+             {"OpenDialog.InitialDir", "/elsewhere"}})
+        SetValue(kv.key, kv.value);
+    form->ProjectChangedFlag = false;
+    form->NeedsRedrawFlag = true;
+    form->LastDrawnPage = -1;
+
+    ASSERT_TRUE(form->LoadProject(job));
+    ExpectValues(ChangedProject);
+    ExpectValues(ChangedCardStock);
+    EXPECT_EQ(form->CardStockTemplatePath, Cfg("CardStockTemplates/Wide.ini").string());
+    EXPECT_EQ(form->ProjectPath, job);
+    EXPECT_FALSE(form->ProjectChangedFlag);
+    EXPECT_FALSE(form->CardStockChangedFlag);
+    EXPECT_FALSE(form->ProjectLoadingFlag);
+    EXPECT_FALSE(form->NeedsRedrawFlag);
+    EXPECT_EQ(form->LastDrawnPage, 1);
+    EXPECT_EQ(form->PrintInfo().cardsPerPage, 12);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MainFormFiles, TemplateNamedByAProjectIsOnlyAFileOfTheTemplatesFolder) {
+    // Files a name could reach if it were taken as a path.
+    testsupport::WriteFile(Cfg("Wide.ini"), "[XCM_CardStock]\r\nZQSpinEditCountH.Value=9\r\n");
+    testsupport::WriteFile(Cfg("CardStockTemplates/sub/Wide.ini"),
+                           "[XCM_CardStock]\r\nZQSpinEditCountH.Value=9\r\n");
+    struct Case {
+        const char* name;
+        const char* message; // part of the message shown, or empty for none
+    };
+    for (const Case& c : {Case{"Custom", ""}, Case{"Gone", "Gone.ini\" does not exist"},
+                          Case{"../Wide", "not a plain file name"}, Case{"sub/Wide", "not a plain file name"},
+                          Case{"sub\\Wide", "not a plain file name"}, Case{"..", "not a plain file name"}}) {
+        SCOPED_TRACE(c.name);
+        form = NewForm();
+        interaction->Calls.clear();
+        SetValue("ZQSpinEditCountH.Value", "5");
+        form->CardStockChangedFlag = false;
+        const std::string job = Cfg("Projects/Job.ini").string();
+        testsupport::WriteFile(job, std::string("[XCM_Project]\r\nComboBoxCardStockTemplate.Text=") + c.name +
+                                        "\r\nZQSpinEditCopies.Value=2\r\n");
+
+        EXPECT_TRUE(form->LoadProject(job));
+        EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "2");
+        EXPECT_EQ(Value("ZQSpinEditCountH.Value"), "5");
+        EXPECT_EQ(form->CardStockTemplatePath, "");
+        if (*c.message) {
+            ASSERT_EQ(Messages().size(), 1u);
+            EXPECT_NE(Messages()[0].find(c.message), std::string::npos) << Messages()[0];
+        } else {
+            EXPECT_TRUE(Messages().empty());
+        }
+    }
+}
+
+TEST_F(MainFormFiles, AProjectThatCannotBeReadChangesNothing) {
+    const std::string current = Cfg("Projects/Current.ini").string();
+    SetValue("ZQSpinEditCopies.Value", "3");
+    ASSERT_TRUE(form->SaveProject(current));
+    testsupport::WriteFile(Cfg("Projects/Huge.ini"), "[XCM_Project]\r\nZQSpinEditCopies.Value=9\r\n;" +
+                                                         std::string(1024 * 1024, 'x') + "\r\n");
+    fs::create_directories(Cfg("Projects/Folder.ini"));
+    struct Case {
+        const char* file;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{"Missing.ini", "Error loading project file \"" + Cfg("Projects/Missing.ini").string() +
+                                  "\", file does not exist."},
+          Case{"Huge.ini", "larger than 1 MiB"}, Case{"Folder.ini", "not a regular file"}}) {
+        SCOPED_TRACE(c.file);
+        interaction->Calls.clear();
+        EXPECT_FALSE(form->LoadProject(Cfg("Projects").string() + "/" + c.file));
+        EXPECT_EQ(form->ProjectPath, current);
+        EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "3");
+        EXPECT_FALSE(form->ProjectLoadingFlag);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_NE(Messages()[0].find(c.message), std::string::npos) << Messages()[0];
+    }
+}
+
+TEST_F(MainFormFiles, ProjectsMenuListsSavedProjectsWithTheirSubfolders) {
+    for (const char* name : {"Projects/A/Plan.ini", "Projects/B/Plan.ini", "Projects/Wedding.ini",
+                             "Projects/Old/Retired.ini", "Projects/notes.txt"})
+        testsupport::WriteFile(Cfg(name), "[XCM_Project]\r\nZQSpinEditCopies.Value=2\r\n");
+    const Lines fixedItems = {"&New Project",    "&Open Project..",    "-", "&Close Project", "-",
+                              "&Save Project..", "Save Project &As..", "-"};
+    auto expected = [&](const Lines& projects) {
+        Lines all = fixedItems;
+        all.insert(all.end(), projects.begin(), projects.end());
+        return all;
+    };
+
+    form->RebuildProjectsMenu();
+    form->RebuildProjectsMenu();
+    EXPECT_EQ(form->DynamicProjectItemTemp, nullptr);
+    TMenuItem* menu = form->ItemRecentProjects;
+    EXPECT_EQ(Captions(menu), expected({"Wedding", "A/Plan", "B/Plan"}));
+    TMenuItem* planB = menu->Items(menu->Count() - 1);
+    EXPECT_EQ(planB->GetHint(), Cfg("Projects/B/Plan.ini").string());
+    EXPECT_EQ(planB->GetTag(), 2);
+
+    planB->Click();
+    EXPECT_EQ(form->ProjectPath, Cfg("Projects/B/Plan.ini").string());
+    EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "2");
+
+    // A save lists the new project at once.
+    ASSERT_TRUE(form->SaveProject(Cfg("Projects/A/Party.final.ini").string()));
+    EXPECT_EQ(Captions(menu), expected({"Wedding", "A/Party.final", "A/Plan", "B/Plan"}));
+
+    // An item whose entry is gone loads nothing.
+    planB = menu->Items(menu->Count() - 1);
+    planB->SetTag(99);
+    planB->Click();
+    form->DynamicProjectItemLoadOnClick(nullptr);
+    EXPECT_EQ(form->ProjectPath, Cfg("Projects/A/Party.final.ini").string());
+}
+
+TEST_F(MainFormFiles, OpenAndSaveAsDialogsStartInTheProjectsFolder) {
+    const std::string job = Cfg("Projects/Job.ini").string();
+    interaction->FileAnswers = {job, job};
+    form->ItemSaveAsClick(form);
+    ASSERT_TRUE(fs::exists(job));
+    EXPECT_EQ(form->ProjectPath, job);
+    EXPECT_TRUE(form->SaveDialog->OverwritePrompt);
+    EXPECT_EQ(form->SaveDialog->GetFilter(), "Project Files (*.ini)|*.ini|All Files (*.*)|*.*");
+    EXPECT_EQ(form->SaveDialog->GetInitialDir(), form->ProjectsFolder);
+
+    SetValue("ZQSpinEditCopies.Value", "3");
+    form->ProjectChangedFlag = false;
+    form->ItemOpenProjectClick(form);
+    EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "1");
+    EXPECT_EQ(form->OpenDialog->GetDefaultExt(), ".ini");
+
+    ASSERT_EQ(interaction->Calls.size(), 2u);
+    EXPECT_EQ(interaction->Calls[0].Kind, "save");
+    EXPECT_EQ(interaction->Calls[0].Caption, "Save Project File");
+    EXPECT_EQ(interaction->Calls[1].Kind, "open");
+    EXPECT_EQ(interaction->Calls[1].Caption, "Browse for Project File");
+    EXPECT_EQ(interaction->Calls[1].Text, job); // the current project is offered
+
+    // "Save" saves to the current file without asking.
+    SetValue("ZQSpinEditCopies.Value", "4");
+    form->ItemSaveClick(form);
+    EXPECT_EQ(interaction->Calls.size(), 2u);
+    EXPECT_NE(testsupport::ReadFile(job).find("ZQSpinEditCopies.Value=4"), std::string::npos);
+}
+
+// Card stock templates
+
+TEST_F(MainFormFiles, TemplateSavedUnderANewNameShowsAtOnceAndIsListedAfterARefill) {
+    testsupport::WriteFile(Cfg("CardStockTemplates/Party.final.ini"), "[XCM_CardStock]\r\n");
+    testsupport::WriteFile(Cfg("CardStockTemplates/sub/Hidden.ini"), "[XCM_CardStock]\r\n");
+    form->FillCardStockTemplateList();
+    EXPECT_EQ(TemplateItems(), (Lines{"Custom", "Party.final"}));
+    EXPECT_EQ(form->ComboBoxCardStockTemplate->GetText(), "Custom");
+
+    SetValue("ZQSpinEditCountH.Value", "3");
+    ASSERT_TRUE(form->CardStockChangedFlag);
+    interaction->FileAnswers = {Cfg("CardStockTemplates/Wide.ini").string()};
+    form->ButtonSaveStockTemplateClick(form->ButtonSaveStockTemplate);
+    ASSERT_EQ(interaction->Calls.size(), 1u);
+    EXPECT_EQ(interaction->Calls[0].Caption, "Save Card Stock Template");
+    EXPECT_TRUE(form->SaveDialog->OverwritePrompt);
+    EXPECT_EQ(form->SaveDialog->GetFilter(), "Card Stock Templates (*.ini)|*.ini|All Files (*.*)|*.*");
+    EXPECT_EQ(form->SaveDialog->GetInitialDir(), form->TemplatesFolder);
+    EXPECT_EQ(form->ComboBoxCardStockTemplate->GetText(), "Wide");
+    EXPECT_EQ(TemplateItems(), (Lines{"Custom", "Party.final"}));
+    EXPECT_FALSE(form->CardStockChangedFlag);
+    EXPECT_EQ(form->CardStockTemplatePath, Cfg("CardStockTemplates/Wide.ini").string());
+
+    form->FillCardStockTemplateList();
+    EXPECT_EQ(TemplateItems(), (Lines{"Custom", "Party.final", "Wide"}));
+    EXPECT_EQ(form->ComboBoxCardStockTemplate->GetItemIndex(), 2);
+    EXPECT_FALSE(form->LoadingFlag);
+
+    // The next save offers the template's own file name.
+    form->ButtonSaveStockTemplateClick(form->ButtonSaveStockTemplate);
+    EXPECT_EQ(interaction->Calls.back().Text, Cfg("CardStockTemplates/Wide.ini").string());
+
+    // Picking a template in the list loads it.
+    SetValue("ZQSpinEditCountH.Value", "6");
+    form->CardStockChangedFlag = false;
+    form->ComboBoxCardStockTemplate->SetItemIndex(2);
+    form->ComboBoxCardStockTemplateSelect(form->ComboBoxCardStockTemplate);
+    EXPECT_EQ(Value("ZQSpinEditCountH.Value"), "3");
+    EXPECT_TRUE(form->ProjectChangedFlag);
+}
+
+TEST_F(MainFormFiles, ATemplateThatCannotBeReadKeepsPathFlagsAndValues) {
+    const std::string good = Cfg("CardStockTemplates/Good.ini").string();
+    testsupport::WriteFile(good, "[XCM_CardStock]\r\nZQSpinEditCountH.Value=3\r\n");
+    testsupport::WriteFile(Cfg("CardStockTemplates/Huge.ini"),
+                           "[XCM_CardStock]\r\nZQSpinEditCountH.Value=9\r\n;" +
+                               std::string(1024 * 1024, 'x') + "\r\n");
+    fs::create_directories(Cfg("CardStockTemplates/Folder.ini"));
+    ASSERT_TRUE(form->LoadCardStockTemplate(good));
+    EXPECT_EQ(Value("ZQSpinEditCountH.Value"), "3");
+
+    for (const char* file : {"Missing.ini", "Huge.ini", "Folder.ini"}) {
+        SCOPED_TRACE(file);
+        interaction->Calls.clear();
+        EXPECT_FALSE(form->LoadCardStockTemplate(Cfg("CardStockTemplates").string() + "/" + file));
+        EXPECT_EQ(form->CardStockTemplatePath, good);
+        EXPECT_EQ(Value("ZQSpinEditCountH.Value"), "3");
+        EXPECT_FALSE(form->LoadingFlag);
+        EXPECT_FALSE(form->CardStockChangedFlag);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].rfind("Error loading card stock template;", 0), 0u) << Messages()[0];
+        EXPECT_NE(Messages()[0].find(file), std::string::npos) << Messages()[0];
+    }
+}
+
+// The save questions
+
+TEST_F(MainFormFiles, ProjectQuestionAnswers) {
+    const std::string job = Cfg("Projects/Job.ini").string();
+    struct Case {
+        int answer;
+        bool goesOn;
+        bool saved;
+    };
+    for (const Case& c : {Case{IDYES, true, true}, Case{IDNO, true, false}, Case{IDCANCEL, false, false}}) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(form->SaveProject(job));
+        SetValue("ZQSpinEditCopies.Value", "5");
+        ASSERT_TRUE(form->ProjectChangedFlag);
+        Script({c.answer});
+
+        EXPECT_EQ(form->ConfirmSaveProject(), c.goesOn);
+        ASSERT_EQ(interaction->Calls.size(), 1u);
+        EXPECT_EQ(interaction->Calls[0].Text, "Save current project settings first?");
+        EXPECT_EQ(interaction->Calls[0].Caption, "Tessaly Confirmation..");
+        EXPECT_EQ(interaction->Calls[0].Flags, unsigned(MB_YESNOCANCEL | MB_ICONWARNING));
+        EXPECT_EQ(testsupport::ReadFile(job).find("ZQSpinEditCopies.Value=5") != std::string::npos, c.saved);
+        EXPECT_EQ(form->ProjectChangedFlag, !c.saved);
+        SetValue("ZQSpinEditCopies.Value", "1");
+    }
+
+    // Nothing changed: no question.
+    ASSERT_TRUE(form->SaveProject(job));
+    Script({});
+    EXPECT_TRUE(form->ConfirmSaveProject(true));
+    EXPECT_TRUE(interaction->Calls.empty());
+}
+
+TEST_F(MainFormFiles, ANeverSavedProjectIsAskedAboutBeforeANewOneOrAnotherIsOpened) {
+    const std::string other = Cfg("Projects/Other.ini").string();
+    testsupport::WriteFile(other, "[XCM_Project]\r\nacCheckGroupBoxLimitPrint.Checked=False\r\n");
+    const std::string images = "/p/a.jpg\r\n/p/b.jpg\r\n/p/c.jpg\r\n/p/d.jpg\r\n/p/e.jpg\r\n"; // 2 pages
+    SetValue("RichEditImageFilesStart.Lines", images);
+    form->RecalcPrintInfo(form);
+    SetValue("acCheckGroupBoxLimitPrint.Checked", "True");
+    ASSERT_TRUE(form->ProjectChangedFlag);
+    ASSERT_TRUE(form->ProjectPath.empty());
+
+    // Leaving the program only keeps the settings: not asked.
+    EXPECT_TRUE(form->ConfirmSaveProject());
+    EXPECT_TRUE(interaction->Calls.empty());
+
+    // Cancel to a new project, and to the project picked in the open dialog.
+    Script({IDCANCEL, IDCANCEL, IDYES}, {other});
+    form->ItemNewProjectClick(form);
+    form->ItemOpenProjectClick(form);
+    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_TRUE(form->ProjectChangedFlag);
+    EXPECT_EQ(form->ProjectPath, "");
+    EXPECT_EQ(Value("acCheckGroupBoxLimitPrint.Checked"), "True");
+
+    // Yes with the save dialog cancelled: still not saved, so nothing goes.
+    form->ItemCloseProjectClick(form);
+    EXPECT_EQ(interaction->Calls.back().Kind, "save");
+    EXPECT_TRUE(form->ProjectChangedFlag);
+    EXPECT_EQ(Value("acCheckGroupBoxLimitPrint.Checked"), "True");
+
+    // Yes, saved under a name: the new project starts with the image list as it is.
+    const std::string job = Cfg("Projects/Mine.ini").string();
+    Script({IDYES}, {job});
+    form->ItemNewProjectClick(form);
+    EXPECT_TRUE(fs::exists(job));
+    EXPECT_EQ(form->ProjectPath, "");
+    EXPECT_FALSE(form->ProjectChangedFlag);
+    EXPECT_EQ(Value("acCheckGroupBoxLimitPrint.Checked"), "False");
+    EXPECT_EQ(Value("ZQSpinEditStartPrintPage.Value"), "1");
+    EXPECT_EQ(Value("ZQSpinEditEndPrintPage.Value"), "0");
+    EXPECT_EQ(Value("ZQSpinEditCurrentPageView.Value"), "1");
+    EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), images);
+}
+
+TEST_F(MainFormFiles, CardStockQuestionAnswers) {
+    struct Case {
+        int answer;
+        std::optional<std::string> file; // the save dialog's answer
+        bool goesOn;
+        Lines items; // the template list afterwards
+    };
+    const std::string wide = Cfg("CardStockTemplates/Wide.ini").string();
+    for (const Case& c :
+         {Case{IDYES, wide, true, {"Custom", "Wide"}}, Case{IDYES, std::nullopt, false, {"Custom"}},
+          Case{IDNO, std::nullopt, true, {"Custom"}}, Case{IDCANCEL, std::nullopt, false, {"Custom"}}}) {
+        SCOPED_TRACE(c.answer);
+        fs::remove(wide);
+        form = NewForm();
+        form->FillCardStockTemplateList();
+        SetValue("ZQSpinEditCountH.Value", "3");
+        ASSERT_TRUE(form->CardStockChangedFlag);
+        Script({c.answer}, {c.file});
+
+        EXPECT_EQ(form->ConfirmSaveCardStockTemplate(), c.goesOn);
+        EXPECT_EQ(interaction->Calls[0].Text, "Save current card stock template settings first?");
+        EXPECT_EQ(interaction->Calls[0].Caption, "Tessaly Confirmation..");
+        EXPECT_EQ(TemplateItems(), c.items);
+        EXPECT_EQ(form->CardStockChangedFlag, !c.file.has_value());
+    }
+}

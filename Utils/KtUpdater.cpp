@@ -238,12 +238,15 @@ bool KT_UbuStartProgram(const std::string& path, const std::vector<std::string>&
 bool KT_UbuCheckForUpdates(std::string programName, void* window, std::string scanFolder,
                            std::string updaterFolder, std::string parameters, std::string title,
                            bool forceBuiltIn) {
-    std::string updater = KT_UbuFindUpdaterExe(scanFolder, updaterFolder);
     KT_StripTrailingSlash(scanFolder);
+    const bool noScanFolder = scanFolder.empty();
     if (scanFolder.empty() || scanFolder == ".")
         scanFolder = KT_GetProgramDirectory();
     else if (scanFolder == "..")
         scanFolder = KT_ParentPath(KT_GetProgramDirectory());
+    // "." and ".." name folders beside the program, never the current folder: a program found there is
+    // started.
+    std::string updater = KT_UbuFindUpdaterExe(noScanFolder ? "" : scanFolder, updaterFolder);
 
     const std::vector<std::string> arguments = KT_UbuUpdaterArguments(parameters, scanFolder);
     if (!parameters.empty())

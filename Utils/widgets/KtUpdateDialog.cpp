@@ -66,6 +66,7 @@ KtUpdateResultDialog::KtUpdateResultDialog(const platform::TUpdateResultRequest&
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(message);
+    layout->addSpacing(6);
     layout->addWidget(whatsNewLabel);
     layout->addWidget(whatsNew, 1);
     layout->addLayout(buttons);

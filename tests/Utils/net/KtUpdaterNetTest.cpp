@@ -293,6 +293,22 @@ TEST_F(UpdateCheck, FindsTheRegisteredUpdaterAndScansTheParentFolderOnRequest) {
     EXPECT_EQ(WaitForFile(out), "-check\n-closexits\n-scandir=" + parent + "\n" + parent + "\n");
 }
 
+TEST_F(UpdateCheck, ARelativeScanFolderIsTakenFromTheProgramsFolderNotTheCurrentOne) {
+    const std::string out = sys.Path("updater-args.txt");
+    WriteStubUpdater(sys.Path("UbUppdater.exe"), out);
+    // The same name above the current folder must not be started.
+    WriteStubUpdater(sys.Path("home/UbUppdater.exe"), sys.Path("decoy.txt"));
+    fs::create_directories(sys.Path("home/current"));
+    const fs::path previous = fs::current_path();
+    fs::current_path(sys.Path("home/current"));
+    const bool started = KT_UbuCheckForUpdates("Tessaly", nullptr, "..", "", "", "a", false);
+    fs::current_path(previous);
+    EXPECT_TRUE(started);
+    const std::string parent = fs::path(sys.Path("prog")).parent_path().string();
+    EXPECT_EQ(WaitForFile(out), "-check\n-closexits\n-scandir=" + parent + "\n" + parent + "\n");
+    EXPECT_FALSE(fs::exists(sys.Path("decoy.txt")));
+}
+
 TEST_F(UpdateCheck, RunsTheBuiltInCheckWhenTheUpdaterIsMissingCannotStartOrIsNotWanted) {
     server.Set("/app/version.txt", Server::Text(VersionFile("1.2")));
     // Missing.

@@ -126,7 +126,10 @@ TEST(Program, AProjectThatCannotBeLoadedPrintsNothingAndSaysSo) {
                          {{"TESSALY_PDF_DIR", out.string()}});
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_NE(run.Stderr.find(missing), std::string::npos) << run.Stderr;
+    // The message box nobody can see is on standard error and in the log.
+    const std::string box = "Error loading project file \"" + missing + "\", file does not exist.";
+    EXPECT_NE(run.Stderr.find(box), std::string::npos) << run.Stderr;
+    EXPECT_NE(ReadFile(installation.Log()).find(box), std::string::npos);
     EXPECT_TRUE(FilesIn(out).empty());
 }
 

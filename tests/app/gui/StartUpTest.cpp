@@ -107,7 +107,7 @@ TEST_F(StartUp, ACancelledQuestionKeepsTheWindowButTheSettingsAreWritten) {
 
     // The desktop session ends: the same question, and the window closes whatever the answer.
     form->ZQSpinEditCopies->SetValue(5);
-    form->WMQueryEndSession();
+    static_cast<TForm*>(form)->QueryEndSession();
     EXPECT_FALSE(form->Window()->isVisible());
     EXPECT_NE(ReadFile(Config() / "Tessaly.ini").find("ZQSpinEditCopies.Value=5.0"), std::string::npos);
     ASSERT_EQ(scripted_->Calls.size(), 2u);
@@ -139,8 +139,9 @@ TEST_F(StartUp, WithoutADisplayEveryQuestionIsAnsweredNo) {
     form->ProjectChangedFlag = true;
     TScopedInteraction unattended(std::make_shared<TUnattendedInteraction>());
     SetInteractionLogSink([](const std::string&) {});
-    form->Close();
+    form->ExitItem->Click(); // "&Exit"
     SetInteractionLogSink(nullptr);
+    EXPECT_TRUE(form->UserQuitFlag);
     EXPECT_FALSE(form->Window()->isVisible());
     EXPECT_FALSE(fs::exists(dir_ / "Plan.ini"));
 }

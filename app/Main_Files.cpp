@@ -5,6 +5,7 @@
 #include "app/XCM_MainFormUnit.h"
 
 #include "DebugLibrary/KtDebug.h"
+#include "Utils/KtUtils.h"
 #include "Utils/widgets/KtComboUtils.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
@@ -379,6 +380,16 @@ bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPr
 
 bool TXCM_MainForm::WriteSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPropSaver& saver,
                                       const std::string& path, std::string& error) {
+    // A file the next load would refuse is not written: the old one stays.
+    ini.OnSaveToStream = [&path](TObject*, TStream& stream, bool&) {
+        if (stream.GetSize() > MaxIniFileSize)
+            throw EFCreateError("Cannot create file \"" + path +
+                                "\". It would be larger than 1 MiB, more than can be read back.");
+    };
+    struct TForgetCheck {
+        TrsIniData& ini;
+        ~TForgetCheck() { ini.OnSaveToStream = nullptr; }
+    } forget{ini};
     try {
         ini.SetFileName(path);
         saver.SaveValues();
@@ -572,8 +583,7 @@ std::string TXCM_MainForm::TemplateDisplayName(const std::string& file) {
 bool TXCM_MainForm::CardStockTemplateFile(const std::string& name, std::string& file) {
     // The name comes from the list or from a project file: it may only name a
     // file in the templates folder.
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
-        name.find("..") != std::string::npos) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
         ShowUserMessage("The card stock template name \"" + name +
                         "\" is not a plain file name; no template was loaded.");
         return false;
@@ -637,7 +647,10 @@ void TXCM_MainForm::FillProjectMenuItems(KtConfigEntryManager& scanner, TMenuIte
         if (!entry)
             break;
         auto* item = new TMenuItem(this);
-        item->SetCaption(entry->GetDisplayName());
+        // A '&' in a file name is shown, not taken as the item's shortcut mark.
+        std::string caption = entry->GetDisplayName();
+        KT_StringReplaceAll(caption, "&", "&&", false);
+        item->SetCaption(caption);
         item->SetTag(i);
         item->SetHint(entry->GetFilePath());
         item->SetImageIndex(imageIndex);

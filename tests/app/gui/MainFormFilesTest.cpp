@@ -304,13 +304,25 @@ TEST_F(MainFormFiles, AFailedSaveSaysSoAndLosesNothing) {
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_NE(Messages()[1].find(missing + "Job.ini"), std::string::npos) << Messages()[1];
 
+    // A file too large to be read back is not written either.
+    const std::string before = testsupport::ReadFile(Cfg("Projects/Job.ini"));
+    std::string images;
+    while (images.size() <= 1024 * 1024)
+        images += "/pictures/a long folder name/and a long picture name " + std::to_string(images.size()) +
+                  ".jpg\r\n";
+    SetValue("RichEditImageFilesStart.Lines", images);
+    EXPECT_FALSE(form->SaveProject(Cfg("Projects/Job.ini").string()));
+    EXPECT_EQ(testsupport::ReadFile(Cfg("Projects/Job.ini")), before);
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_NE(Messages()[2].find("larger than 1 MiB"), std::string::npos) << Messages()[2];
+
     SetValue("ZQSpinEditCountH.Value", "3");
     ASSERT_TRUE(form->CardStockChangedFlag);
     EXPECT_FALSE(form->SaveCardStockTemplate(missing + "Wide.ini"));
     EXPECT_TRUE(form->CardStockChangedFlag);
     EXPECT_EQ(form->ComboBoxCardStockTemplate->GetText(), "Custom");
     EXPECT_EQ(form->CardStockTemplatePath, "");
-    EXPECT_EQ(Messages().size(), 3u);
+    EXPECT_EQ(Messages().size(), 4u);
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
@@ -366,13 +378,17 @@ TEST_F(MainFormFiles, TemplateNamedByAProjectIsOnlyAFileOfTheTemplatesFolder) {
     testsupport::WriteFile(Cfg("Wide.ini"), "[XCM_CardStock]\r\nZQSpinEditCountH.Value=9\r\n");
     testsupport::WriteFile(Cfg("CardStockTemplates/sub/Wide.ini"),
                            "[XCM_CardStock]\r\nZQSpinEditCountH.Value=9\r\n");
+    // A name that is a plain file name is loaded, dots and all.
+    testsupport::WriteFile(Cfg("CardStockTemplates/Wide..v2.ini"),
+                           "[XCM_CardStock]\r\nZQSpinEditCountH.Value=4\r\n");
     struct Case {
         const char* name;
         const char* message; // part of the message shown, or empty for none
     };
     for (const Case& c : {Case{"Custom", ""}, Case{"Gone", "Gone.ini\" does not exist"},
                           Case{"../Wide", "not a plain file name"}, Case{"sub/Wide", "not a plain file name"},
-                          Case{"sub\\Wide", "not a plain file name"}, Case{"..", "not a plain file name"}}) {
+                          Case{"sub\\Wide", "not a plain file name"}, Case{"..", "not a plain file name"},
+                          Case{"Wide..v2", ""}}) {
         SCOPED_TRACE(c.name);
         form = NewForm();
         interaction->Calls.clear();
@@ -384,8 +400,9 @@ TEST_F(MainFormFiles, TemplateNamedByAProjectIsOnlyAFileOfTheTemplatesFolder) {
 
         EXPECT_TRUE(form->LoadProject(job));
         EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "2");
-        EXPECT_EQ(Value("ZQSpinEditCountH.Value"), "5");
-        EXPECT_EQ(form->CardStockTemplatePath, "");
+        const bool loads = std::string(c.name) == "Wide..v2";
+        EXPECT_EQ(Value("ZQSpinEditCountH.Value"), loads ? "4" : "5");
+        EXPECT_EQ(form->CardStockTemplatePath, loads ? Cfg("CardStockTemplates/Wide..v2.ini").string() : "");
         if (*c.message) {
             ASSERT_EQ(Messages().size(), 1u);
             EXPECT_NE(Messages()[0].find(c.message), std::string::npos) << Messages()[0];
@@ -423,7 +440,7 @@ TEST_F(MainFormFiles, AProjectThatCannotBeReadChangesNothing) {
 
 TEST_F(MainFormFiles, ProjectsMenuListsSavedProjectsWithTheirSubfolders) {
     for (const char* name : {"Projects/A/Plan.ini", "Projects/B/Plan.ini", "Projects/Wedding.ini",
-                             "Projects/Old/Retired.ini", "Projects/notes.txt"})
+                             "Projects/Old/Retired.ini", "Projects/notes.txt", "Projects/Tom & Jerry.ini"})
         testsupport::WriteFile(Cfg(name), "[XCM_Project]\r\nZQSpinEditCopies.Value=2\r\n");
     const Lines fixedItems = {"&New Project",    "&Open Project..",    "-", "&Close Project", "-",
                               "&Save Project..", "Save Project &As..", "-"};
@@ -437,10 +454,10 @@ TEST_F(MainFormFiles, ProjectsMenuListsSavedProjectsWithTheirSubfolders) {
     form->RebuildProjectsMenu();
     EXPECT_EQ(form->DynamicProjectItemTemp, nullptr);
     TMenuItem* menu = form->ItemRecentProjects;
-    EXPECT_EQ(Captions(menu), expected({"Wedding", "A/Plan", "B/Plan"}));
+    EXPECT_EQ(Captions(menu), expected({"Tom && Jerry", "Wedding", "A/Plan", "B/Plan"}));
     TMenuItem* planB = menu->Items(menu->Count() - 1);
     EXPECT_EQ(planB->GetHint(), Cfg("Projects/B/Plan.ini").string());
-    EXPECT_EQ(planB->GetTag(), 2);
+    EXPECT_EQ(planB->GetTag(), 3);
 
     planB->Click();
     EXPECT_EQ(form->ProjectPath, Cfg("Projects/B/Plan.ini").string());
@@ -448,7 +465,7 @@ TEST_F(MainFormFiles, ProjectsMenuListsSavedProjectsWithTheirSubfolders) {
 
     // A save lists the new project at once.
     ASSERT_TRUE(form->SaveProject(Cfg("Projects/A/Party.final.ini").string()));
-    EXPECT_EQ(Captions(menu), expected({"Wedding", "A/Party.final", "A/Plan", "B/Plan"}));
+    EXPECT_EQ(Captions(menu), expected({"Tom && Jerry", "Wedding", "A/Party.final", "A/Plan", "B/Plan"}));
 
     // An item whose entry is gone loads nothing.
     planB = menu->Items(menu->Count() - 1);
@@ -654,4 +671,15 @@ TEST_F(MainFormFiles, CardStockQuestionAnswers) {
         EXPECT_EQ(TemplateItems(), c.items);
         EXPECT_EQ(form->CardStockChangedFlag, !c.file.has_value());
     }
+}
+
+TEST_F(MainFormFiles, ImageListWithAwkwardPathsComesBackAsItWas) {
+    const std::string images =
+        "/p/a=b.jpg\r\n  /p/leading blank.jpg\r\n/p/quote\"d.jpg\r\n/p/semi;colon.jpg\r\n"
+        "[/p/bracket].jpg\r\n/p/\xC3\xBCnicode.jpg\r\n\r\n/p/after an empty line.jpg\r\n";
+    SetValue("RichEditImageFilesStart.Lines", images);
+    ASSERT_TRUE(form->SaveConfig());
+    form = NewForm();
+    ASSERT_TRUE(form->LoadConfig());
+    EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), images);
 }

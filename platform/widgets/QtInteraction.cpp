@@ -5,14 +5,14 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QUrl>
 #include <QSpinBox>
+#include <QUrl>
 
 namespace platform {
 

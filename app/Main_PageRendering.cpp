@@ -662,12 +662,5 @@ void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {
     StatusDisplay(kept.empty() ? status : kept);
 }
 
-void TXCM_MainForm::FormCloseQuery(TObject*, bool& canClose) {
-    // Closing in the middle of a page would free what the drawing still uses.
-    canClose = !Busy();
-    if (!canClose)
-        CancelFlag = true;
-}
-
 void TXCM_MainForm::PrinttoFileItemClick(TObject*) {}
 void TXCM_MainForm::PzPreviewOrientationChanged(TObject*) {}

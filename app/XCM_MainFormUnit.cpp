@@ -996,6 +996,7 @@ void TXCM_MainForm::ItemContentsClick(TObject*) {
 }
 
 void TXCM_MainForm::ExitItemClick(TObject*) {
+    UserQuitFlag = true;
     Close();
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/CardDrawing.h"
 #include "app/CardPictures.h"
+#include "app/CommandLine.h"
 #include "app/KtConfigManager.h"
 #include "app/PrintInfo.h"
 #include "app/StillImagePane.h"
@@ -76,6 +77,28 @@ public:
     int CurrentPage = 1;
     int LastDrawnPage = -1;
     int SlotBase = 0; // slot of the first card of the page being drawn
+
+    bool PortableFlag = false;             // the configuration folder is the program's own
+    bool UserQuitFlag = false;             // the person asked to end the program (only logged)
+    bool ForcedQuitFlag = false;           // the window closes whatever the save questions get
+    int CommandLineExitCode = app::ExitOk; // what the command line's "-project" and "-print" did
+
+    // Start-up, shutdown and the command line; see Main_StartUp.cpp.
+    // Runs once: configuration folder (empty: the usual one), default files,
+    // settings, the saved template, then the command line.
+    void StartUp(const std::string& configFolder);
+    void SetupStuff();
+    void HandleCommandLine();
+    void ProcessCommandLineArgs(std::vector<std::string> arguments);
+    // The desktop session ends: the settings are saved and the questions
+    // asked, but the window closes whatever the answers.
+    void WMQueryEndSession();
+    void QueryEndSession() override { WMQueryEndSession(); }
+    // The window's font becomes the program's own family; Qt already scales its
+    // size with the screen's resolution.
+    void FixMainFormFontForDpi();
+    static int GetScreenPixelsPerInch();
+    static void ScaleFormFontForDpi(platform::TForm& form, int dpi);
 
     // Operations other parts of the program call.
     void StatusDisplay(const std::string& text);

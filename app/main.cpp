@@ -1,23 +1,51 @@
-// The program: the application object and the main window.
+// The program: the application object, the diagnostic log, the main window,
+// the start routine and the message loop, in this order.
+#include "DebugLibrary/KtDebug.h"
 #include "app/XCM_MainFormUnit.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/UserInteraction.h"
 
-#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <iostream>
 
 namespace {
 
-// Runs the main window as it is made, with its default settings: no settings,
-// card stock templates or projects are read and the command line is ignored.
-int RunWithoutStartRoutine(int argc, char** argv) {
-    platform::TApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    application.SetTitle("Tessaly");
-    TXCM_MainForm* form = application.CreateForm<TXCM_MainForm>();
-    form->ReadyFlag = true;
-    return application.Run();
+// Message boxes nobody can see (no display) still reach the person: on
+// standard error, and in the log.
+void LogUnattendedBoxes() {
+    platform::SetInteractionLogSink([](const std::string& line) {
+        std::cerr << line << std::endl;
+        if (KtDebug::IsEnabled())
+            debugout() << line;
+    });
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWithoutStartRoutine(argc, argv);
+    // Without a display the application runs on Qt's offscreen platform.
+    platform::TApplication application(argc, argv);
+    application.SetTitle("Tessaly");
+    // Every run writes its log to "debugout.txt"; the program's own command
+    // line never reaches the log's options. Set up before the main window, so
+    // what the window logs while it is made goes there too, not to the terminal.
+    KtDebug::SetupFromCommandLine("Tessaly", nullptr, nullptr, "", "", "-dbo text;debugout.txt", "");
+    LogUnattendedBoxes();
+    TXCM_MainForm* form = nullptr;
+    try {
+        form = application.CreateForm<TXCM_MainForm>();
+        form->FixMainFormFontForDpi();
+        form->StartUp("");
+    } catch (const std::exception& error) {
+        application.HandleException(nullptr, error);
+        std::cerr << "Tessaly: start-up failed: " << error.what() << std::endl;
+        return app::ExitStartUpFailed;
+    } catch (...) {
+        application.HandleException(nullptr, platform::Exception("Unknown error"));
+        std::cerr << "Tessaly: start-up failed." << std::endl;
+        return app::ExitStartUpFailed;
+    }
+    const int loop = application.Run();
+    return loop != 0 ? loop : form->CommandLineExitCode;
 }

@@ -1,5 +1,6 @@
 #include "platform/core/UserInteraction.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <mutex>
@@ -50,9 +51,16 @@ int MessageBoxDefault(unsigned flags) {
 }
 
 int TUnattendedInteraction::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-    int answer = MessageBoxDefault(flags);
+    // Nobody is there to agree: a question is answered No, whatever its default.
+    const std::vector<int> buttons = MessageBoxButtons(flags);
+    const bool hasNo = std::find(buttons.begin(), buttons.end(), IDNO) != buttons.end();
+    int answer = hasNo ? IDNO : MessageBoxDefault(flags);
     Log("[" + caption + "] " + text + " (no display: answered " +
-        (answer == IDYES ? "Yes" : answer == IDNO ? "No" : answer == IDCANCEL ? "Cancel" : "OK") + ")");
+        (answer == IDYES      ? "Yes"
+         : answer == IDNO     ? "No"
+         : answer == IDCANCEL ? "Cancel"
+                              : "OK") +
+        ")");
     return answer;
 }
 
@@ -173,11 +181,19 @@ std::shared_ptr<TUserInteraction> SetUserInteraction(std::shared_ptr<TUserIntera
     return interaction;
 }
 
-void SetInteractionLogSink(std::function<void(const std::string&)> sink) { GetState().sink = std::move(sink); }
+void SetInteractionLogSink(std::function<void(const std::string&)> sink) {
+    GetState().sink = std::move(sink);
+}
 
-void SetDefaultCaption(const std::string& caption) { GetState().caption = caption; }
-const std::string& DefaultCaption() { return GetState().caption; }
+void SetDefaultCaption(const std::string& caption) {
+    GetState().caption = caption;
+}
+const std::string& DefaultCaption() {
+    return GetState().caption;
+}
 
-void ShowMessage(const std::string& text) { UserInteraction().MessageBox(text, DefaultCaption(), MB_OK); }
+void ShowMessage(const std::string& text) {
+    UserInteraction().MessageBox(text, DefaultCaption(), MB_OK);
+}
 
 } // namespace platform

@@ -2,7 +2,7 @@
 // The one road to the person at the screen: message boxes, confirmations, file
 // and printer dialogs. The program installs the Qt implementation when it has a
 // display; tests install a scripted one; without a display nothing ever waits
-// for an answer: the text is logged and the default answer taken.
+// for an answer: the text is logged and No (else the default) answered.
 
 #include <functional>
 #include <memory>
@@ -99,7 +99,8 @@ public:
     TWaitGuard& operator=(const TWaitGuard&) = delete;
 };
 
-// Never waits: logs each request through the log sink and takes the default.
+// Never waits: logs each request through the log sink and answers a question
+// with No (any other box with its default button); dialogs count as cancelled.
 class TUnattendedInteraction : public TUserInteraction {
 public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;

@@ -5,6 +5,7 @@
 #include "platform/widgets/QtInteraction.h"
 
 #include <QCloseEvent>
+#include <QSessionManager>
 #include <cstdlib>
 #include <iostream>
 
@@ -39,14 +40,14 @@ void TFormWidget::resizeEvent(QResizeEvent* event) {
 
 const TClassInfo& TForm::StaticClassInfo() {
     using P = Published<TForm>;
-    static const TClassInfo info{"TForm",
-                                 &TWinControl::StaticClassInfo(),
-                                 {
-                                     P::String("Caption", &TForm::GetCaption, &TForm::SetCaption),
-                                     P::Enumeration<TWindowState>("WindowState",
-                                                                  {"wsNormal", "wsMinimized", "wsMaximized"},
-                                                                  &TForm::GetWindowState, &TForm::SetWindowState),
-                                 }};
+    static const TClassInfo info{
+        "TForm",
+        &TWinControl::StaticClassInfo(),
+        {
+            P::String("Caption", &TForm::GetCaption, &TForm::SetCaption),
+            P::Enumeration<TWindowState>("WindowState", {"wsNormal", "wsMinimized", "wsMaximized"},
+                                         &TForm::GetWindowState, &TForm::SetWindowState),
+        }};
     return info;
 }
 
@@ -66,7 +67,9 @@ TForm::~TForm() {
         w->Detach();
 }
 
-std::string TForm::GetText() const { return Widget() ? Widget()->windowTitle().toStdString() : std::string(); }
+std::string TForm::GetText() const {
+    return Widget() ? Widget()->windowTitle().toStdString() : std::string();
+}
 
 void TForm::SetText(const std::string& value) {
     if (Widget())
@@ -119,6 +122,9 @@ bool TForm::HandleCloseRequest() {
         SetWindowState(TWindowState::wsMinimized);
         return false;
     }
+    // Closing the main form ends the program, also before the loop has started.
+    if (Application && Application->GetMainForm() == this)
+        Application->Terminate();
     return true;
 }
 
@@ -165,6 +171,8 @@ TApplication::TApplication(int& argc, char** argv) {
     // Qt takes the locale from the environment; number text never follows it.
     setlocale(LC_NUMERIC, "C");
     qt_->setQuitOnLastWindowClosed(true);
+    QObject::connect(qt_.get(), &QGuiApplication::commitDataRequest, qt_.get(),
+                     [this](QSessionManager&) { QueryEndSession(); });
     if (QGuiApplication::platformName() != "offscreen")
         SetUserInteraction(std::make_shared<TQtInteraction>());
     Application = this;
@@ -184,6 +192,9 @@ void TApplication::SetTitle(const std::string& title) {
 }
 
 int TApplication::Run() {
+    // A main form closed before the loop never shows.
+    if (terminated_)
+        return 0;
     if (mainForm_ && ShowMainForm)
         mainForm_->Show();
     if (terminated_)
@@ -193,11 +204,18 @@ int TApplication::Run() {
     return qt_->exec();
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void TApplication::Terminate() {
     terminated_ = true;
     QCoreApplication::quit();
+}
+
+void TApplication::QueryEndSession() {
+    if (mainForm_)
+        mainForm_->QueryEndSession();
 }
 
 void TApplication::HandleException(TObject* sender, const std::exception& error) {
@@ -205,7 +223,8 @@ void TApplication::HandleException(TObject* sender, const std::exception& error)
         OnException(sender, error);
         return;
     }
-    UserInteraction().MessageBox(error.what(), title_.empty() ? DefaultCaption() : title_, MB_OK | MB_ICONERROR);
+    UserInteraction().MessageBox(error.what(), title_.empty() ? DefaultCaption() : title_,
+                                 MB_OK | MB_ICONERROR);
 }
 
 } // namespace platform

@@ -56,6 +56,9 @@ public:
     void Close();
     // True when the form may close (OnCloseQuery's answer).
     virtual bool CloseQuery();
+    // The desktop session is ending (the session manager asks the application
+    // to save its data). The main form closes.
+    virtual void QueryEndSession() { Close(); }
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -96,11 +99,16 @@ public:
     TForm* GetMainForm() const { return mainForm_; }
     bool ShowMainForm = true;
 
-    // Shows the main form and runs the message loop until it closes.
+    // Shows the main form and runs the message loop until it closes. A main
+    // form that closed before (or Terminate) ends the application without
+    // showing anything.
     int Run();
     void ProcessMessages();
+    // Ends the message loop, or keeps it from starting.
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // What the desktop's session manager asks, handed to the main form.
+    void QueryEndSession();
 
     // The default handler: OnException, else a message box with the text.
     void HandleException(TObject* sender, const std::exception& error);

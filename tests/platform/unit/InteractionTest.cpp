@@ -12,19 +12,24 @@ TEST(MessageBoxDefaults, FirstButtonUnlessAnotherIsNamed) {
     EXPECT_EQ(MessageBoxDefault(MB_OK | MB_DEFBUTTON3), IDOK);
 }
 
-TEST(UnattendedInteraction, LogsAndTakesTheDefaultWithoutWaiting) {
+TEST(UnattendedInteraction, LogsAndAnswersNoWithoutWaiting) {
     std::vector<std::string> logged;
     SetInteractionLogSink([&](const std::string& line) { logged.push_back(line); });
     TScopedInteraction scope(std::make_shared<TUnattendedInteraction>());
+    // A question is answered No whatever its default button; other boxes take their default.
     EXPECT_EQ(UserInteraction().MessageBox("Save current project settings first?", "Tessaly",
                                            MB_YESNOCANCEL | MB_ICONWARNING),
-              IDYES);
+              IDNO);
+    EXPECT_EQ(UserInteraction().MessageBox("Overwrite?", "Tessaly", MB_YESNO), IDNO);
+    EXPECT_EQ(UserInteraction().MessageBox("Go on?", "Tessaly", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+    EXPECT_EQ(UserInteraction().MessageBox("Done.", "Tessaly", MB_OK), IDOK);
     EXPECT_FALSE(UserInteraction().OpenFile({}));
     TPrintDialogRequest request;
     EXPECT_FALSE(UserInteraction().PrintDialog(request));
     SetInteractionLogSink(nullptr);
-    ASSERT_EQ(logged.size(), 3u);
+    ASSERT_EQ(logged.size(), 6u);
     EXPECT_NE(logged[0].find("Save current project settings first?"), std::string::npos);
+    EXPECT_NE(logged[0].find("answered No"), std::string::npos);
 }
 
 TEST(ScriptedInteraction, AnswersInOrderAndRecordsCalls) {

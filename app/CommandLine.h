@@ -1,0 +1,45 @@
+#pragma once
+// The program's own command line: which options it names, in order, with their
+// values. What each option does is the main window's business.
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The program's exit codes: what a run that was asked to do something did.
+enum : int {
+    ExitOk = 0,
+    ExitStartUpFailed = 1,    // the start routine raised
+    ExitProjectNotLoaded = 2, // a "-project" could not be loaded
+    ExitPrintFailed = 3,      // "-print" sent nothing, or the printer refused the job
+};
+
+enum class TCommandKind {
+    Project, // load a project file
+    Movie,   // its value is skipped
+    Preview, // draw the current page
+    Count,   // copies
+    Print,   // print the whole job
+    Exit,    // close the main window
+    Hide,    // accepted, does nothing
+};
+
+struct TCommand {
+    TCommandKind Kind;
+    // The option's argument as given (case kept); empty when it takes none.
+    std::string Value;
+    // "-project", "-movie" or "-count" as the last argument: nothing followed.
+    bool MissingValue = false;
+};
+
+// Options are compared in lower case and must match whole; "/project" and
+// "--project" are no options. An option that takes a value consumes the next
+// argument whatever it is. Other arguments are ignored.
+std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments);
+
+// Copies asked by "-count": the C atol reading (0 when the text does not start
+// with a number), at least 1.
+int CopiesFromCountArgument(const std::string& text);
+
+} // namespace app

@@ -1,0 +1,197 @@
+// The main window's start routine, its command line and its closing: the
+// template chosen at start, the settings written on every close request, the
+// save questions, forced closes and the window font.
+#include "app/XCM_MainFormUnit.h"
+
+#include "platform/gui/Fonts.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace platform;
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const TwoByFiveLetter = "[XCM_CardStock]\r\n"
+                                    "ComboBoxPageSize.ItemIndex=7\r\n"
+                                    "ComboBoxUnits.ItemIndex=4\r\n"
+                                    "ZQSpinEditCountH.Value=2.0\r\n"
+                                    "ZQSpinEditCountV.Value=5.0\r\n"
+                                    "ZQSpinEditLabelHeight.Value=2.0\r\n"
+                                    "ZQSpinEditLabelWidth.Value=3.5\r\n"
+                                    "ZQSpinEditSpaceH.Value=3.5\r\n"
+                                    "ZQSpinEditSpaceV.Value=2.0\r\n";
+
+// A configuration folder of its own, and the updater's data folder kept out of the home folder.
+class StartUp : public testing::Test {
+protected:
+    StartUp() {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            oldDataHome_ = old;
+        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    }
+    ~StartUp() override {
+        if (oldDataHome_.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", oldDataHome_.c_str(), 1);
+    }
+
+    fs::path Config() const { return dir_ / "config"; }
+    void Settings(const std::string& keys) {
+        WriteFile(Config() / "Tessaly.ini", "[XCM_MainForm.rsPropSaver]\r\n" + keys);
+    }
+    TXCM_MainForm* Started() {
+        auto* form = new TXCM_MainForm(&owner_);
+        form->StartUp(Config().string() + "/");
+        return form;
+    }
+
+    TempDir dir_;
+    std::string oldDataHome_;
+    std::shared_ptr<TScriptedInteraction> scripted_ = std::make_shared<TScriptedInteraction>();
+    TScopedInteraction scope_{scripted_};
+    TComponent owner_;
+};
+
+} // namespace
+
+TEST_F(StartUp, TheOnlySavedTemplateReplacesCustom) {
+    WriteFile(Config() / "CardStockTemplates" / "Only.ini", TwoByFiveLetter);
+    Settings("ComboBoxCardStockTemplate.Text=\"Custom\"\r\nZQSpinEditCopies.Value=3.0\r\n");
+    TXCM_MainForm* form = Started();
+    EXPECT_TRUE(form->ReadyFlag);
+    EXPECT_EQ(form->ComboBoxCardStockTemplate->GetText(), "Only");
+    EXPECT_EQ(form->ZQSpinEditCountV->GetValue(), 5);
+    EXPECT_EQ(form->ZQSpinEditCopies->GetValue(), 3);
+    EXPECT_EQ(form->PrintInfo().cardsPerPage, 10);
+    EXPECT_FALSE(form->ProjectChangedFlag);
+    EXPECT_FALSE(form->CardStockChangedFlag);
+    EXPECT_TRUE(form->NeedsRedrawFlag);
+    EXPECT_EQ(form->TemplatesFolder, Config().string() + "/CardStockTemplates/");
+    EXPECT_TRUE(fs::is_directory(Config() / "Projects"));
+    EXPECT_TRUE(scripted_->Calls.empty());
+    // A second start changes nothing.
+    form->ZQSpinEditCopies->SetValue(4);
+    form->StartUp(Config().string() + "/");
+    EXPECT_EQ(form->ZQSpinEditCopies->GetValue(), 4);
+}
+
+TEST_F(StartUp, WithoutTemplatesCustomKeepsTheWindowsCardStock) {
+    Settings("ComboBoxCardStockTemplate.Text=\"Custom\"\r\nComboBoxUnits.ItemIndex=2\r\n"
+             "ComboBoxPageSize.ItemIndex=1\r\n");
+    TXCM_MainForm* form = Started();
+    EXPECT_EQ(form->ComboBoxCardStockTemplate->GetText(), "Custom");
+    EXPECT_EQ(form->ComboBoxUnits->GetItemIndex(), 2);
+    EXPECT_EQ(form->ComboBoxPageSize->GetItemIndex(), 1);
+    EXPECT_EQ(form->ZQSpinEditCountH->GetValue(), 2);
+    EXPECT_EQ(form->ZQSpinEditLabelWidth->GetValue(), 0);
+    EXPECT_TRUE(scripted_->Calls.empty());
+}
+
+TEST_F(StartUp, ACancelledQuestionKeepsTheWindowButTheSettingsAreWritten) {
+    WriteFile(Config() / "CardStockTemplates" / "Only.ini", TwoByFiveLetter);
+    TXCM_MainForm* form = Started();
+    form->Show();
+    form->ZQSpinEditCopies->SetValue(4);
+    form->ZQSpinEditCountH->SetValue(1); // the card stock is changed
+    ASSERT_TRUE(form->CardStockChangedFlag);
+    scripted_->MessageAnswers = {IDCANCEL, IDCANCEL};
+    form->Close();
+    EXPECT_TRUE(form->Window()->isVisible());
+    EXPECT_NE(ReadFile(Config() / "Tessaly.ini").find("ZQSpinEditCopies.Value=4.0"), std::string::npos);
+
+    // The desktop session ends: the same question, and the window closes whatever the answer.
+    form->ZQSpinEditCopies->SetValue(5);
+    static_cast<TForm*>(form)->QueryEndSession();
+    EXPECT_FALSE(form->Window()->isVisible());
+    EXPECT_NE(ReadFile(Config() / "Tessaly.ini").find("ZQSpinEditCopies.Value=5.0"), std::string::npos);
+    ASSERT_EQ(scripted_->Calls.size(), 2u);
+    for (const auto& call : scripted_->Calls)
+        EXPECT_EQ(call.Text, "Save current card stock template settings first?");
+}
+
+TEST_F(StartUp, SettingsThatCannotBeSavedAreSaidAndTheQuestionsStillAsked) {
+    TXCM_MainForm* form = Started();
+    form->Show();
+    form->ZQSpinEditCountH->SetValue(3);
+    // The configuration folder is gone, and a file stands in its place.
+    fs::remove_all(Config());
+    WriteFile(Config(), "");
+    scripted_->MessageAnswers = {IDOK, IDCANCEL};
+    form->Close();
+    EXPECT_TRUE(form->Window()->isVisible());
+    ASSERT_EQ(scripted_->Calls.size(), 2u);
+    EXPECT_NE(scripted_->Calls[0].Text.find("could not be saved"), std::string::npos)
+        << scripted_->Calls[0].Text;
+    EXPECT_EQ(scripted_->Calls[1].Text, "Save current card stock template settings first?");
+}
+
+TEST_F(StartUp, WithoutADisplayEveryQuestionIsAnsweredNo) {
+    TXCM_MainForm* form = Started();
+    form->Show();
+    form->ZQSpinEditCountH->SetValue(3);
+    form->ProjectPath = (dir_ / "Plan.ini").string();
+    form->ProjectChangedFlag = true;
+    TScopedInteraction unattended(std::make_shared<TUnattendedInteraction>());
+    SetInteractionLogSink([](const std::string&) {});
+    form->ExitItem->Click(); // "&Exit"
+    SetInteractionLogSink(nullptr);
+    EXPECT_TRUE(form->UserQuitFlag);
+    EXPECT_FALSE(form->Window()->isVisible());
+    EXPECT_FALSE(fs::exists(dir_ / "Plan.ini"));
+}
+
+TEST_F(StartUp, ExitClosesTheWindowWhateverTheQuestionGets) {
+    TXCM_MainForm* form = Started();
+    form->Show();
+    form->ZQSpinEditCountH->SetValue(3);
+    scripted_->MessageAnswers = {IDCANCEL};
+    form->ProcessCommandLineArgs({"-exit"});
+    EXPECT_FALSE(form->Window()->isVisible());
+    ASSERT_EQ(scripted_->Calls.size(), 1u);
+    EXPECT_EQ(form->CommandLineExitCode, 0);
+}
+
+TEST_F(StartUp, OptionsWithoutTheirValueChangeNothing) {
+    TXCM_MainForm* form = Started();
+    form->ZQSpinEditCopies->SetValue(3);
+    form->ProcessCommandLineArgs({"-count"});
+    EXPECT_EQ(form->ZQSpinEditCopies->GetValue(), 3);
+    form->ProcessCommandLineArgs({"-count", "4", "-project"});
+    EXPECT_EQ(form->ZQSpinEditCopies->GetValue(), 4);
+    EXPECT_TRUE(form->ProjectPath.empty());
+    EXPECT_FALSE(form->ProjectChangedFlag);
+    EXPECT_TRUE(scripted_->Calls.empty());
+    EXPECT_EQ(form->CommandLineExitCode, 0);
+}
+
+TEST_F(StartUp, AMissingProjectIsSaidAndStopsThePrint) {
+    TXCM_MainForm* form = Started();
+    const std::string missing = (dir_ / "Missing.ini").string();
+    form->ProcessCommandLineArgs({"-project", missing, "-print"});
+    EXPECT_EQ(form->CommandLineExitCode, app::ExitProjectNotLoaded);
+    EXPECT_EQ(form->PagesSent(), 0);
+    ASSERT_EQ(scripted_->Calls.size(), 1u);
+    EXPECT_NE(scripted_->Calls[0].Text.find(missing), std::string::npos);
+}
+
+TEST(WindowFont, OnlyTheFamilyChangesAtAnyResolution) {
+    for (int dpi : {96, 120, 192, -1}) {
+        TComponent owner;
+        auto* form = new TXCM_MainForm(&owner);
+        const double size = form->Window()->font().pointSizeF();
+        const double boldSize = form->LabelPagesToPrint->Widget()->font().pointSizeF();
+        TXCM_MainForm::ScaleFormFontForDpi(*form, dpi);
+        const QString family = StandInFamily("Microsoft Sans Serif");
+        EXPECT_EQ(form->Window()->font().family(), family) << dpi;
+        EXPECT_EQ(form->Window()->font().pointSizeF(), size) << dpi;
+        // Controls with a font of their own keep their size and take the family.
+        EXPECT_EQ(form->LabelPagesToPrint->Widget()->font().family(), family) << dpi;
+        EXPECT_EQ(form->LabelPagesToPrint->Widget()->font().pointSizeF(), boldSize) << dpi;
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The built program run as a person would start it: its own installation
+// folder (the program and its default data files), a fresh home folder, no
+// display. Each installation is private, so the log beside the program and the
+// settings never mix between tests.
+
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace processtest {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    bool Finished = false; // false: it was still running after the time limit, and was killed
+    int ExitCode = -1;
+    std::string Stdout, Stderr;
+};
+
+class TInstallation {
+public:
+    TInstallation() {
+        const fs::path built = TESSALY_PROGRAM;
+        fs::create_directories(Bin());
+        fs::create_directories(Home());
+        std::error_code linked;
+        fs::create_hard_link(built, Bin() / "tessaly", linked);
+        if (linked)
+            fs::copy_file(built, Bin() / "tessaly");
+        for (const char* name : {"Tessaly.ini", "CardStockTemplates", "Projects"})
+            if (fs::exists(built.parent_path() / name))
+                fs::copy(built.parent_path() / name, Bin() / name, fs::copy_options::recursive);
+    }
+
+    fs::path Bin() const { return dir_ / "bin"; }
+    fs::path Home() const { return dir_ / "home"; }
+    fs::path ConfigFolder() const { return Home() / "Documents" / "Quorvane" / "Tessaly"; }
+    fs::path SettingsFile() const { return ConfigFolder() / "Tessaly.ini"; }
+    fs::path Log() const { return Bin() / "debugout.txt"; }
+    fs::path operator/(const std::string& name) const { return dir_ / name; }
+
+    // Runs the program with these arguments; environment gives extra variables.
+    TRun Run(const QStringList& arguments, const std::map<std::string, std::string>& environment = {},
+             int seconds = 90) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
+                                 "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
+            env.remove(name);
+        env.insert("HOME", QString::fromStdString(Home().string()));
+        for (const auto& [name, value] : environment)
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        process.start(QString::fromStdString((Bin() / "tessaly").string()), arguments);
+        TRun run;
+        run.Finished = process.waitForStarted(10000) && process.waitForFinished(seconds * 1000);
+        if (!run.Finished) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.Stdout = process.readAllStandardOutput().toStdString();
+        run.Stderr = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+private:
+    testsupport::TempDir temp_;
+    fs::path dir_ = temp_.Path();
+};
+
+} // namespace processtest

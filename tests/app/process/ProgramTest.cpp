@@ -1,0 +1,147 @@
+// The built program started as a person would start it, with a fresh home
+// folder and no display: the configuration folder it sets up, the settings it
+// keeps between runs, and unattended printing from the command line.
+#include "tests/app/process/ProgramCards.h"
+
+#include <gtest/gtest.h>
+
+using namespace processtest;
+using testsupport::ReadFile;
+
+namespace {
+
+// The value of a key in an ini text ("" when it is not there).
+std::string KeyValue(const std::string& text, const std::string& key) {
+    const std::string start = "\n" + key + "=";
+    const std::size_t at = text.find(start);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t from = at + start.size();
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            files.push_back(entry.path());
+    return files;
+}
+
+std::string Shown(const TRun& run) {
+    return "exit code " + std::to_string(run.ExitCode) + (run.Finished ? "" : " (killed: it did not end)") +
+           "\nstandard error:\n" + run.Stderr;
+}
+
+} // namespace
+
+TEST(Program, FirstRunSetsUpItsFolderAndTheNextRunKeepsWhatItSaved) {
+    TInstallation installation;
+    const TRun first = installation.Run({"-count", "3", "-exit"});
+    ASSERT_TRUE(first.Finished && first.ExitCode == 0) << Shown(first);
+
+    EXPECT_TRUE(fs::is_regular_file(installation.SettingsFile()));
+    EXPECT_TRUE(fs::is_directory(installation.ConfigFolder() / "Projects"));
+    std::vector<std::string> templates;
+    for (const fs::path& file : FilesIn(installation.ConfigFolder() / "CardStockTemplates"))
+        templates.push_back(file.filename().string());
+    EXPECT_GE(templates.size(), 4u);
+    EXPECT_EQ(templates.size(), FilesIn(installation.Bin() / "CardStockTemplates").size());
+    const std::string log = ReadFile(installation.Log());
+    EXPECT_NE(log.find("Setting ini file: " + installation.SettingsFile().string()), std::string::npos)
+        << log;
+
+    const std::string saved = ReadFile(installation.SettingsFile());
+    EXPECT_EQ(KeyValue(saved, "ZQSpinEditCopies.Value"), "3.0") << saved;
+    // The first start chose a real card stock, not "Custom".
+    EXPECT_EQ(KeyValue(saved, "ComboBoxCardStockTemplate.Text"), "\"Business Cards 2 x 5 - Letter\"");
+
+    // A run that did not read the settings would write the window's one copy back.
+    const TRun second = installation.Run({"-exit"});
+    ASSERT_TRUE(second.Finished && second.ExitCode == 0) << Shown(second);
+    EXPECT_EQ(KeyValue(ReadFile(installation.SettingsFile()), "ZQSpinEditCopies.Value"), "3.0");
+    EXPECT_FALSE(ReadFile(installation.Log()).empty());
+}
+
+TEST(Program, PrintsAProjectUnattendedWhateverTheOptionsCase) {
+    const QStringList spellings[] = {
+        {"-project", "", "-count", "2", "-print", "-exit"},
+        {"-PROJECT", "", "-COUNT", "2", "-PRINT", "-EXIT"},
+        {"-Project", "", "-Count", "2", "-Print", "-Exit"},
+    };
+    for (QStringList arguments : spellings) {
+        TInstallation installation;
+        arguments[1] = QString::fromStdString(WriteDeckProject(installation, "Print to PDF").string());
+        const fs::path out = installation / "pdf";
+        fs::create_directories(out);
+        const TRun run = installation.Run(arguments, {{"TESSALY_PDF_DIR", out.string()}});
+        ASSERT_TRUE(run.Finished && run.ExitCode == 0) << arguments.join(' ').toStdString() << "\n"
+                                                       << Shown(run);
+        const std::vector<fs::path> pdfs = FilesIn(out);
+        ASSERT_EQ(pdfs.size(), 1u) << arguments.join(' ').toStdString();
+        EXPECT_EQ(CardColoursOnFirstPage(pdfs[0]), EveryPictureTwice) << arguments.join(' ').toStdString();
+        // The copies came from the command line, and the window closed saved them.
+        EXPECT_EQ(KeyValue(ReadFile(installation.SettingsFile()), "ZQSpinEditCopies.Value"), "2.0");
+    }
+}
+
+TEST(Program, OptionsWithASlashOrTwoDashesAreIgnored) {
+    struct Case {
+        const char* option;
+        bool loads;
+    };
+    for (const Case c : {Case{"-project", true}, Case{"/project", false}, Case{"--project", false}}) {
+        TInstallation installation;
+        const fs::path project = WriteDeckProject(installation, "Print to PDF");
+        const TRun run = installation.Run({c.option, QString::fromStdString(project.string()), "-exit"});
+        ASSERT_TRUE(run.Finished && run.ExitCode == 0) << c.option << "\n" << Shown(run);
+        // The image list of a loaded project is what the closing window saved.
+        const std::string images =
+            KeyValue(ReadFile(installation.SettingsFile()), "RichEditImageFilesStart.Lines");
+        EXPECT_EQ(images.find("picture0.png") != std::string::npos, c.loads) << c.option << ": " << images;
+    }
+}
+
+TEST(Program, CountGivesOneToTwentyCopies) {
+    TInstallation installation;
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "1.0"}, {"-3", "1.0"}, {"many", "1.0"}, {"50", "20.0"}, {"7", "7.0"}};
+    for (const auto& [count, copies] : cases) {
+        const TRun run = installation.Run({"-count", count, "-exit"});
+        ASSERT_TRUE(run.Finished && run.ExitCode == 0) << count << "\n" << Shown(run);
+        EXPECT_EQ(KeyValue(ReadFile(installation.SettingsFile()), "ZQSpinEditCopies.Value"), copies) << count;
+    }
+}
+
+TEST(Program, AProjectThatCannotBeLoadedPrintsNothingAndSaysSo) {
+    TInstallation installation;
+    // The last run left a deck in the settings: it must not be printed in the project's place.
+    const fs::path project = WriteDeckProject(installation, "Print to PDF");
+    ASSERT_EQ(installation.Run({"-project", QString::fromStdString(project.string()), "-exit"}).ExitCode, 0);
+    const fs::path out = installation / "pdf";
+    fs::create_directories(out);
+    const std::string missing = (installation / "Missing.ini").string();
+    const TRun run =
+        installation.Run({"-project", QString::fromStdString(missing), "-preview", "-print", "-exit"},
+                         {{"TESSALY_PDF_DIR", out.string()}});
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    EXPECT_EQ(run.ExitCode, 2);
+    // The message box nobody can see is on standard error and in the log.
+    const std::string box = "Error loading project file \"" + missing + "\", file does not exist.";
+    EXPECT_NE(run.Stderr.find(box), std::string::npos) << run.Stderr;
+    EXPECT_NE(ReadFile(installation.Log()).find(box), std::string::npos);
+    EXPECT_TRUE(FilesIn(out).empty());
+}
+
+TEST(Program, AJobThePrinterDoesNotTakeGivesAnExitCode) {
+    TInstallation installation;
+    const fs::path project = WriteDeckProject(installation, "Print to PDF");
+    // The PDF folder lies below a file: nothing can be written there.
+    testsupport::WriteFile(installation / "blocked", "");
+    const TRun run =
+        installation.Run({"-project", QString::fromStdString(project.string()), "-print", "-exit"},
+                         {{"TESSALY_PDF_DIR", (installation / "blocked" / "pdf").string()}});
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    EXPECT_EQ(run.ExitCode, 3) << Shown(run);
+    EXPECT_NE(run.Stderr.find("printing failed"), std::string::npos) << run.Stderr;
+}

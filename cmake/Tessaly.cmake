@@ -49,9 +49,15 @@ function(tessaly_test name)
     if(NOT ARG_LABEL STREQUAL "unit")
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
+    # Tests on the one test queue take turns: each finds its jobs among those the
+    # queue received while it ran.
+    set(lock "")
+    if(ARG_LABEL STREQUAL "printer")
+        set(lock RESOURCE_LOCK tessaly_test_queue)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${lock})
 endfunction()
 
 # tessaly_test_folder(<prefix> LIBS ...)

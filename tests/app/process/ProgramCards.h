@@ -18,6 +18,7 @@ namespace processtest {
 inline const std::array<QColor, 3> DeckColours{QColor(220, 30, 30), QColor(30, 180, 40), QColor(40, 60, 220)};
 
 // Writes the pictures and a project naming them and the printer; the project's path.
+// Copies share their sheets, so a run with "-count 2" is one job with every picture twice.
 inline fs::path WriteDeckProject(const TInstallation& installation, const std::string& printer) {
     std::string lines;
     for (std::size_t i = 0; i < DeckColours.size(); ++i) {
@@ -32,6 +33,7 @@ inline fs::path WriteDeckProject(const TInstallation& installation, const std::s
                                     "ComboBoxCardStockTemplate.Text=\"Business Cards 2 x 5 - Letter\"\r\n"
                                     "ZQSpinEditCopies.Value=1.0\r\n"
                                     "CheckBoxPrintAsOneJob.Checked=\"True\"\r\n"
+                                    "CheckBoxCopiesAsJobs.Checked=\"False\"\r\n"
                                     "RichEditImageFilesStart.Lines=text:\"" +
                                         lines +
                                         "\"\r\n"

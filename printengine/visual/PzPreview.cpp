@@ -5,6 +5,7 @@
 #include "printengine/PzConst.h"
 #include "printengine/PzErrors.h"
 #include "printengine/PzFuncs.h"
+#include "printengine/visual/PzRichText.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -365,6 +366,9 @@ void TPzPaperImage::MouseUp(TMouseButton button, TShiftState shift, int x, int y
 // ---- TPzPreview ----
 
 TPzPreview::TPzPreview(platform::TComponent* owner) : TPzScrollingWinControl(owner) {
+    // Pages with rich text need rich edits to hold it, also those read from a file.
+    if (!PzMemoServices())
+        InstallPzRichTextServices();
     SetBounds(GetLeft(), GetTop(), 240, 300);
     pageList_ = std::make_unique<TPzPageList>();
     shadow_ = std::make_unique<TPzShadow>();

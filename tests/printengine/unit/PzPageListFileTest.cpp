@@ -7,6 +7,7 @@
 #include "platform/core/Streams.h"
 #include "platform/gui/Printers.h"
 #include "tests/platform/unit/PrintFakeBackend.h"
+#include "tests/printengine/FakeMemo.h"
 #include "tests/printengine/PageListSample.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,8 @@ using namespace printengine;
 
 namespace {
 
-class TFakeMemo : public platform::TComponent {
-public:
-    std::string rtf;
-};
-
-class TFakeMemoServices : public TPzMemoServices {
-public:
-    std::unique_ptr<platform::TComponent> CreateRichEdit() override { return std::make_unique<TFakeMemo>(); }
-    void AdoptMemo(platform::TComponent&) override {}
-    std::string GetRtfText(platform::TComponent& memo) override { return static_cast<TFakeMemo&>(memo).rtf; }
-    void InsertRtfText(platform::TComponent& memo, const std::string& rtf) override {
-        static_cast<TFakeMemo&>(memo).rtf += rtf;
-    }
-};
+using testsupport::TFakeMemo;
+using testsupport::TFakeMemoServices;
 
 std::string Save(TPzPageList& list) {
     platform::TMemoryStream stream;

@@ -91,7 +91,14 @@ TEST_F(PzPageListFileTest, SavedPagesLoadedIntoAFreshPreviewDrawPixelForPixelAsB
 
     TPzPreview fresh(nullptr);
     fresh.SetParent(&host);
+    int supplied = 0;
+    fresh.OnNeedRichEdit = [&](platform::TObject* sender, platform::TComponent*& control) {
+        EXPECT_EQ(sender, &fresh);
+        ++supplied;
+        control = CreateTRichEdit();
+    };
     ASSERT_TRUE(fresh.LoadFromFile(file));
+    EXPECT_EQ(supplied, 1) << "the program's own control holds the loaded rich text";
     ASSERT_EQ(fresh.GetNumPages(), 3);
     EXPECT_EQ(fresh.GetCurrentPageNum(), 1);
     EXPECT_EQ(fresh.GetMarginValues(), preview.GetMarginValues());

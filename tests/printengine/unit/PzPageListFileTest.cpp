@@ -258,3 +258,21 @@ TEST_F(PzPageListFileTest, BeforeLoadCanRefuseAVersionAndNothingChanges) {
     platform::TMemoryStream none(std::string("\0\0\0\0", 4));
     EXPECT_EQ(PzPageListFileVersion(none), 0);
 }
+
+TEST_F(PzPageListFileTest, OneEmptyPageIsTheListBlockFiveEmptyListsTheBandsTheMarginsAndOnePageBlock) {
+    TPzPageList list;
+    list.AddPage();
+    const std::string file = Save(list);
+    const std::string head = "V=2.960\r\nO=0\r\nPS=A4\r\nPW=8.268\r\nPH=11.693\r\nNP=1\r\n";
+    ASSERT_EQ(file.substr(0, 4), std::string(1, static_cast<char>(head.size())) + std::string(3, '\0'));
+    EXPECT_EQ(file.substr(4, head.size()), head);
+    const std::string emptyList = std::string(4, '\0') + std::string("\x06\0\0\0RC=0\r\n", 10);
+    std::string lists;
+    for (int i = 0; i < 5; ++i)
+        lists += emptyList;
+    EXPECT_EQ(file.substr(4 + head.size(), lists.size()), lists);
+    // The page block is last, and says the page has no objects.
+    const std::string tail = "NO=0\r\n";
+    EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+    EXPECT_EQ(file.find("XY=0,0\r\nM=-1\r\n"), file.rfind("XY=0,0\r\nM=-1\r\n")) << "one page block";
+}

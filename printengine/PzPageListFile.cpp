@@ -329,6 +329,8 @@ void TPzPageList::TakeLoaded(TLoaded& loaded) {
     pages_.clear();
     currentPage_ = 0;
     std::swap(resourceTable_, loaded.Table);
+    // As when the pages are cleared by hand.
+    Fire(OnClear);
     pages_ = std::move(loaded.Pages);
     for (auto& page : pages_) {
         HookPage(*page);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace printengine;
 
 namespace {
@@ -79,7 +81,15 @@ protected:
 TEST_F(PzPageListFileTest, AReadListWritesTheSameBytesAndCountsTheReferencesItHolds) {
     TPzPageList copy;
     copy.ResourceTable().AddPen(TPzPen()); // replaced by what is read
+    copy.AddPage();
+    std::map<std::string, int> fired;
+    copy.OnClear = [&fired](platform::TObject*) { ++fired["clear"]; };
+    copy.OnNewPage = [&fired](platform::TObject*) { ++fired["new page"]; };
+    copy.OnPageCountChanged = [&fired](platform::TObject*) { ++fired["count"]; };
+    copy.OnPageNumChanged = [&fired](platform::TObject*) { ++fired["number"]; };
     ASSERT_TRUE(Load(copy, bytes));
+    EXPECT_EQ(fired, (std::map<std::string, int>{{"clear", 1}, {"count", 1}, {"number", 1}}))
+        << "read pages are no new pages: nobody draws headers onto them twice";
     EXPECT_EQ(Save(copy), bytes);
     ASSERT_EQ(copy.Count(), 3);
     EXPECT_EQ(copy.GetCurrentPage(), 1);

@@ -123,10 +123,14 @@ void TPzBaseObject::SaveToValueList(TPzValueList& list) const {
     list.Add("");
     list.WriteIntValue("ID", GetObjectID());
     list.WriteIntValue("UI", userId_);
+    // Only when off: a label outline must stay off the printer after a reload.
+    if (!printable_)
+        list.WriteBoolValue("PR", false);
 }
 
 void TPzBaseObject::LoadFromValueList(const TPzValueList& list) {
     userId_ = list.ReadIntValue("UI", -1);
+    printable_ = list.ReadBoolValue("PR", true);
 }
 
 void TPzBaseObject::SaveToStream(platform::TStream& stream) const {

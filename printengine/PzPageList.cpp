@@ -18,8 +18,10 @@ using M = TPzMeasurement;
 // --- pages ----------------------------------------------------------------------
 
 TPzPage::TPzPage(TPzPageList* pageList)
-    : pageList_(pageList),
-      rtfInfo_(std::make_unique<TPzPageRtfInfo>(pageList ? &pageList->ResourceTable() : nullptr)) {
+    : TPzPage(pageList, pageList ? &pageList->ResourceTable() : nullptr) {}
+
+TPzPage::TPzPage(TPzPageList* pageList, TPzResourceTable* table)
+    : resourceTable_(table), pageList_(pageList), rtfInfo_(std::make_unique<TPzPageRtfInfo>(table)) {
     objects_.OnChange = [this](platform::TObject*) { Changed(); };
 }
 
@@ -81,7 +83,7 @@ void TPzPage::SetPageSize(long double width, long double height) {
 }
 
 std::unique_ptr<TPzBaseObject> TPzPage::CreatePzObject(int objectId) const {
-    return printengine::CreatePzObject(objectId, pageList_ ? &pageList_->ResourceTable() : nullptr);
+    return printengine::CreatePzObject(objectId, resourceTable_);
 }
 
 void TPzPage::SetOrientation(TPzOrientation orientation) {

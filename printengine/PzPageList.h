@@ -32,6 +32,9 @@ class TPzPageList;
 class TPzPage : public platform::TObject {
 public:
     explicit TPzPage(TPzPageList* pageList);
+    // A page whose objects and rich text use table instead of the list's (a
+    // page read from a file before its resources replace the list's).
+    TPzPage(TPzPageList* pageList, TPzResourceTable* table);
     ~TPzPage() override;
 
     TPzBaseObjectList& Objects() { return objects_; }
@@ -67,6 +70,13 @@ public:
     // The topmost visible object whose bounding rectangle holds the point.
     bool ObjectAtPos(long double x, long double y, TPzMeasurement measurement, TPzBaseObject*& object);
 
+    // The page block, then each object (id and block) in drawing order.
+    void SaveToStream(platform::TStream& stream) const;
+    // Reads into this page, which must be new: sizes, flags, rich text and
+    // objects. An object of an unknown id is skipped; resource indices the
+    // table does not have read as none. Fires nothing.
+    void LoadFromStream(platform::TStream& stream);
+
     platform::TNotifyEvent OnChange;
     platform::TNotifyEvent OnOrientationChanged;
 
@@ -74,6 +84,8 @@ public:
     void Changed();
 
 private:
+    friend class TPzPageList;
+    TPzResourceTable* resourceTable_;
     TPzBaseObjectList objects_;
     TPzOrientation orientation_ = TPzOrientation::pzPortrait;
     TPzPageList* pageList_;
@@ -183,10 +195,17 @@ public:
     void DoPrintProgress(int printed, int total);
     void NeedRichEdit(platform::TObject* sender, platform::TComponent*& richEdit);
 
-    // The page list file (saving and loading the whole list, with OnBeforeLoad)
-    // is written over the public parts above: pages, their objects' value
-    // lists, header, footer, margins, the resource table and each page's
-    // rich-text information.
+    // The page list file: the list block, the resource table, header, footer,
+    // margins, then every page with its objects.
+    void SaveToStream(platform::TStream& stream) const;
+    // Reads the whole stream into new pages and resources first and replaces
+    // the list's only when all of it was read, so a bad stream (EReadError,
+    // EConvertError ...) leaves the list as it was. False, with nothing
+    // changed, when OnBeforeLoad refused the file's version. Reference counts
+    // are those of the objects read, whatever the file says.
+    bool LoadFromStream(platform::TStream& stream);
+
+    // May set loadFile to false to refuse a file by its version.
     TPzBeforeLoadEvent OnBeforeLoad;
     platform::TNotifyEvent OnClear;
     platform::TNotifyEvent OnHeaderFooterChanged;
@@ -203,6 +222,8 @@ public:
 
 private:
     friend class TPzPage;
+    struct TLoaded;
+    void TakeLoaded(TLoaded& loaded);
     void Fire(const platform::TNotifyEvent& event);
     void ResizePages();
     void HookPage(TPzPage& page);
@@ -229,5 +250,9 @@ private:
     int jobPrinted_ = 0;
     int jobExpected_ = 0;
 };
+
+// The file version ("V" of the first block) of a page list stream, read from
+// its position; 0 when the block has none. Raises the stream errors.
+long double PzPageListFileVersion(platform::TStream& stream);
 
 } // namespace printengine

@@ -5,11 +5,14 @@
 #include "printengine/PzConst.h"
 #include "printengine/PzErrors.h"
 #include "printengine/PzFuncs.h"
+#include "printengine/visual/PzRichText.h"
 
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -51,10 +54,17 @@ int RoundToInt(long double value) {
 
 } // namespace
 
-TPzPageListFileFormat& PzPageListFileFormat() {
-    static TPzPageListFileFormat format;
-    return format;
-}
+// Hands the drags over a paper image to it.
+class TPzPaperDragFilter : public QObject {
+public:
+    TPzPaperDragFilter(QObject* parent, TPzPaperImage* image) : QObject(parent), image_(image) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TPzPaperImage* image_;
+};
 
 // ---- TPzPaperImage ----
 
@@ -62,7 +72,94 @@ TPzPaperImage::TPzPaperImage(TPzPreview* preview) : TCustomControl(preview), pre
     if (QWidget* w = Widget()) {
         w->setFocusPolicy(Qt::NoFocus);
         w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        w->setAcceptDrops(true);
+        w->installEventFilter(new TPzPaperDragFilter(w, this));
     }
+}
+
+bool TPzPaperDragFilter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDropEvent*>(event);
+        const QPoint at = e->position().toPoint();
+        const bool enter = event->type() == QEvent::DragEnter;
+        const bool accept = image_->DragOver({e->source(), e->mimeData()}, at.x(), at.y(),
+                                             enter ? TDragState::dsDragEnter : TDragState::dsDragMove);
+        if (accept) {
+            e->acceptProposedAction();
+        } else if (enter && image_->Listens()) {
+            // Taken, so that the moves still come and a later one may be accepted; no drop here.
+            e->setDropAction(Qt::IgnoreAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+        return true;
+    }
+    case QEvent::DragLeave: {
+        // Qt tells no position on leaving: the last one is passed again.
+        const TRect r = image_->PageRect();
+        const long double scale = kScreenPpi * (image_->GetZoom() / 100.0L);
+        const TPzPoint p = image_->GetDropPosition();
+        image_->DragOver({}, RoundToInt(r.Left + p.X * scale), RoundToInt(r.Top + p.Y * scale),
+                         TDragState::dsDragLeave);
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        const QPoint at = e->position().toPoint();
+        image_->DragDrop({e->source(), e->mimeData()}, at.x(), at.y());
+        e->acceptProposedAction();
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+bool TPzPaperImage::Listens() const {
+    return OnDragOver || preview_->OnPageDragOver;
+}
+
+bool TPzPaperImage::DragOver(const TPzDragSource& source, int x, int y, TDragState state) {
+    bool accept = Listens();
+    if (OnDragOver)
+        OnDragOver(this, source, x, y, state, accept);
+    dropPosition_ = XYtoInch(x, y);
+    if (preview_->OnPageDragOver)
+        preview_->OnPageDragOver(preview_, source, dropPosition_.X, dropPosition_.Y, state, accept);
+    return accept;
+}
+
+void TPzPaperImage::DragDrop(const TPzDragSource& source, int x, int y) {
+    if (OnDragDrop)
+        OnDragDrop(this, source, x, y);
+    dropPosition_ = XYtoInch(x, y);
+    if (preview_->OnPageDragDrop)
+        preview_->OnPageDragDrop(preview_, source, dropPosition_.X, dropPosition_.Y);
+}
+
+platform::TCanvas& TPzPaperImage::ScratchCanvas() {
+    const QSize size(std::max(1, GetWidth()), std::max(1, GetHeight()));
+    if (scratch_.size() != size) {
+        EndScratch();
+        scratch_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        scratch_.fill(Qt::transparent);
+    }
+    if (!scratchCanvas_) {
+        scratchPainter_ = std::make_unique<QPainter>(&scratch_);
+        scratchCanvas_ =
+            std::make_unique<platform::TCanvas>(scratchPainter_.get(), 96, 96, platform::TCanvasKind::Screen);
+    }
+    scratchCanvas_->Brush().SetStyle(platform::TBrushStyle::bsClear);
+    Invalidate();
+    return *scratchCanvas_;
+}
+
+void TPzPaperImage::EndScratch() {
+    scratchCanvas_.reset();
+    scratchPainter_.reset();
 }
 
 void TPzPaperImage::EndUpdate() {
@@ -174,6 +271,8 @@ TPzRect TPzPaperImage::GetDragDrawInchRect() const {
 
 void TPzPaperImage::Changed() {
     sheetValid_ = false;
+    EndScratch();
+    scratch_ = QImage();
     if (updateCount_ == 0)
         Invalidate();
 }
@@ -225,6 +324,10 @@ void TPzPaperImage::Paint(QPainter& painter) {
         shadow_->Draw(canvas, r);
     }
     preview_->PaintOverlay(painter);
+    if (!scratch_.isNull()) {
+        EndScratch();
+        painter.drawImage(0, 0, scratch_);
+    }
     if (dragDrawing_) {
         painter.setClipRect(QRect(r.Left + 1, r.Top + 1, r.Right - r.Left - 2, r.Bottom - r.Top - 2));
         QPen band(Qt::black, 0, Qt::DotLine);
@@ -263,6 +366,9 @@ void TPzPaperImage::MouseUp(TMouseButton button, TShiftState shift, int x, int y
 // ---- TPzPreview ----
 
 TPzPreview::TPzPreview(platform::TComponent* owner) : TPzScrollingWinControl(owner) {
+    // Pages with rich text need rich edits to hold it, also those read from a file.
+    if (!PzMemoServices())
+        InstallPzRichTextServices();
     SetBounds(GetLeft(), GetTop(), 240, 300);
     pageList_ = std::make_unique<TPzPageList>();
     shadow_ = std::make_unique<TPzShadow>();
@@ -317,6 +423,7 @@ const TClassInfo& TPzPreview::StaticClassInfo() {
         "TPzPreview",
         &TPzScrollingWinControl::StaticClassInfo(),
         {P::Integer("Gutter", &TPzPreview::GetGutter, &TPzPreview::SetGutter),
+         P::String("MarginValues", &TPzPreview::GetMarginValues, &TPzPreview::SetMarginValues),
          P::Integer("MaxZoom", &TPzPreview::GetMaxZoom, &TPzPreview::SetMaxZoom),
          P::Integer("MinZoom", &TPzPreview::GetMinZoom, &TPzPreview::SetMinZoom),
          P::Enumeration<TPzOrientation>("Orientation", {"pzPortrait", "pzLandscape"},
@@ -334,8 +441,16 @@ const TClassInfo& TPzPreview::StaticClassInfo() {
 
 void TPzPreview::Loaded() {
     // The first page was made before anyone listened.
+    FireNewPage();
+}
+
+void TPzPreview::FireNewPage() {
     if (OnNewPage)
         OnNewPage(this);
+    if (OnDrawHeader)
+        OnDrawHeader(this, HeaderRect(), Canvas());
+    if (OnDrawFooter)
+        OnDrawFooter(this, FooterRect(), Canvas());
 }
 
 // ---- update batches and notifications ----
@@ -476,9 +591,14 @@ void TPzPreview::HookPageList() {
     };
     list.OnHeaderFooterChanged = frameChanged;
     list.OnMarginsChanged = frameChanged;
-    list.OnNewPage = [this](platform::TObject*) {
-        if (OnNewPage)
-            OnNewPage(this);
+    list.OnNewPage = [this](platform::TObject*) { FireNewPage(); };
+    list.OnBeforeLoad = [this](platform::TObject*, long double version, bool& loadFile) {
+        if (BeforeLoad)
+            BeforeLoad(this, version, loadFile);
+    };
+    list.OnNeedRichEdit = [this](platform::TObject*, platform::TComponent*& memo) {
+        if (OnNeedRichEdit)
+            OnNeedRichEdit(this, memo);
     };
     list.OnClear = [this](platform::TObject*) {
         selected_ = nullptr;
@@ -537,6 +657,55 @@ void TPzPreview::SetPagesPerSheet(TPzPagesPerSheet value) {
     MessageToControls(PZ_PAGESPERSHEETCHANGED);
 }
 
+long double TPzPreview::GetAvailablePageWidth(TPzMeasurement measurement) const {
+    const TPzRect r = GetAvailablePagePzRect(measurement);
+    return r.Right - r.Left;
+}
+
+long double TPzPreview::GetAvailablePageHeight(TPzMeasurement measurement) const {
+    const TPzRect r = GetAvailablePagePzRect(measurement);
+    return r.Bottom - r.Top;
+}
+
+TPzRect TPzPreview::GetAvailablePagePzRect(TPzMeasurement measurement) const {
+    return ConvertPzRect(pageList_->AvailablePageRect().GetAsInchRect(), TPzMeasurement::pzInches,
+                         measurement);
+}
+
+std::string TPzPreview::GetMarginValues() const {
+    platform::TStringList items;
+    const TPzRect m = pageList_->GetMarginsInch();
+    for (long double inches : {m.Left, m.Top, m.Right, m.Bottom})
+        items.Add(std::to_string(platform::Round32(inches * 1440)));
+    TPzMargins& margins = pageList_->Margins();
+    items.Add(PenToString(*margins.GetPen()));
+    items.Add(PenToString(*margins.GetPrinterMarginPen()));
+    return items.GetCommaText();
+}
+
+void TPzPreview::SetMarginValues(const std::string& text) {
+    platform::TStringList items;
+    items.SetCommaText(text);
+    if (items.Count() < 4)
+        throw platform::EConvertError("MarginValues needs four margins: \"" + text + "\"");
+    TPzRect twips;
+    long double* edges[] = {&twips.Left, &twips.Top, &twips.Right, &twips.Bottom};
+    for (int i = 0; i < 4; ++i)
+        *edges[i] = platform::StrToInt(items.Get(i)) / 1440.0L;
+    // Both pens are read before anything changes.
+    TPzMargins& margins = pageList_->Margins();
+    platform::TPen pen, printerPen;
+    pen.Assign(*margins.GetPen());
+    printerPen.Assign(*margins.GetPrinterMarginPen());
+    if (items.Count() == 6) {
+        PenFromString(pen, items.Get(4));
+        PenFromString(printerPen, items.Get(5));
+    }
+    margins.SetAsInches(twips);
+    margins.SetPen(&pen);
+    margins.SetPrinterMarginPen(&printerPen);
+}
+
 long double TPzPreview::GetPageWidth(TPzMeasurement measurement) const {
     const TPzPage* page = GetCurrentPage();
     return page ? page->GetPageSize(measurement).Width : 0;
@@ -574,11 +743,9 @@ void TPzPreview::PrintCurrentPage() {
 
 bool TPzPreview::SaveToFile(const std::string& fileName) {
     try {
-        const TPzPageListFileFormat& format = PzPageListFileFormat();
-        if (!format.Save)
-            throw platform::Exception("Pages cannot be saved to a file in this version");
+        // Written whole in memory first: a failure never leaves half a file.
         platform::TMemoryStream stream;
-        format.Save(*pageList_, stream);
+        SaveToStream(stream);
         platform::WriteFileAtomic(fileName, stream.Bytes());
         return true;
     } catch (const std::exception& e) {
@@ -589,18 +756,46 @@ bool TPzPreview::SaveToFile(const std::string& fileName) {
 
 bool TPzPreview::LoadFromFile(const std::string& fileName) {
     try {
-        const TPzPageListFileFormat& format = PzPageListFileFormat();
-        if (!format.Load)
-            throw platform::Exception("Pages cannot be loaded from a file in this version");
         platform::TFileStream stream(fileName, platform::TFileMode::fmOpenRead);
-        format.Load(*pageList_, stream);
-        ShowCurrentPage();
-        UpdateScrollBars();
-        return true;
+        return LoadFromStream(stream);
     } catch (const std::exception& e) {
         ShowPzError(*this, "Could not load the pages from \"" + fileName + "\": " + e.what());
         return false;
     }
+}
+
+void TPzPreview::SaveToStream(platform::TStream& stream) {
+    pageList_->SaveToStream(stream);
+}
+
+bool TPzPreview::LoadFromStream(platform::TStream& stream) {
+    if (!pageList_->LoadFromStream(stream))
+        return false;
+    selected_ = nullptr;
+    draggingObject_ = false;
+    ShowCurrentPage();
+    UpdateScrollBars();
+    return true;
+}
+
+long double TPzPreview::GetFileVersion(const std::string& fileName) {
+    try {
+        platform::TFileStream stream(fileName, platform::TFileMode::fmOpenRead);
+        return PzPageListFileVersion(stream);
+    } catch (const std::exception& e) {
+        qWarning("No page list file version in \"%s\": %s", fileName.c_str(), e.what());
+        return 0;
+    }
+}
+
+void TPzPreview::DoDragOver(const TPzDragSource& source, int x, int y, TDragState state, bool& accept) {
+    if (OnDragOver)
+        OnDragOver(this, source, x, y, state, accept);
+}
+
+void TPzPreview::DoDragDrop(const TPzDragSource& source, int x, int y) {
+    if (OnDragDrop)
+        OnDragDrop(this, source, x, y);
 }
 
 // ---- objects on the current page ----

@@ -10,8 +10,12 @@
 #include "printengine/PzTypes.h"
 #include "printengine/visual/PzControls.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+
+class QMimeData;
 
 #include <functional>
 #include <memory>
@@ -46,15 +50,32 @@ public:
 };
 
 class TPzPreview;
+class TPzPaperDragFilter;
 
-// The page list file format: writes and reads a whole page list. The unit that
-// implements it registers itself here; until then previews report that pages
-// cannot be saved or loaded.
-struct TPzPageListFileFormat {
-    std::function<void(TPzPageList& pages, platform::TStream& stream)> Save;
-    std::function<void(TPzPageList& pages, platform::TStream& stream)> Load;
+// Where a drag is over a target.
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+// What is being dragged: the widget the drag started from (null when it comes
+// from another program) and the data it carries.
+struct TPzDragSource {
+    QObject* Source = nullptr;
+    const QMimeData* Data = nullptr;
 };
-TPzPageListFileFormat& PzPageListFileFormat();
+
+// x and y in pixels of the control; accept starts true.
+using TPzDragOverEvent = std::function<void(platform::TObject* sender, const TPzDragSource& source, int x,
+                                            int y, TDragState state, bool& accept)>;
+using TPzDragDropEvent =
+    std::function<void(platform::TObject* sender, const TPzDragSource& source, int x, int y)>;
+// x and y on the page in inches from the sheet's corner.
+using TPzPageDragOverEvent =
+    std::function<void(platform::TObject* sender, const TPzDragSource& source, long double x, long double y,
+                       TDragState state, bool& accept)>;
+using TPzPageDragDropEvent =
+    std::function<void(platform::TObject* sender, const TPzDragSource& source, long double x, long double y)>;
+// The header's or footer's rectangle on the new page (inches) and the canvas to draw it with.
+using TPzDrawHeaderFooterEvent =
+    std::function<void(platform::TObject* sender, TPzValueRect& rect, TPzCanvas& canvas)>;
 
 // Paints one page: the white sheet with its outline and the page's contents,
 // mapped from inches to screen pixels at the zoom (96 pixels per inch at 100).
@@ -104,15 +125,34 @@ public:
     TPzDragDrawing GetDragDrawShape() const { return dragShape_; }
     void SetDragDrawShape(TPzDragDrawing shape) { dragShape_ = shape; }
 
-    // Drops the cached sheet: the page's contents changed.
+    // Drops the cached sheet: the page's contents changed. What was drawn on
+    // the scratch canvas goes with it.
     void Changed();
+    // A canvas over the image in its pixels, brush clear, for marks on the
+    // screen only; what it draws shows from the next paint until the sheet
+    // changes. Valid until the image next paints.
+    platform::TCanvas& ScratchCanvas();
     void Paint(QPainter& painter) override;
     void MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
     void MouseMove(platform::TShiftState shift, int x, int y) override;
     void MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
 
+    // Drags over the image, before the preview's page events; pixels of the image.
+    TPzDragOverEvent OnDragOver;
+    TPzDragDropEvent OnDragDrop;
+    // The last drag position on the page, inches.
+    TPzPoint GetDropPosition() const { return dropPosition_; }
+
 private:
+    friend class TPzPreview;
+    friend class TPzPaperDragFilter;
     void RenderSheet();
+    void EndScratch();
+    // Whether anyone is told about drags over the image.
+    bool Listens() const;
+    // A drag entering, moving over or leaving the image; true when accepted.
+    bool DragOver(const TPzDragSource& source, int x, int y, TDragState state);
+    void DragDrop(const TPzDragSource& source, int x, int y);
 
     TPzPreview* preview_;
     TPzPage* page_ = nullptr;
@@ -130,6 +170,10 @@ private:
     TPzDragDrawing dragShape_ = TPzDragDrawing::pzDragRectangle;
     QPixmap sheet_;
     bool sheetValid_ = false;
+    QImage scratch_;
+    std::unique_ptr<QPainter> scratchPainter_;
+    std::unique_ptr<platform::TCanvas> scratchCanvas_;
+    TPzPoint dropPosition_;
 };
 
 class TPzPreview : public TPzScrollingWinControl {
@@ -198,7 +242,11 @@ public:
     void DragPzObjectEnd();
 
     // ---- layout queries ----
+    // The current page less margins, header and footer (inches); overwritten by the next query.
     TPzValueRect& GetAvailablePageRect() const { return pageList_->AvailablePageRect(); }
+    long double GetAvailablePageWidth(TPzMeasurement measurement) const;
+    long double GetAvailablePageHeight(TPzMeasurement measurement) const;
+    TPzRect GetAvailablePagePzRect(TPzMeasurement measurement) const;
     TPzValueRect& HeaderRect() const { return pageList_->HeaderRect(); }
     TPzValueRect& FooterRect() const { return pageList_->FooterRect(); }
     TPzResourceTable& GetResourceTable() const { return pageList_->ResourceTable(); }
@@ -207,6 +255,14 @@ public:
     TPzShadow& GetShadow() const { return *shadow_; }
     TPzPageGrid& GetPageGrid() const { return *grid_; }
     TPzFooter& GetFooter() const { return pageList_->Footer(); }
+    // The paper image's canvas, brush clear, for marks on the screen only.
+    platform::TCanvas& GetScratchCanvas() const { return paperImage_->ScratchCanvas(); }
+    // The four margins in whole twips and the margin and printer-margin pens
+    // ("720,720,720,720,\"12632256,1,2,4\",\"12632256,1,2,4\""). Setting reads the
+    // margins from the first four items and the pens when there are six;
+    // EConvertError, nothing changed, for anything else.
+    std::string GetMarginValues() const;
+    void SetMarginValues(const std::string& text);
     // A header or footer text with {DATE}, {TIME}, {PAGE} and {NUMPAGES} filled in.
     std::string Tokenize(const std::string& text, int pageNum) const;
     // The engine-wide date and time patterns of the tokens.
@@ -274,9 +330,22 @@ public:
 
     // ---- files ----
     // The page list file; false (with a message) when it could not be written
-    // or read, the old file or pages staying as they were.
+    // or read, the old file or pages staying as they were. A load that
+    // BeforeLoad refused is false too, without a message.
     bool SaveToFile(const std::string& fileName);
     bool LoadFromFile(const std::string& fileName);
+    // The same on a stream, from its position; errors are raised.
+    void SaveToStream(platform::TStream& stream);
+    bool LoadFromStream(platform::TStream& stream);
+    // The version a page list file was written with; 0 when it names none or
+    // cannot be read.
+    static long double GetFileVersion(const std::string& fileName);
+
+    // ---- drags ----
+    // Fire OnDragOver and OnDragDrop with the preview as sender; drags over the
+    // sheet come as OnPageDragOver and OnPageDragDrop instead.
+    void DoDragOver(const TPzDragSource& source, int x, int y, TDragState state, bool& accept);
+    void DoDragDrop(const TPzDragSource& source, int x, int y);
 
     // ---- the sheet shown ----
     // Shows a sheet of this size (inches) until the current page sets its own.
@@ -296,6 +365,17 @@ public:
     platform::TNotifyEvent AfterPrint;
     platform::TNotifyEvent OnAbortPrint;
     TPzPrintProgressEvent OnPrintProgress;
+    // Asked with the file's version before a page list file is read; may refuse it.
+    TPzBeforeLoadEvent BeforeLoad;
+    // May hand the resource table a rich-text control of the program's own.
+    TPzNeedRichEditEvent OnNeedRichEdit;
+    // After OnNewPage, each page's header and footer rectangle with Canvas.
+    TPzDrawHeaderFooterEvent OnDrawHeader;
+    TPzDrawHeaderFooterEvent OnDrawFooter;
+    TPzDragOverEvent OnDragOver;
+    TPzDragDropEvent OnDragDrop;
+    TPzPageDragOverEvent OnPageDragOver;
+    TPzPageDragDropEvent OnPageDragDrop;
 
     void KeyDown(int& key, platform::TShiftState shift) override;
     void Resize() override;
@@ -319,6 +399,7 @@ private:
     void FitPaperImage();
 
     void HookPageList();
+    void FireNewPage();
     // The paper image shows the current page again.
     void ShowCurrentPage();
 

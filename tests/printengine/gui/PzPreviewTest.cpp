@@ -10,9 +10,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,22 +279,19 @@ TEST_F(PzPreviewZoom, SavingAndLoadingReportFailureAndKeepTheOldFile) {
     testsupport::TempDir dir;
     const std::string file = (dir / "pages.pzp").string();
     testsupport::WriteFile(file, "old");
-    // Without the page list file format nothing can be stored or read.
-    EXPECT_FALSE(preview.SaveToFile(file));
+    // Not a page list: refused, said, and the file kept.
     EXPECT_FALSE(preview.LoadFromFile(file));
     EXPECT_EQ(testsupport::ReadFile(file), "old");
-    ASSERT_EQ(script->Calls.size(), 2u);
-    // With it, a missing file or folder is a failure too.
-    TPzPageListFileFormat& format = PzPageListFileFormat();
-    format.Save = [](TPzPageList&, platform::TStream& s) { s.Write("PZ", 2); };
-    format.Load = [](TPzPageList&, platform::TStream&) {};
-    EXPECT_TRUE(preview.SaveToFile(file));
-    EXPECT_EQ(testsupport::ReadFile(file), "PZ");
+    ASSERT_EQ(script->Calls.size(), 1u);
     EXPECT_FALSE(preview.SaveToFile((dir / "missing" / "pages.pzp").string()));
     EXPECT_FALSE(preview.LoadFromFile((dir / "none.pzp").string()));
+    EXPECT_EQ(script->Calls.size(), 3u);
+    EXPECT_EQ(TPzPreview::GetFileVersion((dir / "none.pzp").string()), 0);
+    // Saving replaces the old file whole.
+    EXPECT_TRUE(preview.SaveToFile(file));
+    EXPECT_EQ(testsupport::ReadFile(file).compare(4, 9, "V=2.960\r\n"), 0);
     EXPECT_TRUE(preview.LoadFromFile(file));
-    EXPECT_EQ(script->Calls.size(), 4u);
-    format = {};
+    EXPECT_EQ(script->Calls.size(), 3u);
 }
 
 TEST_F(PzPreviewNotifications, PrintingTheCurrentPageSendsNoBatchMessagesAndPrintSendsOneOfEach) {
@@ -312,12 +310,9 @@ TEST_F(PzPreviewNotifications, PrintingTheCurrentPageSendsNoBatchMessagesAndPrin
     unsetenv("TESSALY_PDF_DIR");
 }
 
-// Shows a label sheet in the preview with its navigator for as many
-// milliseconds as TESSALY_SHOW_PREVIEW_MS says, for a look on a real display.
-TEST(PzPreviewOnScreen, ShowsALabelSheetWhenAsked) {
-    const char* ms = std::getenv("TESSALY_SHOW_PREVIEW_MS");
-    if (!ms)
-        GTEST_SKIP() << "set TESSALY_SHOW_PREVIEW_MS to look at the preview";
+// A label sheet shown in the preview with its navigator: the window shows the
+// sheet where the paper lies, and on it what the labels drew.
+TEST(PzPreviewOnScreen, TheWindowShowsTheLabelSheet) {
     auto previous = platform::SetPrinterObject(
         std::make_unique<platform::TPrinter>(std::make_shared<testsupport::TFakePrintBackend>()));
     {
@@ -334,8 +329,10 @@ TEST(PzPreviewOnScreen, ShowsALabelSheetWhenAsked) {
         labels.SetPreview(&preview);
         labels.SetLabelTemplate(TPzLabelTemplate::L7163_Address);
         labels.GetLabelPen().SetColor(platform::clGray);
-        labels.OnDrawLabel = [](platform::TObject*, int num, TPzValueRect& rect, TPzCanvas& canvas) {
+        std::vector<TPzRect> drawn;
+        labels.OnDrawLabel = [&drawn](platform::TObject*, int num, TPzValueRect& rect, TPzCanvas& canvas) {
             const TPzRect r = rect.GetAsInchRect();
+            drawn.push_back(r);
             canvas.SetBrushValues(platform::clWhite, platform::TBrushStyle::bsClear);
             canvas.SetFontValues("Arial", 12, platform::clNavy, {});
             canvas.TextOut(r.Left + 0.15L, r.Top + 0.15L, "Card " + std::to_string(num),
@@ -345,13 +342,32 @@ TEST(PzPreviewOnScreen, ShowsALabelSheetWhenAsked) {
                            TPzMeasurement::pzInches);
         };
         preview.GetMargins().SetVisible(true);
-        labels.DrawLabels(20);
+        labels.DrawLabels(14); // one sheet
         preview.FitWholePage();
         host.Widget()->show();
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < std::atoi(ms))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+
+        ASSERT_FALSE(drawn.empty());
+        QWidget* paper = preview.PaperImage().Widget();
+        const QImage shown = paper->grab().toImage();
+        const TRect sheet = preview.PaperImage().PageRect();
+        const long double scale = 96 * preview.GetZoom() / 100.0L;
+        auto at = [&](long double x, long double y) {
+            return QColor(shown.pixel(platform::Round32(sheet.Left + x * scale),
+                                      platform::Round32(sheet.Top + y * scale)));
+        };
+        // The middle of every ellipse drawn is yellow on the screen.
+        for (const TPzRect& r : drawn) {
+            const QColor middle = at(r.Right - 0.7L, r.Top + 0.7L);
+            EXPECT_GT(middle.red(), 200);
+            EXPECT_GT(middle.green(), 200);
+            EXPECT_LT(middle.blue(), 60);
+        }
+        // Paper between the labels is white; the gutter beside the sheet is not paper.
+        EXPECT_EQ(at(drawn[0].Left + 0.2L, drawn[0].Bottom - 0.1L), QColor(Qt::white));
+        EXPECT_NE(QColor(shown.pixel(sheet.Left - 10, sheet.Top + 50)), QColor(Qt::white));
+        EXPECT_GT(sheet.Right - sheet.Left, 300);
     }
     platform::SetPrinterObject(std::move(previous));
 }
@@ -475,4 +491,135 @@ TEST_F(PzPreviewZoom, ZoomCursorsAreDrawnMagnifiers) {
     EXPECT_NE(in, out);
     preview.SetCursor(TPzCursor::pzDefault);
     EXPECT_EQ(preview.PaperImage().Widget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+using PzPreviewParts = PreviewFixture;
+
+TEST_F(PzPreviewParts, ANewPageGetsItsHeaderAndFooterDrawnThroughTheCanvas) {
+    preview.GetHeader().SetHeight(TPzMeasurement::pzInches, 0.5L);
+    preview.GetFooter().SetHeight(TPzMeasurement::pzInches, 0.25L);
+    std::vector<TPzRect> headers, footers;
+    preview.OnDrawHeader = [&](platform::TObject* sender, TPzValueRect& rect, TPzCanvas& canvas) {
+        EXPECT_EQ(sender, &preview);
+        headers.push_back(rect.GetAsInchRect());
+        canvas.Rectangle(rect.GetAsInchRect().Left, rect.GetAsInchRect().Top, rect.GetAsInchRect().Right,
+                         rect.GetAsInchRect().Bottom, TPzMeasurement::pzInches);
+    };
+    preview.OnDrawFooter = [&](platform::TObject*, TPzValueRect& rect, TPzCanvas&) {
+        footers.push_back(rect.GetAsInchRect());
+    };
+    preview.NewPage();
+    ASSERT_EQ(headers.size(), 1u);
+    ASSERT_EQ(footers.size(), 1u);
+    const TPzRect m = preview.PageList().GetMarginsInch();
+    const TPzSize page = preview.GetPageSize(TPzMeasurement::pzInches);
+    EXPECT_EQ(headers[0].Top, m.Top);
+    EXPECT_EQ(headers[0].Bottom, m.Top + 0.5L);
+    EXPECT_EQ(footers[0].Bottom, page.Height - m.Bottom);
+    EXPECT_EQ(preview.GetCurrentPage()->GetCount(), 1) << "drawn on the new page";
+    preview.Loaded();
+    EXPECT_EQ(headers.size(), 2u);
+
+    // The room left between them.
+    const TPzRect free = preview.GetAvailablePagePzRect(TPzMeasurement::pzInches);
+    EXPECT_EQ(free.Top, m.Top + 0.5L);
+    EXPECT_EQ(free.Bottom, page.Height - m.Bottom - 0.25L);
+    EXPECT_NEAR(static_cast<double>(preview.GetAvailablePageWidth(TPzMeasurement::pzMillimeters)),
+                static_cast<double>((page.Width - m.Left - m.Right) * 25.4L), 1e-9);
+    EXPECT_NEAR(static_cast<double>(preview.GetAvailablePageHeight(TPzMeasurement::pzInches)),
+                static_cast<double>(page.Height - m.Top - m.Bottom - 0.75L), 1e-12);
+}
+
+TEST_F(PzPreviewParts, MarginValuesHoldTwipsAndBothPens) {
+    platform::SetStrProp(preview, "MarginValues", "720,720,720,720,\"12632256,1,2,4\",\"12632256,1,2,4\"");
+    const TPzRect m = preview.PageList().GetMarginsInch();
+    EXPECT_EQ(m.Left, 0.5L);
+    EXPECT_EQ(m.Bottom, 0.5L);
+    EXPECT_EQ(preview.GetMargins().GetPen()->GetColor(), platform::clSilver);
+    EXPECT_EQ(preview.GetMargins().GetPen()->GetStyle(), platform::TPenStyle::psDot);
+    EXPECT_EQ(platform::GetStrProp(preview, "MarginValues"),
+              "720,720,720,720,\"12632256,1,2,4\",\"12632256,1,2,4\"");
+
+    // Four items set the margins alone; anything else changes nothing.
+    preview.SetMarginValues("1440,360,0,2880");
+    EXPECT_EQ(preview.PageList().GetMarginsInch().Left, 1.0L);
+    EXPECT_EQ(preview.PageList().GetMarginsInch().Bottom, 2.0L);
+    EXPECT_EQ(preview.GetMargins().GetPen()->GetColor(), platform::clSilver);
+    const std::string kept = preview.GetMarginValues();
+    for (const char* bad : {"720,720,720", "a,720,720,720", "720,720,720,720,\"1,2\",\"0,1,0,4\""}) {
+        EXPECT_THROW(preview.SetMarginValues(bad), platform::EConvertError) << bad;
+        EXPECT_EQ(preview.GetMarginValues(), kept) << bad;
+    }
+}
+
+TEST_F(PzPreviewParts, DragsOverTheSheetArriveInInches) {
+    preview.SetBounds(0, 0, 600, 500);
+    preview.SetZoom(100);
+    const TRect sheet = preview.PaperImage().PageRect();
+    QWidget* paper = preview.PaperImage().Widget();
+    std::vector<std::pair<TPzPoint, TDragState>> over;
+    std::vector<TPzPoint> dropped;
+    std::string text;
+    bool acceptIt = false;
+    preview.OnPageDragOver = [&](platform::TObject* sender, const TPzDragSource& source, long double x,
+                                 long double y, TDragState state, bool& accept) {
+        EXPECT_EQ(sender, &preview);
+        EXPECT_TRUE(accept) << "accepted unless the handler says otherwise";
+        over.push_back({{x, y}, state});
+        if (source.Data)
+            text = source.Data->text().toStdString();
+        accept = acceptIt;
+    };
+    preview.OnPageDragDrop = [&](platform::TObject*, const TPzDragSource&, long double x, long double y) {
+        dropped.push_back({x, y});
+    };
+    QMimeData mime;
+    mime.setText("card");
+    const QPoint oneInch(sheet.Left + 96, sheet.Top + 192);
+    QDragEnterEvent enter(oneInch, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(paper, &enter);
+    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction) << "the handler refused";
+    acceptIt = true;
+    QDragMoveEvent move(oneInch + QPoint(48, 0), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(paper, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(oneInch), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(paper, &drop);
+
+    ASSERT_EQ(over.size(), 2u);
+    EXPECT_EQ(over[0].first.X, 1.0L);
+    EXPECT_EQ(over[0].first.Y, 2.0L);
+    EXPECT_EQ(over[0].second, TDragState::dsDragEnter);
+    EXPECT_EQ(over[1].first.X, 1.5L);
+    EXPECT_EQ(over[1].second, TDragState::dsDragMove);
+    EXPECT_EQ(text, "card");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].X, 1.0L);
+    EXPECT_EQ(dropped[0].Y, 2.0L);
+
+    // The preview's own drag events are the program's to fire.
+    int own = 0;
+    preview.OnDragOver = [&own](platform::TObject*, const TPzDragSource&, int, int, TDragState, bool&) {
+        ++own;
+    };
+    preview.OnDragDrop = [&own](platform::TObject*, const TPzDragSource&, int, int) { ++own; };
+    bool accept = true;
+    preview.DoDragOver({}, 1, 2, TDragState::dsDragMove, accept);
+    preview.DoDragDrop({}, 1, 2);
+    EXPECT_EQ(own, 2);
+}
+
+TEST_F(PzPreviewParts, MarksOnTheScratchCanvasShowUntilThePageChanges) {
+    preview.SetBounds(0, 0, 600, 500);
+    host.Widget()->show();
+    QWidget* paper = preview.PaperImage().Widget();
+    platform::TCanvas& scratch = preview.GetScratchCanvas();
+    EXPECT_EQ(scratch.Brush().GetStyle(), platform::TBrushStyle::bsClear);
+    scratch.Pen().SetColor(platform::clRed);
+    scratch.Pen().SetWidth(3);
+    scratch.Rectangle(TRect{100, 100, 200, 160});
+    EXPECT_EQ(paper->grab().toImage().pixelColor(100, 130), QColor(Qt::red));
+    EXPECT_EQ(paper->grab().toImage().pixelColor(100, 130), QColor(Qt::red)) << "kept over a repaint";
+    preview.Canvas().Rectangle(1, 1, 2, 2, TPzMeasurement::pzInches);
+    EXPECT_NE(paper->grab().toImage().pixelColor(100, 130), QColor(Qt::red));
 }

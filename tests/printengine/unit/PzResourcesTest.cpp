@@ -3,6 +3,7 @@
 #include "platform/core/Streams.h"
 #include "printengine/PzPictures.h"
 #include "printengine/PzStream.h"
+#include "tests/printengine/FakeMemo.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -358,22 +359,8 @@ TEST(PzResourceTest, PenTextForm) {
     }
 }
 
-namespace {
-class TFakeMemo : public platform::TComponent {
-public:
-    std::string rtf;
-};
-class TFakeMemoServices : public TPzMemoServices {
-public:
-    std::unique_ptr<platform::TComponent> CreateRichEdit() override { return std::make_unique<TFakeMemo>(); }
-    void AdoptMemo(platform::TComponent&) override { ++adopted; }
-    std::string GetRtfText(platform::TComponent& memo) override { return static_cast<TFakeMemo&>(memo).rtf; }
-    void InsertRtfText(platform::TComponent& memo, const std::string& rtf) override {
-        static_cast<TFakeMemo&>(memo).rtf += rtf;
-    }
-    int adopted = 0;
-};
-} // namespace
+using testsupport::TFakeMemo;
+using testsupport::TFakeMemoServices;
 
 TEST(PzMemoListTest, StoresACopyOfTheRichTextAndCountsTheStoredControl) {
     TFakeMemoServices services;

@@ -1,5 +1,8 @@
-// Pictures of each tab at the window's default size, for looking at the layout.
-// Runs only when TESSALY_SCREENSHOT_DIR names a folder to write them into.
+// Pictures of the main window for a person to look at: each tab at the default
+// size, and the "Print" tab with a previewed page of cards (under an X server
+// the whole screen as well). Not a test: scripts/screenshots.sh runs it.
+//
+// Usage: app_screenshots <folder>
 #include "app/XCM_MainFormUnit.h"
 #include "tests/app/gui/CardStockSetup.h"
 
@@ -11,13 +14,17 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
-#include <cstdlib>
-#include <gtest/gtest.h>
+#include <cstdio>
 
-TEST(MainFormScreenshots, EachTabAtTheDefaultSize) {
-    const char* folder = std::getenv("TESSALY_SCREENSHOT_DIR");
-    if (!folder)
-        GTEST_SKIP() << "TESSALY_SCREENSHOT_DIR is not set";
+namespace {
+
+bool Save(QWidget* window, const QString& path) {
+    const bool saved = window->grab().save(path);
+    std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+bool EachTabAtTheDefaultSize(const QString& folder) {
     platform::TComponent owner;
     auto* form = new TXCM_MainForm(&owner);
     form->ReadyFlag = true;
@@ -26,27 +33,23 @@ TEST(MainFormScreenshots, EachTabAtTheDefaultSize) {
     picture.fill(Qt::darkCyan);
     QPainter(&picture).fillRect(100, 100, 1000, 600, Qt::yellow);
     const std::string path = (dir / "wide.png").string();
-    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    if (!picture.save(QString::fromStdString(path)))
+        return false;
     form->RichEditImageFilesStart->SetText(path + "\r\n/pictures/two.jpg");
     form->RecalcPrintInfo(form);
     form->PreviewImageFileLine(*form->RichEditImageFilesStart->GetLines(), 0);
     form->Show();
-    QMainWindow* window = form->Window();
+    bool saved = true;
     for (int i = 0; i < 3; ++i) {
         form->PageControl->SetActivePageIndex(i);
         for (int n = 0; n < 10; ++n)
             QApplication::processEvents();
-        const QString name = QString("%1/tab%2.png").arg(folder).arg(i);
-        EXPECT_TRUE(window->grab().save(name));
+        saved &= Save(form->Window(), QString("%1/tab%2.png").arg(folder).arg(i));
     }
+    return saved;
 }
 
-// The "Print" tab with a previewed page of cards; under an X server the whole
-// screen is taken as well (import -window root).
-TEST(MainFormScreenshots, PrintTabWithAPreviewedPage) {
-    const char* folder = std::getenv("TESSALY_SCREENSHOT_DIR");
-    if (!folder)
-        GTEST_SKIP() << "TESSALY_SCREENSHOT_DIR is not set";
+bool PrintTabWithAPreviewedPage(const QString& folder) {
     platform::TComponent owner;
     auto* form = new TXCM_MainForm(&owner);
     testsupport::TempDir dir;
@@ -57,7 +60,8 @@ TEST(MainFormScreenshots, PrintTabWithAPreviewedPage) {
         picture.fill(colours[i]);
         QPainter(&picture).fillRect(100, 60, 100, 80, Qt::white);
         const std::string path = (dir / ("card" + std::to_string(i) + ".png")).string();
-        ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+        if (!picture.save(QString::fromStdString(path)))
+            return false;
         list += path + "\n";
     }
     SetTwoByFourA4Stock(*form);
@@ -73,7 +77,22 @@ TEST(MainFormScreenshots, PrintTabWithAPreviewedPage) {
     form->PzPreview->FitWholePage();
     for (int n = 0; n < 20; ++n)
         QApplication::processEvents();
-    EXPECT_TRUE(form->Window()->grab().save(QString("%1/print-tab.png").arg(folder)));
+    const bool saved = Save(form->Window(), QString("%1/print-tab.png").arg(folder));
     if (QGuiApplication::platformName() == "xcb")
         QProcess::execute("import", {"-window", "root", QString("%1/print-root.png").arg(folder)});
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const bool tabs = EachTabAtTheDefaultSize(folder);
+    const bool print = PrintTabWithAPreviewedPage(folder);
+    return tabs && print ? 0 : 1;
 }

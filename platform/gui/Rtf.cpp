@@ -413,7 +413,8 @@ void InsertParagraphs(QTextCursor& cursor, const std::vector<Paragraph>& paras, 
             cursor.insertBlock();
         }
         first = false;
-        if (formats) {
+        // A new paragraph takes the format of the one before: only a change is written.
+        if (formats && cursor.blockFormat().alignment() != para.align) {
             QTextBlockFormat block = cursor.blockFormat();
             block.setAlignment(para.align);
             cursor.setBlockFormat(block);

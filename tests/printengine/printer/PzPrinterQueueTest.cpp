@@ -40,6 +40,8 @@ const TSheetCase SheetCases[] = {
      {TPzOrientation::pzLandscape},
      {{425.2, 283.46}}},
     {"Executive", TPzPaperSize::Executive, {}, {TPzOrientation::pzPortrait}, {{522, 756}}},
+    // The one standard sheet wider than high.
+    {"Ledger", TPzPaperSize::Ledger, {}, {TPzOrientation::pzPortrait}, {{1224, 792}}},
     {"landscape after portrait",
      TPzPaperSize::A4,
      {},

@@ -7,11 +7,15 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace printengine {
 
@@ -243,6 +247,48 @@ namespace {
 // The resolution the text is laid out at before it is scaled to the device,
 // so lines break alike on screen and on paper.
 constexpr int LayoutPpi = 600;
+
+// Where text from `first` stops being visible in a rectangle of this height:
+// the position after the first line that ends below it, at most `last`. Lines
+// are measured without their leading, never taller than the document layout
+// makes them, so nothing that shows is left out; the work ends at the
+// rectangle's bottom however many paragraphs or lines follow.
+int VisibleTextEnd(const QTextDocument& doc, QPaintDevice& device, int first, int last, qreal width,
+                   qreal height) {
+    qreal y = 0;
+    for (QTextBlock block = doc.findBlock(first); block.isValid() && block.position() <= last;
+         block = block.next()) {
+        const int from = std::max(0, first - block.position());
+        const QString text = block.text();
+        const int to = std::min<int>(static_cast<int>(text.size()), last - block.position());
+        QList<QTextLayout::FormatRange> formats;
+        for (QTextLayout::FormatRange range : block.textFormats()) {
+            const int start = std::max(range.start, from), stop = std::min(range.start + range.length, to);
+            if (start >= stop)
+                continue;
+            range.start = start - from;
+            range.length = stop - start;
+            formats.append(range);
+        }
+        QTextLayout layout(text.mid(from, to - from), doc.defaultFont(), &device);
+        layout.setFormats(formats);
+        QTextOption option = doc.defaultTextOption();
+        option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width > 0 ? width : 0);
+            y += line.ascent() + line.descent();
+            if (y > height) {
+                const int end = block.position() + from + line.textStart() + line.textLength();
+                layout.endLayout();
+                return std::min(end, last);
+            }
+        }
+        layout.endLayout();
+    }
+    return last;
+}
 } // namespace
 
 void PzDrawRichText(platform::TCanvas& canvas, const QTextDocument& document, const TPzRect& rect, int first,
@@ -250,30 +296,39 @@ void PzDrawRichText(platform::TCanvas& canvas, const QTextDocument& document, co
     QPainter* painter = canvas.Painter();
     if (!painter || !painter->isActive() || ppiX <= 0 || ppiY <= 0)
         return;
-    std::unique_ptr<QTextDocument> doc(document.clone());
+    const qreal width = static_cast<qreal>((rect.Right - rect.Left) * LayoutPpi);
+    const qreal height = static_cast<qreal>((rect.Bottom - rect.Top) * LayoutPpi);
+    if (!(width > 0 && height > 0))
+        return;
     QImage layoutDevice(1, 1, QImage::Format_RGB32);
     const int dotsPerMeter = static_cast<int>(std::lround(LayoutPpi / 0.0254));
     layoutDevice.setDotsPerMeterX(dotsPerMeter);
     layoutDevice.setDotsPerMeterY(dotsPerMeter);
+
+    // The range [first, last) clamped to the text (the final paragraph mark is
+    // no character), and of it only what can show is copied out to be laid out.
+    const int end = std::max(0, document.characterCount() - 1);
+    first = std::clamp(first, 0, end);
+    last = last < 0 ? end : std::clamp(last, first, end);
+    last = VisibleTextEnd(document, layoutDevice, first, last, wordWrap ? width : -1, height);
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(document.defaultFont());
+    doc->setDefaultTextOption(document.defaultTextOption());
+    if (last > first) {
+        // Only read: the cursor just marks the range to copy.
+        QTextCursor source(const_cast<QTextDocument*>(&document));
+        source.setPosition(first);
+        source.setPosition(last, QTextCursor::KeepAnchor);
+        QTextCursor target(doc.get());
+        target.insertFragment(QTextDocumentFragment(source));
+        // A range that starts inside a paragraph keeps that paragraph's alignment.
+        target.setPosition(0);
+        target.setBlockFormat(document.findBlock(first).blockFormat());
+    }
     doc->documentLayout()->setPaintDevice(&layoutDevice);
     doc->setDocumentMargin(0);
 
-    // The range [first, last) clamped to the text (the final paragraph mark is no character).
-    const int end = std::max(0, doc->characterCount() - 1);
-    first = std::clamp(first, 0, end);
-    last = last < 0 ? end : std::clamp(last, first, end);
-    QTextCursor cursor(doc.get());
-    cursor.setPosition(last);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    cursor.setPosition(0);
-    cursor.setPosition(first, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-
-    const qreal width = static_cast<qreal>((rect.Right - rect.Left) * LayoutPpi);
-    const qreal height = static_cast<qreal>((rect.Bottom - rect.Top) * LayoutPpi);
-    if (width <= 0 || height <= 0)
-        return;
     QTextOption option = doc->defaultTextOption();
     option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     doc->setDefaultTextOption(option);

@@ -491,7 +491,7 @@ bool TPzPageList::BeginPrintJob(const TPzPage& first, int expectedPages) {
     TPzPrinter& printer = *printer_;
     printer.SetOrientation(first.GetOrientation());
     printer.SetPagesPerSheet(pagesPerSheet_);
-    printer.SetPzPaperSize_SupportCustom(paperSize_, pageSize_);
+    printer.SetPzPaperSize_SupportCustom(paperSize_, first.PageSize());
     printer.BeginDoc();
     if (printer.GetAborted() || !printer.GetPrinting())
         return false;

@@ -13,31 +13,6 @@ using namespace platform;
 
 namespace {
 
-struct TPaperCode {
-    TPzPaperSize Size;
-    std::int32_t Code;
-};
-constexpr TPaperCode PaperCodes[] = {
-    {TPzPaperSize::A3, DMPAPER_A3},
-    {TPzPaperSize::A4, DMPAPER_A4},
-    {TPzPaperSize::A5, DMPAPER_A5},
-    {TPzPaperSize::A6, DMPAPER_A6},
-    {TPzPaperSize::B5, DMPAPER_B5},
-    {TPzPaperSize::C5, DMPAPER_ENV_C5},
-    {TPzPaperSize::Legal, DMPAPER_LEGAL},
-    {TPzPaperSize::Letter, DMPAPER_LETTER},
-    {TPzPaperSize::Custom, -1},
-    {TPzPaperSize::B4, DMPAPER_B4},
-    {TPzPaperSize::Envelope_09, DMPAPER_ENV_9},
-    {TPzPaperSize::Envelope_10, DMPAPER_ENV_10},
-    {TPzPaperSize::Envelope_11, DMPAPER_ENV_11},
-    {TPzPaperSize::Envelope_12, DMPAPER_ENV_12},
-    {TPzPaperSize::Envelope_14, DMPAPER_ENV_14},
-    {TPzPaperSize::Tabloid, DMPAPER_TABLOID},
-    {TPzPaperSize::Ledger, DMPAPER_LEDGER},
-    {TPzPaperSize::Executive, DMPAPER_EXECUTIVE},
-};
-
 // What a device mode without a printer would have shown.
 constexpr int DefaultPhysicalWidth = 2481, DefaultPhysicalHeight = 3507;
 constexpr int DefaultGutterLeft = 65, DefaultGutterTop = 50, DefaultGutterRight = 58,
@@ -48,21 +23,19 @@ void LogPrinter(const std::string& text) {
     std::cerr << "TPzPrinter: " << text << '\n';
 }
 
+// A setting the printer could not take as asked: the person is told what is
+// printed instead (logged when nobody is at the screen).
+void ReportChangedSettings(const std::string& printer, const std::vector<std::string>& changes) {
+    if (changes.empty())
+        return;
+    std::string text = "The printer \"" + printer + "\" does not accept every print setting:";
+    for (const std::string& change : changes)
+        text += "\n- " + change;
+    LogPrinter(text);
+    UserInteraction().MessageBox(text, "", MB_OK | MB_ICONWARNING);
+}
+
 } // namespace
-
-std::int32_t AsDmPaperSize(TPzPaperSize paperSize) {
-    for (const TPaperCode& entry : PaperCodes)
-        if (entry.Size == paperSize)
-            return entry.Code;
-    return -1;
-}
-
-TPzPaperSize AsPzPaperSize(std::int32_t code) {
-    for (const TPaperCode& entry : PaperCodes)
-        if (entry.Code == code)
-            return entry.Size;
-    return TPzPaperSize::Custom;
-}
 
 // ---- TPzPrinterInfo -------------------------------------------------------
 
@@ -91,11 +64,21 @@ void TPzPrinterInfo::PzClosePrinter() {
         try {
             Printer().SetPrinter(deviceName_, driverName_, portName_, handle_);
         } catch (const EPrinter& e) {
-            LogPrinter(e.Message() + "; the printer's defaults are used");
+            // Only what the printer refuses gives way; the other settings stay.
+            const TPrinterCapabilities* caps = Printer().Capabilities();
+            TDeviceMode repaired = *handle_;
+            const auto changes = RepairDeviceMode(repaired, caps ? *caps : GenericCapabilities(false));
             try {
-                Printer().SetPrinter(deviceName_, driverName_, portName_, nullptr);
-            } catch (const EPrinter& again) {
-                LogPrinter(again.Message());
+                *handle_ = repaired;
+                Printer().SetPrinter(deviceName_, driverName_, portName_, handle_);
+                ReportChangedSettings(deviceName_, changes);
+            } catch (const EPrinter&) {
+                ReportChangedSettings(deviceName_, {e.Message() + "; the printer's defaults are used"});
+                try {
+                    Printer().SetPrinter(deviceName_, driverName_, portName_, nullptr);
+                } catch (const EPrinter& again) {
+                    LogPrinter(again.Message());
+                }
             }
         }
     }
@@ -455,7 +438,15 @@ int TPzPrinter::GetPrintCopies() const {
 }
 
 void TPzPrinter::SetPrintCopies(int value) {
-    EditDevMode(DM_COPIES, [&](TDeviceMode& m) { m.dmCopies = static_cast<std::int16_t>(value); });
+    // Clamped here: the device mode's 16 bits would wrap a large count.
+    const TPrinterCapabilities* caps = Printer().Capabilities();
+    const int most = std::clamp(caps ? caps->MaxCopies : 9999, 1, 9999);
+    const int copies = std::clamp(value, 1, most);
+    if (EditDevMode(DM_COPIES, [&](TDeviceMode& m) { m.dmCopies = static_cast<std::int16_t>(copies); }) &&
+        copies != value)
+        ReportChangedSettings(GetPrinters().at(static_cast<size_t>(GetPrinterIndex())),
+                              {"copies " + std::to_string(value) + " is outside 1 to " +
+                               std::to_string(most) + "; " + std::to_string(copies) + " is used"});
 }
 
 TPzPrintColor TPzPrinter::GetPrintColor() const {
@@ -529,10 +520,12 @@ static void WritePaperCode(TDeviceMode& mode, std::int32_t code) {
 }
 
 void TPzPrinter::SetPzPaperSize(TPzPaperSize paperSize) {
+    customPage_.reset();
     EditDevMode(DM_PAPERSIZE, [&](TDeviceMode& m) { WritePaperCode(m, AsDmPaperSize(paperSize)); });
 }
 
 void TPzPrinter::SetDMPaperSize(std::int32_t code) {
+    customPage_.reset();
     if (EditDevMode(DM_PAPERSIZE, [&](TDeviceMode& m) { WritePaperCode(m, code); }))
         info_->UpdatePrinter();
 }
@@ -566,9 +559,25 @@ void TPzPrinter::SetPzPaperSize_SupportCustom(TPzPaperSize paperSize, const TPzS
                    " mm cannot be printed; the paper stays as it was");
         return;
     }
+    customPage_ = {static_cast<std::int16_t>(width), static_cast<std::int16_t>(length)};
+    WriteCustomSheet(true);
+}
+
+// The printer turns the sheet for landscape, so the sheet it is given is the
+// page turned back: a landscape page of 150 x 100 mm is a 100 x 150 mm sheet.
+void TPzPrinter::WriteCustomSheet(bool asked) {
+    if (!customPage_)
+        return;
+    const auto [width, height] = *customPage_;
+    const bool landscape = orientation_ == TPzOrientation::pzLandscape;
     EditDevMode(DM_PAPERLENGTH | DM_PAPERWIDTH, [&](TDeviceMode& m) {
-        m.dmPaperLength = static_cast<std::int16_t>(length);
-        m.dmPaperWidth = static_cast<std::int16_t>(width);
+        // A turn follows only a sheet that is still this page's.
+        const bool ours = m.HasCustomPaper() && ((m.dmPaperWidth == width && m.dmPaperLength == height) ||
+                                                 (m.dmPaperWidth == height && m.dmPaperLength == width));
+        if (!asked && !ours)
+            return;
+        m.dmPaperWidth = landscape ? height : width;
+        m.dmPaperLength = landscape ? width : height;
     });
 }
 
@@ -584,8 +593,10 @@ void TPzPrinter::SetOrientation(TPzOrientation orientation) {
         return;
     orientation_ = orientation;
     info_->SetOrientationField(orientation);
-    if (!printing_)
+    if (!printing_) {
+        WriteCustomSheet(false);
         info_->UpdatePrinter();
+    }
 }
 
 void TPzPrinter::AlterOrientation() {

@@ -14,18 +14,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QPainter;
 
 namespace printengine {
 
-// Paper codes of the engine's paper sizes (Custom is -1) and back; every code
-// that is not in the table is Custom.
-std::int32_t AsDmPaperSize(TPzPaperSize paperSize);
-TPzPaperSize AsPzPaperSize(std::int32_t code);
-// IsPrinterCanvas (whether a canvas draws on a printer) is in PzFuncs.h.
+// AsDmPaperSize and AsPzPaperSize (paper codes) are in PzTypes.h, IsPrinterCanvas
+// (whether a canvas draws on a printer) in PzFuncs.h.
 
 // The selected printer's capabilities in device pixels, and its device mode
 // opened for editing.
@@ -196,6 +195,9 @@ private:
                   const std::function<T(const platform::TDeviceMode&)>& read) const;
     void Fire(const platform::TNotifyEvent& event);
     void ApplyDrawingArea();
+    // Writes the custom page into the device mode turned for the orientation;
+    // unless asked, only while the device mode still holds that page's sheet.
+    void WriteCustomSheet(bool asked);
 
     bool aborted_ = false;
     TPzOrientation sheetOrientation_ = TPzOrientation::pzPortrait;
@@ -210,6 +212,8 @@ private:
     bool reversePrintOrder_ = false;
     std::string title_ = "<document>";
     TDrawingArea drawingArea_;
+    // The custom page as it is shown (width, height in tenths of a millimetre).
+    std::optional<std::pair<std::int16_t, std::int16_t>> customPage_;
 };
 
 } // namespace printengine

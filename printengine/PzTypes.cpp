@@ -1,6 +1,7 @@
 #include "printengine/PzTypes.h"
 
 #include "platform/core/SysUtils.h"
+#include "platform/gui/PrintDevice.h"
 #include "printengine/PzConst.h"
 
 #include <array>
@@ -133,35 +134,31 @@ namespace {
 
 struct PaperSizeRow {
     const char* name;
-    long double width, height;
-    TPzMeasurement unit;
+    std::int32_t code;
     bool envelope;
 };
 
-constexpr auto mm = TPzMeasurement::pzMillimeters;
-constexpr auto in = TPzMeasurement::pzInches;
-
-// Indexed by TPzPaperSize. Envelopes #12 and #14 are the portrait sizes of
-// those envelopes (4.75 x 11 in and 5 x 11.5 in), like every other row.
+// Indexed by TPzPaperSize. The extents are the printer's standard papers of
+// these codes; envelopes #12 and #14 are portrait like every other size.
 constexpr std::array<PaperSizeRow, PzPaperSizeCount> kPaperSizes = {{
-    {"A3", 297, 420, mm, false},
-    {"A4", 210, 297, mm, false},
-    {"A5", 148.5L, 210, mm, false},
-    {"A6", 105, 148, mm, false},
-    {"B5", 6.92L, 9.84L, in, true},
-    {"C5", 6.38L, 9.02L, in, true},
-    {"Legal", 8.5L, 14, in, false},
-    {"Letter", 8.5L, 11, in, false},
-    {"Custom", 0, 0, in, false},
-    {"B4", 250, 354, mm, true},
-    {"Envelope_09", 3.78L, 8.78L, in, true},
-    {"Envelope_10", 4.18L, 9.12L, in, true},
-    {"Envelope_11", 4.12L, 10.38L, in, true},
-    {"Envelope_12", 4.75L, 11, in, true},
-    {"Envelope_14", 5, 11.5L, in, true},
-    {"Tabloid", 11, 17, in, false},
-    {"Ledger", 17, 11, in, false},
-    {"Executive", 7.14L, 10.12L, in, false},
+    {"A3", platform::DMPAPER_A3, false},
+    {"A4", platform::DMPAPER_A4, false},
+    {"A5", platform::DMPAPER_A5, false},
+    {"A6", platform::DMPAPER_A6, false},
+    {"B5", platform::DMPAPER_B5, true},
+    {"C5", platform::DMPAPER_ENV_C5, true},
+    {"Legal", platform::DMPAPER_LEGAL, false},
+    {"Letter", platform::DMPAPER_LETTER, false},
+    {"Custom", -1, false},
+    {"B4", platform::DMPAPER_B4, true},
+    {"Envelope_09", platform::DMPAPER_ENV_9, true},
+    {"Envelope_10", platform::DMPAPER_ENV_10, true},
+    {"Envelope_11", platform::DMPAPER_ENV_11, true},
+    {"Envelope_12", platform::DMPAPER_ENV_12, true},
+    {"Envelope_14", platform::DMPAPER_ENV_14, true},
+    {"Tabloid", platform::DMPAPER_TABLOID, false},
+    {"Ledger", platform::DMPAPER_LEDGER, false},
+    {"Executive", platform::DMPAPER_EXECUTIVE, false},
 }};
 
 const PaperSizeRow& RowOf(TPzPaperSize size) {
@@ -175,7 +172,25 @@ const PaperSizeRow& RowOf(TPzPaperSize size) {
 
 TPzSize GetPaperSizeInch(TPzPaperSize size) {
     const PaperSizeRow& row = RowOf(size);
-    return ConvertPzSize({row.width, row.height}, row.unit, TPzMeasurement::pzInches);
+    const platform::TStandardPaper* paper =
+        row.code > 0 ? platform::FindStandardPaper(static_cast<std::int16_t>(row.code)) : nullptr;
+    if (!paper)
+        return {};
+    return ConvertPzSize({paper->DefinedWidth, paper->DefinedLength},
+                         paper->Inches ? TPzMeasurement::pzInches : TPzMeasurement::pzMillimeters,
+                         TPzMeasurement::pzInches);
+}
+
+std::int32_t AsDmPaperSize(TPzPaperSize paperSize) {
+    const auto index = static_cast<size_t>(paperSize);
+    return index < kPaperSizes.size() ? kPaperSizes[index].code : -1;
+}
+
+TPzPaperSize AsPzPaperSize(std::int32_t code) {
+    for (size_t i = 0; i < kPaperSizes.size(); ++i)
+        if (kPaperSizes[i].code == code)
+            return static_cast<TPzPaperSize>(i);
+    return TPzPaperSize::Custom;
 }
 
 bool IsEnvelope(TPzPaperSize size) {

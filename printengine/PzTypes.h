@@ -133,9 +133,14 @@ inline long double FromInches(long double inches, TPzMeasurement to) {
 void ConvertPzPolyPoints(TPzPolyPoints& points, TPzMeasurement from, TPzMeasurement to);
 TPzPolyPoints ArrayToPolyPoints(std::span<const TPzPoint> points);
 
-// Paper sizes. The extent of a standard size in inches (portrait: width first);
-// Custom has no standard extent and gives 0 x 0.
+// Paper sizes. The extent of a standard size in inches (portrait: width first),
+// from the printer's standard paper table, so the layout measures the sheet the
+// printer is asked for; Custom has no standard extent and gives 0 x 0.
 TPzSize GetPaperSizeInch(TPzPaperSize size);
+// The printer's paper code of a size (Custom is -1) and back; every code that
+// names no size here is Custom.
+std::int32_t AsDmPaperSize(TPzPaperSize paperSize);
+TPzPaperSize AsPzPaperSize(std::int32_t code);
 bool IsEnvelope(TPzPaperSize size);
 std::string PaperSizeToStr(TPzPaperSize size);
 // Exact name (case matters); Custom for anything else.

@@ -176,6 +176,14 @@ public:
                 caps.Defaults.dmDefaultSource = bin.Code;
     }
 
+    void ReadCopies(TPrinterCapabilities& caps) const {
+        if (ipp_attribute_t* attr = Supported("copies"); attr && ippGetValueTag(attr) == IPP_TAG_RANGE) {
+            int upper = 0;
+            ippGetRange(attr, 0, &upper);
+            caps.MaxCopies = std::clamp(upper, 1, 9999);
+        }
+    }
+
     void ReadQualityAndResolution(TPrinterCapabilities& caps) const {
         if (ipp_attribute_t* attr = Supported("print-quality"))
             for (int i = 0; i < ippGetCount(attr); ++i)
@@ -275,6 +283,7 @@ public:
             caps.Papers = std::move(generic);
         query.ReadDefaultPaper(caps);
         query.ReadBins(caps);
+        query.ReadCopies(caps);
         query.ReadQualityAndResolution(caps);
         query.ReadSidesAndColour(caps);
         if (caps.Color)

@@ -9,26 +9,43 @@ bool TDeviceMode::HasCustomPaper() const {
     return (dmFields & DM_PAPERWIDTH) && (dmFields & DM_PAPERLENGTH) && dmPaperWidth > 0 && dmPaperLength > 0;
 }
 
+namespace {
+
+constexpr int HundredthsOfMm(double length, bool inches) {
+    const double hundredths = inches ? length * 2540 : length * 100;
+    return static_cast<int>(hundredths + 0.5);
+}
+constexpr TStandardPaper Mm(std::int16_t code, const char* media, const char* name, double w, double l) {
+    return {code, media, name, HundredthsOfMm(w, false), HundredthsOfMm(l, false), w, l, false};
+}
+constexpr TStandardPaper In(std::int16_t code, const char* media, const char* name, double w, double l) {
+    return {code, media, name, HundredthsOfMm(w, true), HundredthsOfMm(l, true), w, l, true};
+}
+
+} // namespace
+
 const std::vector<TStandardPaper>& StandardPapers() {
+    // ISO 216 and ISO 269 sheets in millimetres, North American sheets and
+    // envelopes in inches. Every keyword names the sheet its row describes.
     static const std::vector<TStandardPaper> papers = {
-        {DMPAPER_A4, "iso_a4_210x297mm", "A4", 21000, 29700},
-        {DMPAPER_LETTER, "na_letter_8.5x11in", "Letter", 21590, 27940},
-        {DMPAPER_A3, "iso_a3_297x420mm", "A3", 29700, 42000},
-        {DMPAPER_A5, "iso_a5_148x210mm", "A5", 14800, 21000},
-        {DMPAPER_A6, "iso_a6_105x148mm", "A6", 10500, 14800},
-        {DMPAPER_B4, "jis_b4_257x364mm", "B4", 25700, 36400},
-        {DMPAPER_B5, "jis_b5_182x257mm", "B5", 18200, 25700},
-        {DMPAPER_ENV_C5, "iso_c5_162x229mm", "Envelope C5", 16200, 22900},
-        {DMPAPER_LEGAL, "na_legal_8.5x14in", "Legal", 21590, 35560},
-        {DMPAPER_TABLOID, "na_ledger_11x17in", "Tabloid", 27940, 43180},
+        Mm(DMPAPER_A4, "iso_a4_210x297mm", "A4", 210, 297),
+        In(DMPAPER_LETTER, "na_letter_8.5x11in", "Letter", 8.5, 11),
+        Mm(DMPAPER_A3, "iso_a3_297x420mm", "A3", 297, 420),
+        Mm(DMPAPER_A5, "iso_a5_148x210mm", "A5", 148, 210),
+        Mm(DMPAPER_A6, "iso_a6_105x148mm", "A6", 105, 148),
+        Mm(DMPAPER_B4, "iso_b4_250x353mm", "B4", 250, 353),
+        Mm(DMPAPER_B5, "iso_b5_176x250mm", "B5", 176, 250),
+        Mm(DMPAPER_ENV_C5, "iso_c5_162x229mm", "Envelope C5", 162, 229),
+        In(DMPAPER_LEGAL, "na_legal_8.5x14in", "Legal", 8.5, 14),
+        In(DMPAPER_TABLOID, "na_ledger_11x17in", "Tabloid", 11, 17),
         // Ledger is the same sheet lying on its long edge.
-        {DMPAPER_LEDGER, "na_ledger_11x17in", "Ledger", 43180, 27940},
-        {DMPAPER_EXECUTIVE, "na_executive_7.25x10.5in", "Executive", 18415, 26670},
-        {DMPAPER_ENV_9, "na_number-9_3.875x8.875in", "Envelope #9", 9843, 22543},
-        {DMPAPER_ENV_10, "na_number-10_4.125x9.5in", "Envelope #10", 10478, 24130},
-        {DMPAPER_ENV_11, "na_number-11_4.5x10.375in", "Envelope #11", 11430, 26353},
-        {DMPAPER_ENV_12, "na_number-12_4.75x11in", "Envelope #12", 12065, 27940},
-        {DMPAPER_ENV_14, "na_number-14_5x11.5in", "Envelope #14", 12700, 29210},
+        In(DMPAPER_LEDGER, "na_ledger_11x17in", "Ledger", 17, 11),
+        In(DMPAPER_EXECUTIVE, "na_executive_7.25x10.5in", "Executive", 7.25, 10.5),
+        In(DMPAPER_ENV_9, "na_number-9_3.875x8.875in", "Envelope #9", 3.875, 8.875),
+        In(DMPAPER_ENV_10, "na_number-10_4.125x9.5in", "Envelope #10", 4.125, 9.5),
+        In(DMPAPER_ENV_11, "na_number-11_4.5x10.375in", "Envelope #11", 4.5, 10.375),
+        In(DMPAPER_ENV_12, "na_number-12_4.75x11in", "Envelope #12", 4.75, 11),
+        In(DMPAPER_ENV_14, "na_number-14_5x11.5in", "Envelope #14", 5, 11.5),
     };
     return papers;
 }
@@ -196,7 +213,8 @@ TJobOptions JobOptions(const TPrinterCapabilities& caps, const TDeviceMode& mode
                                           MillimetresText(paper.Length / 10) + "mm");
     else
         options.emplace_back("media", paper.Media);
-    options.emplace_back("copies", std::to_string(std::max<int>(1, mode.dmCopies)));
+    options.emplace_back("copies",
+                         std::to_string(std::clamp<int>(mode.dmCopies, 1, std::max(1, caps.MaxCopies))));
     options.emplace_back("multiple-document-handling", mode.dmCollate == DMCOLLATE_TRUE
                                                            ? "separate-documents-collated-copies"
                                                            : "separate-documents-uncollated-copies");
@@ -218,22 +236,63 @@ TJobOptions JobOptions(const TPrinterCapabilities& caps, const TDeviceMode& mode
     return options;
 }
 
+namespace {
+
+// The members a printer checks, each with what makes it acceptable; the one
+// list serves checking and repairing, so the two never disagree.
+struct TMemberRule {
+    const char* Name;
+    std::int16_t TDeviceMode::*Member;
+    bool (*Accepts)(std::int16_t);
+};
+
+constexpr TMemberRule MemberRules[] = {
+    {"orientation", &TDeviceMode::dmOrientation,
+     [](std::int16_t v) { return v == DMORIENT_PORTRAIT || v == DMORIENT_LANDSCAPE; }},
+    {"paper width", &TDeviceMode::dmPaperWidth, [](std::int16_t v) { return v >= 0; }},
+    {"paper length", &TDeviceMode::dmPaperLength, [](std::int16_t v) { return v >= 0; }},
+    {"print quality", &TDeviceMode::dmPrintQuality,
+     [](std::int16_t v) { return v >= DMRES_HIGH && v != 0 && v <= 9600; }},
+    {"colour", &TDeviceMode::dmColor,
+     [](std::int16_t v) { return v == DMCOLOR_MONOCHROME || v == DMCOLOR_COLOR; }},
+    {"duplex", &TDeviceMode::dmDuplex,
+     [](std::int16_t v) { return v >= DMDUP_SIMPLEX && v <= DMDUP_HORIZONTAL; }},
+    {"collation", &TDeviceMode::dmCollate,
+     [](std::int16_t v) { return v == DMCOLLATE_FALSE || v == DMCOLLATE_TRUE; }},
+};
+
+constexpr int MostCopies = 9999;
+
+} // namespace
+
 void ValidateDeviceMode(const TDeviceMode& mode) {
     auto refuse = [](const std::string& why) { throw EPrinter("The printer refused its settings: " + why); };
-    if (mode.dmCopies < 1 || mode.dmCopies > 9999)
+    if (mode.dmCopies < 1 || mode.dmCopies > MostCopies)
         refuse("copies " + std::to_string(mode.dmCopies));
-    if (mode.dmOrientation != DMORIENT_PORTRAIT && mode.dmOrientation != DMORIENT_LANDSCAPE)
-        refuse("orientation " + std::to_string(mode.dmOrientation));
-    if (mode.dmPaperWidth < 0 || mode.dmPaperLength < 0)
-        refuse("negative paper size");
-    if (mode.dmPrintQuality < DMRES_HIGH || mode.dmPrintQuality == 0 || mode.dmPrintQuality > 9600)
-        refuse("print quality " + std::to_string(mode.dmPrintQuality));
-    if (mode.dmColor != DMCOLOR_MONOCHROME && mode.dmColor != DMCOLOR_COLOR)
-        refuse("colour " + std::to_string(mode.dmColor));
-    if (mode.dmDuplex < DMDUP_SIMPLEX || mode.dmDuplex > DMDUP_HORIZONTAL)
-        refuse("duplex " + std::to_string(mode.dmDuplex));
-    if (mode.dmCollate != DMCOLLATE_FALSE && mode.dmCollate != DMCOLLATE_TRUE)
-        refuse("collation " + std::to_string(mode.dmCollate));
+    for (const TMemberRule& rule : MemberRules)
+        if (!rule.Accepts(mode.*rule.Member))
+            refuse(std::string(rule.Name) + " " + std::to_string(mode.*rule.Member));
+}
+
+std::vector<std::string> RepairDeviceMode(TDeviceMode& mode, const TPrinterCapabilities& caps) {
+    std::vector<std::string> changes;
+    const int most = std::clamp(caps.MaxCopies, 1, MostCopies);
+    if (mode.dmCopies < 1 || mode.dmCopies > most) {
+        const auto copies = static_cast<std::int16_t>(std::clamp<int>(mode.dmCopies, 1, most));
+        changes.push_back("copies " + std::to_string(mode.dmCopies) + " is outside 1 to " +
+                          std::to_string(most) + "; " + std::to_string(copies) + " is used");
+        mode.dmCopies = copies;
+    }
+    for (const TMemberRule& rule : MemberRules) {
+        if (rule.Accepts(mode.*rule.Member))
+            continue;
+        const std::int16_t fallback = rule.Accepts(caps.Defaults.*rule.Member) ? caps.Defaults.*rule.Member
+                                                                               : TDeviceMode{}.*rule.Member;
+        changes.push_back(std::string(rule.Name) + " " + std::to_string(mode.*rule.Member) +
+                          " is not accepted; the printer's " + std::to_string(fallback) + " is used");
+        mode.*rule.Member = fallback;
+    }
+    return changes;
 }
 
 } // namespace platform

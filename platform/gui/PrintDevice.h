@@ -131,6 +131,7 @@ struct TPrinterCapabilities {
     // Edges that cannot be printed on a custom size (hundredths of a millimetre).
     int CustomLeft = 0, CustomTop = 0, CustomRight = 0, CustomBottom = 0;
     std::vector<TBinInfo> Bins;
+    int MaxCopies = 9999;         // copies the printer accepts, from 1
     std::vector<int> Qualities;   // IPP print-quality: 3 draft, 4 normal, 5 high
     std::vector<int> Resolutions; // dots per inch, ascending
     int DefaultResolution = 600;
@@ -149,12 +150,17 @@ struct TDeviceFacts {
     int PpiX = 600, PpiY = 600;
 };
 
-// The standard paper table: code, IPP keyword, name, size in hundredths of a millimetre.
+// The standard paper table, the one source of every standard sheet: what the
+// layout measures and what the printer is asked for. Code, IPP keyword, name,
+// the sheet as its standard defines it (exact, in millimetres or inches) and
+// in hundredths of a millimetre (rounded to the nearest).
 struct TStandardPaper {
     std::int16_t Code;
     const char* Media;
     const char* Name;
     int Width, Length;
+    double DefinedWidth, DefinedLength;
+    bool Inches; // the defined lengths are inches, else millimetres
 };
 const std::vector<TStandardPaper>& StandardPapers();
 // The entry of a code, or nothing.
@@ -189,5 +195,10 @@ TJobOptions JobOptions(const TPrinterCapabilities& caps, const TDeviceMode& mode
 
 // Checks a device mode handed to a printer; throws EPrinter with the reason.
 void ValidateDeviceMode(const TDeviceMode& mode);
+// Brings a device mode into what the printer accepts and keeps everything else:
+// copies are clamped to 1..MaxCopies, any other member out of range takes the
+// printer's default. One line per member changed, saying what was asked and
+// what is used; none when the mode was fine.
+std::vector<std::string> RepairDeviceMode(TDeviceMode& mode, const TPrinterCapabilities& caps);
 
 } // namespace platform

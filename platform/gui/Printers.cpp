@@ -38,11 +38,11 @@ TPrinterCapabilities PdfCapabilities() {
 QPageLayout PageLayoutOf(const TPrinterCapabilities& caps, const TDeviceMode& mode) {
     const TPaperInfo paper = SelectedPaper(caps, mode);
     const QSizeF size(paper.Width / 100.0, paper.Length / 100.0);
-    // A standard sheet takes the toolkit's exact definition; a custom one is kept as asked.
-    const QPageSize pageSize = paper.Media.empty()
-                                   ? QPageSize(size, QPageSize::Millimeter, "Custom", QPageSize::ExactMatch)
-                                   : QPageSize(size, QPageSize::Millimeter,
-                                               QString::fromStdString(paper.Name), QPageSize::FuzzyMatch);
+    // The sheet exactly as the paper table (or the custom size) gives it, never
+    // snapped to a toolkit size that differs from the medium sent.
+    const QPageSize pageSize(size, QPageSize::Millimeter,
+                             QString::fromStdString(paper.Media.empty() ? "Custom" : paper.Name),
+                             QPageSize::ExactMatch);
     QPageLayout layout(
         pageSize, mode.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait,
         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -138,10 +139,11 @@ public:
                     StoreFontName();
                 if (stack_.empty())
                     break;
+                // The document's outer group is closed: its own properties end the last paragraph.
+                if (stack_.size() == 1)
+                    break;
                 cur_ = stack_.back();
                 stack_.pop_back();
-                if (stack_.empty())
-                    break; // the document's outer group is closed
             } else if (c == '\\') {
                 ParseControl();
             } else if (c == '\r' || c == '\n') {
@@ -402,34 +404,53 @@ QTextCharFormat ToCharFormat(const CharState& chr, const RtfParser& parser) {
 }
 
 // Inserts paragraphs at the cursor, at most `budget` characters (a paragraph break counts one).
+// Text of one format, across paragraphs of one alignment, goes in with one call:
+// the cursor's cost per call, not per character, rules a long document.
 void InsertParagraphs(QTextCursor& cursor, const std::vector<Paragraph>& paras, const RtfParser* formats,
                       std::int64_t budget) {
+    QString pending;
+    std::optional<CharState> pendingChr;
+    auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        // Paragraph breaks before any text take the cursor's format, as a new block does.
+        if (formats && pendingChr)
+            cursor.insertText(pending, ToCharFormat(*pendingChr, *formats));
+        else
+            cursor.insertText(pending);
+        pending.clear();
+    };
+    std::optional<Qt::Alignment> align; // of the paragraph being written
     bool first = true;
     for (const Paragraph& para : paras) {
         if (!first) {
             if (budget <= 0)
-                return;
+                break;
             --budget;
-            cursor.insertBlock();
+            // A new paragraph takes the format of the one before.
+            pending += QChar::ParagraphSeparator;
         }
         first = false;
-        if (formats) {
+        if (formats && align != para.align) {
+            flush();
             QTextBlockFormat block = cursor.blockFormat();
             block.setAlignment(para.align);
             cursor.setBlockFormat(block);
+            align = para.align;
         }
         for (const Run& run : para.runs) {
             if (budget <= 0)
-                return;
+                break;
             QString text =
                 run.text.left(static_cast<qsizetype>(std::min<std::int64_t>(budget, run.text.size())));
             budget -= text.size();
-            if (formats)
-                cursor.insertText(text, ToCharFormat(run.chr, *formats));
-            else
-                cursor.insertText(text);
+            if (pendingChr && !(run.chr == *pendingChr))
+                flush();
+            pendingChr = run.chr;
+            pending += text;
         }
     }
+    flush();
 }
 
 // Text split at CR LF, LF or CR, at most `budget` characters (a break counts one).

@@ -224,6 +224,12 @@ void TPzPaperImage::SetShowContents(bool value) {
     Changed();
 }
 
+const QPixmap& TPzPaperImage::SheetPixmap() {
+    if (!sheetValid_)
+        RenderSheet();
+    return sheet_;
+}
+
 TPoint TPzPaperImage::GetPageExtent(int ppi) const {
     const long double scale = ppi * (zoom_ / 100.0L);
     return TPoint{RoundToInt(scale * paperSize_.Width), RoundToInt(scale * paperSize_.Height)};

@@ -107,6 +107,9 @@ public:
     void SetGutters(const TRect& gutters);
     bool GetShowContents() const { return showContents_; }
     void SetShowContents(bool value);
+    // The sheet with the page's contents at the zoom, drawn when needed: for
+    // a descendant that paints the page its own way (a thumbnail).
+    const QPixmap& SheetPixmap();
     // Sheet width and height in pixels at ppi and the zoom.
     TPoint GetPageExtent(int ppi) const;
     // Where the sheet lies in the image, in pixels: centred while it is smaller

@@ -214,3 +214,48 @@ TEST(Rtf, PlainTextOptionsAndLimits) {
     EXPECT_EQ(RtfFromPlainText("a{b}\r\nc"),
               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n\\pard\\ql a\\{b\\}\\par\n\\pard\\ql c\\par\n}");
 }
+
+TEST(Rtf, ParagraphsKeepTheirOwnAlignmentAndFormatsWhenReadTogether) {
+    struct Case {
+        const char* rtf;
+        std::vector<std::string> texts;
+        std::vector<Qt::Alignment> aligns;
+        std::vector<bool> bold; // of each paragraph's first span, true for an empty one
+    };
+    const Case cases[] = {
+        {R"({\rtf1\par\qc x\par\ql y})",
+         {"", "x", "y"},
+         {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft},
+         {}},
+        {R"({\rtf1 a\par\par b{\b c}\par{\b d}\par e})",
+         {"a", "", "bc", "d", "e"},
+         {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft},
+         {false, true, false, true, false}},
+        {R"({\rtf1\qr r1\par r2\par\qc c\par\qr r3})",
+         {"r1", "r2", "c", "r3"},
+         {Qt::AlignRight, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignRight},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        QTextDocument doc;
+        Read(doc, c.rtf);
+        std::vector<std::string> texts;
+        std::vector<bool> bold;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            texts.push_back(block.text().toStdString());
+            bold.push_back(block.begin().atEnd() ||
+                           block.begin().fragment().charFormat().fontWeight() >= QFont::Bold);
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(Alignments(doc), c.aligns);
+        if (!c.bold.empty()) {
+            EXPECT_EQ(bold, c.bold);
+        }
+        // Written and read again, nothing moves.
+        QTextDocument back;
+        Read(back, RtfFromDocument(doc));
+        EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+        EXPECT_EQ(Alignments(back), Alignments(doc));
+    }
+}

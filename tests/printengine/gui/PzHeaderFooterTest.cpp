@@ -181,22 +181,28 @@ protected:
     }
     // The page's text from edit, formatted into (1, 1)-(3, 2) inches.
     TPzPageRtfInfo& Info(const std::string& text, TPoint range) {
-        InsertRtfText(*edit, RtfFromPlainText(text));
+        return InfoFromRtf(RtfFromPlainText(text), range);
+    }
+    TPzPageRtfInfo& InfoFromRtf(const std::string& rtf, TPoint range) {
+        edit->SetText("");
+        InsertRtfText(*edit, rtf);
         TPzPageRtfInfo& info = list->CurrentPagePtr()->RtfInfo();
         info.SetRichEdit(list->ResourceTable().CustomMemos().AddMemo(*edit));
         info.Margins().SetAsInchRect({1, 1, 3, 2});
         info.SetOffset(range);
         return info;
     }
-    TRect DrawnInk() {
-        QImage image = White(4 * 96, 3 * 96);
+    // The page at ppi, a sheet of inches wide and high.
+    QImage Drawn(int ppi = 96, int wide = 4, int high = 3) {
+        QImage image = White(wide * ppi, high * ppi);
         {
             QPainter painter(&image);
-            TCanvas canvas(&painter, 96, 96, TCanvasKind::Bitmap);
-            list->CurrentPagePtr()->DrawToCanvas(canvas, 96, 96, false);
+            TCanvas canvas(&painter, ppi, ppi, TCanvasKind::Bitmap);
+            list->CurrentPagePtr()->DrawToCanvas(canvas, ppi, ppi, false);
         }
-        return InkBox(image);
+        return image;
     }
+    TRect DrawnInk() { return InkBox(Drawn()); }
 
     std::unique_ptr<TPrinter> previous;
     TForm host{nullptr};
@@ -253,4 +259,54 @@ TEST_F(PzPageRichText, ClearReleasesTheMemoOnce) {
     info.Clear();
     EXPECT_EQ(memos.References().GetValue(0), 1);
     EXPECT_EQ(DrawnInk().Left, -1);
+}
+
+TEST_F(PzPageRichText, OnlyWhatTheRectangleCanShowIsLaidOut) {
+    // 200,000 paragraphs, and 3,000 characters at the largest size (1638
+    // points, the first glyph's top some 4 inches down): each draws exactly
+    // what a short text with the same start draws, which overflows the
+    // rectangle as well, and it is done in moments, not never.
+    std::string paragraphs, someParagraphs, words;
+    for (int i = 0; i < 200000; ++i)
+        (i < 12 ? someParagraphs : paragraphs) += i < 12 ? "line " + std::to_string(i) + "\\par " : "x\\par ";
+    for (int i = 0; i < 1000; ++i)
+        words += "Wi ";
+    struct Case {
+        const char* what;
+        std::string longRtf, shortRtf;
+        TPzRect rect; // inches
+    };
+    const Case cases[] = {
+        {"paragraphs",
+         "{\\rtf1 " + someParagraphs + paragraphs + "}",
+         "{\\rtf1 " + someParagraphs + "}",
+         {1, 1, 3, 2}},
+        {"largest font",
+         "{\\rtf1\\fs3276 " + std::string(3000, 'W') + "}",
+         "{\\rtf1\\fs3276 WW}",
+         {0.5L, 0.5L, 3.5L, 11.5L}},
+        {"largest font, words",
+         "{\\rtf1\\fs3276 " + words + "}",
+         "{\\rtf1\\fs3276 Wi Wi Wi}",
+         {0.5L, 0.5L, 3.5L, 11.5L}},
+    };
+    for (const Case& c : cases) {
+        // Each text drawn wrapped and on one line.
+        auto draw = [&](const std::string& rtf) {
+            TPzPageRtfInfo& info = InfoFromRtf(rtf, {0, -1});
+            info.Margins().SetAsInchRect(c.rect);
+            std::vector<QImage> images;
+            for (const bool wrap : {true, false}) {
+                info.SetWordWrap(wrap);
+                images.push_back(Drawn(24, 4, 12));
+            }
+            return images;
+        };
+        const std::vector<QImage> expected = draw(c.shortRtf), drawn = draw(c.longRtf);
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            SCOPED_TRACE(std::string(c.what) + (i == 0 ? ", wrapped" : ", one line"));
+            EXPECT_NE(InkBox(drawn[i]).Left, -1);
+            EXPECT_TRUE(drawn[i] == expected[i]);
+        }
+    }
 }

@@ -33,6 +33,15 @@ const TSheetCase SheetCases[] = {
      {100 / 25.4L, 150 / 25.4L},
      {TPzOrientation::pzPortrait},
      {{283.46, 425.2}}},
+    // Shown 150 mm wide: the sheet must not arrive turned (283 x 425 pt).
+    {"custom landscape",
+     TPzPaperSize::Custom,
+     {150 / 25.4L, 100 / 25.4L},
+     {TPzOrientation::pzLandscape},
+     {{425.2, 283.46}}},
+    {"Executive", TPzPaperSize::Executive, {}, {TPzOrientation::pzPortrait}, {{522, 756}}},
+    // The one standard sheet wider than high.
+    {"Ledger", TPzPaperSize::Ledger, {}, {TPzOrientation::pzPortrait}, {{1224, 792}}},
     {"landscape after portrait",
      TPzPaperSize::A4,
      {},

@@ -397,3 +397,126 @@ TEST_F(PzPrinterTest, APrinterChosenInBeforePrintTakesTheJob) {
     ASSERT_EQ(backend->Sent.size(), 1u);
     EXPECT_EQ(backend->Sent[0].Printer, "Ink");
 }
+
+TEST_F(PzPrinterTest, ACustomPageReachesTheSheetAsShownInEitherOrientationAndOrder) {
+    // 150 x 100 mm shown: landscape turns a 100 x 150 mm sheet.
+    const TPzSize shown{150 / 25.4L, 100 / 25.4L};
+    struct Case {
+        const char* what;
+        bool orientationFirst;
+        TPzOrientation orientation;
+        TPzSize page;
+        int width, length; // the sheet written, tenths of a millimetre
+    };
+    const Case cases[] = {
+        {"landscape, then size", true, TPzOrientation::pzLandscape, shown, 1000, 1500},
+        {"size, then landscape", false, TPzOrientation::pzLandscape, shown, 1000, 1500},
+        {"wide page left portrait", true, TPzOrientation::pzPortrait, shown, 1500, 1000},
+        {"tall page turned landscape",
+         false,
+         TPzOrientation::pzLandscape,
+         {100 / 25.4L, 150 / 25.4L},
+         1500,
+         1000},
+    };
+    for (const Case& c : cases) {
+        Install();
+        TPzPrinter printer;
+        if (c.orientationFirst)
+            printer.SetOrientation(c.orientation);
+        printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Custom, c.page);
+        if (!c.orientationFirst)
+            printer.SetOrientation(c.orientation);
+        EXPECT_EQ(Mode().dmPaperWidth, c.width) << c.what;
+        EXPECT_EQ(Mode().dmPaperLength, c.length) << c.what;
+        // The page the job draws on is the page shown.
+        printer.BeginDoc();
+        ASSERT_TRUE(printer.GetPrinting()) << c.what;
+        const TDeviceFacts facts = Printer().DeviceCaps();
+        EXPECT_NEAR(facts.PhysicalWidth * 25.4 / facts.PpiX, c.page.Width * 25.4L, 0.1) << c.what;
+        EXPECT_NEAR(facts.PhysicalHeight * 25.4 / facts.PpiY, c.page.Height * 25.4L, 0.1) << c.what;
+        printer.EndDoc();
+    }
+
+    // A sheet the device mode got from elsewhere is not turned with the orientation.
+    Install();
+    TPzPrinter printer;
+    printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Custom, shown);
+    printer.SetPzPaperSize(TPzPaperSize::A4);
+    printer.SetOrientation(TPzOrientation::pzLandscape);
+    EXPECT_EQ(Mode().dmPaperSize, DMPAPER_A4);
+    EXPECT_FALSE(Mode().HasCustomPaper());
+}
+
+TEST_F(PzPrinterTest, CopiesOutsideThePrintersRangeAreClampedAndTheOtherSettingsStay) {
+    backend->Queues["Laser"].MaxCopies = 99;
+    Install();
+    struct Case {
+        int asked, used;
+    };
+    const Case cases[] = {{0, 1}, {-3, 1}, {40000, 99}, {100, 99}, {99, 99}, {1, 1}};
+    for (const Case& c : cases) {
+        auto script = std::make_shared<TScriptedInteraction>();
+        TScopedInteraction scoped(script);
+        TPzPrinter printer;
+        printer.SetCollate(true);
+        printer.SetPrintQuality(TPzPrintQuality::pzHigh);
+        printer.SetPrintColor(TPzPrintColor::pzColor);
+        printer.SetPrinterBinIndex(1);
+        printer.SetDuplexType(TPzDuplexType::pzVertDuplex);
+        printer.SetPrintCopies(c.asked);
+        EXPECT_EQ(printer.GetPrintCopies(), c.used) << c.asked;
+        EXPECT_TRUE(printer.GetCollate()) << c.asked;
+        EXPECT_EQ(printer.GetPrintQuality(), TPzPrintQuality::pzHigh) << c.asked;
+        EXPECT_EQ(Mode().dmColor, DMCOLOR_COLOR) << c.asked;
+        EXPECT_EQ(printer.GetPrinterBinIndex(), 1) << c.asked;
+        EXPECT_EQ(printer.GetDuplexType(), TPzDuplexType::pzVertDuplex) << c.asked;
+        // The person is told what changed, once, and only when something did.
+        if (c.asked == c.used) {
+            EXPECT_TRUE(script->Calls.empty()) << c.asked;
+            continue;
+        }
+        ASSERT_EQ(script->Calls.size(), 1u) << c.asked;
+        EXPECT_NE(script->Calls[0].Text.find("copies " + std::to_string(c.asked) + " is outside 1 to 99; " +
+                                             std::to_string(c.used) + " is used"),
+                  std::string::npos)
+            << script->Calls[0].Text;
+        EXPECT_NE(script->Calls[0].Text.find("\"Laser\""), std::string::npos);
+    }
+
+    // The job asks for no more than the printer takes.
+    TPzPrinter printer;
+    printer.SetPrintCopies(50);
+    printer.BeginDoc();
+    printer.EndDoc();
+    ASSERT_EQ(backend->Sent.size(), 1u);
+    EXPECT_EQ(backend->Sent[0].Option("copies"), "50");
+}
+
+TEST_F(PzPrinterTest, ADeviceModeThePrinterRefusesLosesOnlyWhatIsWrong) {
+    auto script = std::make_shared<TScriptedInteraction>();
+    TScopedInteraction scoped(script);
+    TPzPrinter printer;
+    printer.SetCollate(true);
+    printer.SetPrintQuality(TPzPrintQuality::pzDraft);
+    printer.SetPrinterBinIndex(1);
+    printer.SetDuplexType(TPzDuplexType::pzHorzDuplex);
+    // Written into the device mode behind the wrapper's back, as a driver's own
+    // dialog could; the next close hands it to the printer.
+    std::string device, driver, port;
+    TDeviceModeHandle mode;
+    Printer().GetPrinter(device, driver, port, mode);
+    mode->dmCopies = 0;
+    mode->dmColor = 7;
+    EXPECT_TRUE(printer.GetCollate());
+    const TDeviceMode kept = Mode();
+    EXPECT_EQ(kept.dmCopies, 1);
+    EXPECT_EQ(kept.dmColor, DMCOLOR_MONOCHROME); // the laser's own
+    EXPECT_EQ(kept.dmCollate, DMCOLLATE_TRUE);
+    EXPECT_EQ(kept.dmPrintQuality, DMRES_DRAFT);
+    EXPECT_EQ(kept.dmDefaultSource, DMBIN_MANUAL);
+    EXPECT_EQ(kept.dmDuplex, DMDUP_HORIZONTAL);
+    ASSERT_EQ(script->Calls.size(), 1u);
+    EXPECT_NE(script->Calls[0].Text.find("copies 0"), std::string::npos) << script->Calls[0].Text;
+    EXPECT_NE(script->Calls[0].Text.find("colour 7"), std::string::npos) << script->Calls[0].Text;
+}

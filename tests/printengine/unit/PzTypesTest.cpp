@@ -82,6 +82,7 @@ TEST(ConvertValue, RecordsConvertEveryCoordinate) {
     EXPECT_TRUE(EqualPzRects(r, PzRect(1, 2, 3, 4)));
 }
 
+// The ISO 216/269 and ANSI sheets, exactly as their standards define them.
 TEST(PaperSize, EveryStandardSizeHasItsExtent) {
     struct Case {
         TPzPaperSize size;
@@ -90,22 +91,22 @@ TEST(PaperSize, EveryStandardSizeHasItsExtent) {
     } cases[] = {
         {TPzPaperSize::A3, 297 / 25.4L, 420 / 25.4L, false},
         {TPzPaperSize::A4, 210 / 25.4L, 297 / 25.4L, false},
-        {TPzPaperSize::A5, 148.5L / 25.4L, 210 / 25.4L, false},
+        {TPzPaperSize::A5, 148 / 25.4L, 210 / 25.4L, false},
         {TPzPaperSize::A6, 105 / 25.4L, 148 / 25.4L, false},
-        {TPzPaperSize::B5, 6.92L, 9.84L, true},
-        {TPzPaperSize::C5, 6.38L, 9.02L, true},
+        {TPzPaperSize::B5, 176 / 25.4L, 250 / 25.4L, true},
+        {TPzPaperSize::C5, 162 / 25.4L, 229 / 25.4L, true},
         {TPzPaperSize::Legal, 8.5L, 14, false},
         {TPzPaperSize::Letter, 8.5L, 11, false},
         {TPzPaperSize::Custom, 0, 0, false},
-        {TPzPaperSize::B4, 250 / 25.4L, 354 / 25.4L, true},
-        {TPzPaperSize::Envelope_09, 3.78L, 8.78L, true},
-        {TPzPaperSize::Envelope_10, 4.18L, 9.12L, true},
-        {TPzPaperSize::Envelope_11, 4.12L, 10.38L, true},
+        {TPzPaperSize::B4, 250 / 25.4L, 353 / 25.4L, true},
+        {TPzPaperSize::Envelope_09, 3.875L, 8.875L, true},
+        {TPzPaperSize::Envelope_10, 4.125L, 9.5L, true},
+        {TPzPaperSize::Envelope_11, 4.5L, 10.375L, true},
         {TPzPaperSize::Envelope_12, 4.75L, 11, true},
         {TPzPaperSize::Envelope_14, 5, 11.5L, true},
         {TPzPaperSize::Tabloid, 11, 17, false},
         {TPzPaperSize::Ledger, 17, 11, false},
-        {TPzPaperSize::Executive, 7.14L, 10.12L, false},
+        {TPzPaperSize::Executive, 7.25L, 10.5L, false},
     };
     ASSERT_EQ(std::size(cases), static_cast<size_t>(PzPaperSizeCount));
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ std::string DefaultCacheDir();
 // cores). The same index always gives the same picture; the file name carries
 // a version key so a change to the generator never reuses stale files.
 std::vector<std::string> EnsurePhotos(const std::string& cacheDir, int count);
+
+// Makes the files of `paths` that do not exist yet, write(path, index) on all
+// cores; write must leave no half file under the path.
+void MakeMissingFiles(const std::vector<std::string>& paths,
+                      const std::function<void(const std::string&, int)>& write, const char* what);
+
+// The peak resident memory of this process (VmHWM), in KiB; 0 without /proc.
+long PeakResidentKiB();
 
 // Encodes photo `index` (RGB, kPhotoWidth x kPhotoHeight) to a JPEG file,
 // writing to a temporary name and renaming so no half file is ever cached.

@@ -43,15 +43,6 @@ struct TSizeResult {
     std::optional<TJobFigures> job; // empty when the job could not run
 };
 
-long PeakResidentKB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
-
 long long PdfBytesIn(const std::filesystem::path& dir) {
     long long total = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -77,7 +68,7 @@ int RunChild(const std::string& cacheDir, int photos, bool preview) {
     std::filesystem::remove_all(pdfDir);
     if (!wall)
         return 2;
-    std::printf("JOB %.6f %ld %lld\n", *wall, PeakResidentKB(), pdfBytes);
+    std::printf("JOB %.6f %ld %lld\n", *wall, bench::PeakResidentKiB(), pdfBytes);
     return 0;
 }
 

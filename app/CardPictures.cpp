@@ -273,9 +273,13 @@ TCardPicture MakeSafely(const TCardPictureOrder& order) {
 
 } // namespace
 
+int CardPictureWorkers() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+}
+
 TCardPictureQueue::TCardPictureQueue(int workers) {
     if (workers <= 0)
-        workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        workers = CardPictureWorkers();
     for (int i = 0; i < workers; ++i)
         workers_.emplace_back([this] { Work(); });
 }

@@ -79,6 +79,9 @@ int DevicePixels(long double units, int ppi);
 
 TCardPicture MakeCardPicture(const TCardPictureOrder& order);
 
+// The workers a queue has by default: one per core, at most eight.
+int CardPictureWorkers();
+
 // Makes ordered pictures ahead on worker threads. Every Order is matched by
 // one Take; the same order twice (copies of a card) is made once.
 class TCardPictureQueue {

@@ -264,21 +264,44 @@ long PeakResidentKiB() {
     return 0;
 }
 
-double DecodeFloorSeconds(const std::vector<std::string>& files) {
-    std::vector<uint8_t> pixels;
+namespace {
+
+void DecodeFile(const std::string& path, std::vector<uint8_t>& pixels) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<unsigned char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    if (!in || bytes.empty() ||
+        !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        throw std::runtime_error("cannot read " + path);
+    const std::string failure = DecodeJpeg(bytes, pixels);
+    if (!failure.empty())
+        throw std::runtime_error("cannot decode " + path + ": " + failure);
+}
+
+} // namespace
+
+double DecodeFloorSeconds(const std::vector<std::string>& files, int threads) {
+    threads = std::max(1, threads);
+    std::vector<std::string> failures(static_cast<size_t>(threads));
     const auto start = std::chrono::steady_clock::now();
-    for (const std::string& path : files) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        std::vector<unsigned char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
-        in.seekg(0);
-        if (!in || bytes.empty() ||
-            !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
-            throw std::runtime_error("cannot read " + path);
-        const std::string failure = DecodeJpeg(bytes, pixels);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            std::vector<uint8_t> pixels;
+            try {
+                for (size_t i = static_cast<size_t>(t); i < files.size(); i += static_cast<size_t>(threads))
+                    DecodeFile(files[i], pixels);
+            } catch (const std::exception& e) {
+                failures[static_cast<size_t>(t)] = e.what();
+            }
+        });
+    for (std::thread& thread : pool)
+        thread.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const std::string& failure : failures)
         if (!failure.empty())
-            throw std::runtime_error("cannot decode " + path + ": " + failure);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            throw std::runtime_error(failure);
+    return seconds;
 }
 
 } // namespace bench

@@ -32,8 +32,9 @@ long PeakResidentKiB();
 // writing to a temporary name and renaming so no half file is ever cached.
 void WritePhoto(const std::string& path, uint32_t index);
 
-// Decodes each file at full size on this thread; returns the seconds taken,
-// file reads included. Throws std::runtime_error on a file it cannot decode.
-double DecodeFloorSeconds(const std::vector<std::string>& files);
+// Decodes each file at full size, on `threads` threads at once (each decoding
+// its share of the files); returns the wall seconds taken, file reads included.
+// Throws std::runtime_error on a file it cannot decode.
+double DecodeFloorSeconds(const std::vector<std::string>& files, int threads = 1);
 
 } // namespace bench

@@ -287,6 +287,8 @@ int main(int argc, char** argv) {
             childPhotos = std::atoi(argv[++i]);
         } else if (arg == "--cache" && hasValue)
             cacheDir = argv[++i];
+        else if (arg == "--keep")
+            keep = true;
         else
             return Usage();
     }

@@ -66,7 +66,7 @@ std::string Compress(const QImage& picture, unsigned char*& data, unsigned long&
     while (info.next_scanline < info.image_height) {
         const auto* pixel =
             reinterpret_cast<const QRgb*>(picture.constScanLine(static_cast<int>(info.next_scanline)));
-        for (int x = 0; x < picture.width(); ++x) {
+        for (int x = 0, width = picture.width(); x < width; ++x) {
             row[3 * x] = static_cast<unsigned char>(qRed(pixel[x]));
             row[3 * x + 1] = static_cast<unsigned char>(qGreen(pixel[x]));
             row[3 * x + 2] = static_cast<unsigned char>(qBlue(pixel[x]));

@@ -3,11 +3,12 @@
 // wall time, its peak resident memory and the most the card pictures held of
 // their memory budget, beside the target (peak under 1.5 GB).
 //
-//   large_pictures [--cards N] [--files N] [--cache DIR]
+//   large_pictures [--cards N] [--files N] [--cache DIR] [--keep]
 //
 // The pictures are made once (row by row, a few seconds each) and kept in the
 // cache folder; the cards use them in turn. The job runs in a child process, so
-// making the pictures does not count towards its peak.
+// making the pictures does not count towards its peak. --keep leaves the PDF in
+// its temporary folder (named in large_pictures.log in the cache folder).
 #include "app/CardPictures.h"
 #include "bench/BenchPhotos.h"
 #include "bench/PrintRoad.h"
@@ -42,8 +43,8 @@ std::string PicturePath(const std::string& cacheDir, int index) {
         .string();
 }
 
-// A smooth picture with a little grain: deflate packs it to some tens of
-// megabytes, as large scans and renderings are.
+// A smooth picture with a little grain: deflate packs it to about 140 MiB,
+// as large scans are.
 void WritePicture(const std::string& path, int index) {
     const std::string temporary = path + ".part";
     FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -105,7 +106,7 @@ struct TFigures {
 };
 
 // The child: the job, its figures written to fd.
-int RunJob(int argc, char** argv, const std::vector<std::string>& cards, int fd) {
+int RunJob(int argc, char** argv, const std::vector<std::string>& cards, bool keep, int fd) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
@@ -122,7 +123,11 @@ int RunJob(int argc, char** argv, const std::vector<std::string>& cards, int fd)
         for (const auto& entry : std::filesystem::directory_iterator(pattern))
             figures.pdfBytes += static_cast<long long>(entry.file_size());
     }
-    std::filesystem::remove_all(pattern);
+    if (keep) {
+        std::fprintf(stderr, "kept %s\n", pattern.c_str());
+        std::fflush(stderr); // the child leaves by _exit
+    } else
+        std::filesystem::remove_all(pattern);
     if (!seconds)
         return 2;
     return write(fd, &figures, sizeof figures) == sizeof figures ? 0 : 3;
@@ -134,6 +139,7 @@ int main(int argc, char** argv) {
     int cardCount = 64;
     int fileCount = 8;
     std::string cacheDir = bench::DefaultCacheDir();
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--cards" && i + 1 < argc)
@@ -142,8 +148,10 @@ int main(int argc, char** argv) {
             fileCount = std::atoi(argv[++i]);
         else if (arg == "--cache" && i + 1 < argc)
             cacheDir = argv[++i];
+        else if (arg == "--keep")
+            keep = true;
         else {
-            std::fprintf(stderr, "usage: large_pictures [--cards N] [--files N] [--cache DIR]\n");
+            std::fprintf(stderr, "usage: large_pictures [--cards N] [--files N] [--cache DIR] [--keep]\n");
             return 1;
         }
     }
@@ -163,6 +171,7 @@ int main(int argc, char** argv) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0)
             throw std::runtime_error("no pipe");
+        std::fflush(stdout); // not twice, from the child as well
         const pid_t pid = fork();
         if (pid == 0) {
             close(pipeFds[0]);
@@ -171,7 +180,7 @@ int main(int argc, char** argv) {
             if (std::freopen(log.c_str(), "w", stdout) == nullptr ||
                 std::freopen(log.c_str(), "a", stderr) == nullptr)
                 _exit(4);
-            _exit(RunJob(argc, argv, cards, pipeFds[1]));
+            _exit(RunJob(argc, argv, cards, keep, pipeFds[1]));
         }
         close(pipeFds[1]);
         TFigures figures;

@@ -129,14 +129,16 @@ QImage TPdfPictureSpool::StandIn(const QImage& picture) {
     std::unique_lock lock(mutex_);
     if (const auto found = byKey_.find(picture.cacheKey()); found != byKey_.end())
         return MakeStandIn(found->second);
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // Half the cores: the other half make the next cards' pictures meanwhile.
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
     if (workers_.empty()) {
         spool_ = std::tmpfile();
         for (std::size_t i = 0; i < threads; ++i)
             workers_.emplace_back([this] { Work(); });
     }
-    // A few pictures ahead of the workers at most.
-    done_.wait(lock, [&] { return waiting_.size() < threads; });
+    // No more pictures in hand than there are workers: a job's memory stays
+    // about what its pages hold.
+    done_.wait(lock, [&] { return waiting_.size() + running_ < threads; });
     const std::size_t index = pictures_.size();
     TPicture entry;
     entry.image = picture;

@@ -33,8 +33,8 @@ public:
     // Pictures the spool takes: opaque 32-bit RGB, as pictures go to the printer.
     static bool Takes(const QImage& picture);
     // The stand-in to paint (losslessly) in place of picture; the same picture
-    // twice (copies of a card) gives the same stand-in. Waits while the workers
-    // are as far behind as they may get, so a job holds only a few pictures more.
+    // twice (copies of a card) gives the same stand-in. Waits while every
+    // worker has a picture in hand, so a job holds only a few pictures more.
     QImage StandIn(const QImage& picture);
     bool Empty() const;
     // Puts every compressed picture in place of its stand-in in the PDF at path,

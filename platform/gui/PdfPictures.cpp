@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 
 #include <jpeglib.h>
@@ -169,7 +170,12 @@ void TPdfPictureSpool::Work() {
         done_.notify_all();
         unsigned char* data = nullptr;
         unsigned long size = 0;
-        std::string error = Compress(image, data, size);
+        std::string error;
+        try {
+            error = Compress(image, data, size);
+        } catch (const std::bad_alloc&) {
+            error = "not enough memory";
+        }
         const std::unique_ptr<unsigned char, TFreeBuffer> owned(data);
         image = QImage();
         {

@@ -1,11 +1,7 @@
 #include "app/CardPictures.h"
 
 #include "platform/gui/ImageDecoders.h"
-#include "platform/gui/ImageView.h"
 #include "printengine/PzPictures.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -15,25 +11,11 @@ namespace app {
 
 namespace {
 
-// A JPEG file's size from its header, without decoding it; invalid for other
-// kinds, which are decoded whole anyway.
-QSize HeaderSize(const std::string& bytes, platform::TImageFileFormat format) {
-    if (format != platform::TImageFileFormat::Jpeg)
-        return {};
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer, "jpeg");
-    const QSize size = reader.size();
-    return size.isValid() && !size.isEmpty() ? size : QSize();
-}
+// Headers of every format but TIFF (whose directory may come last) lie well inside this.
+constexpr std::size_t HeaderBytes = std::size_t{1} << 20;
 
-platform::TDecodedImage Decode(const std::string& bytes, platform::TImageFileFormat format, QSize minimum) {
-    const std::span<const unsigned char> data(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                              bytes.size());
-    platform::TDecodedImage decoded = platform::DecodeImageBytes(data, format, minimum);
-    if (decoded.Ok() && decoded.Image.isNull())
-        decoded.Error = "the file holds no picture";
-    return decoded;
+std::span<const unsigned char> Span(const std::string& bytes) {
+    return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
 // The part of a picture kept for the card, from picture pixels (x2, y2
@@ -50,6 +32,97 @@ QRect ScaledPart(const QRect& part, double fx, double fy, const QRect& bounds) {
                : scaled;
 }
 
+// The part `kept` (in the coordinates of the picture as the card shows it) of
+// a 24-bit picture, turned a quarter left first when `turned`, as the 32 bits
+// the page takes: one copy, made in one pass.
+QImage KeptPart(const QImage& rgb, const QRect& kept, bool turned) {
+    QImage out(kept.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const int w = rgb.width();
+    for (int j = 0; j < kept.height(); ++j) {
+        auto* target = reinterpret_cast<QRgb*>(out.scanLine(j));
+        const int y = kept.top() + j;
+        if (!turned) {
+            const uchar* source = rgb.constScanLine(y) + 3 * kept.left();
+            for (int i = 0; i < kept.width(); ++i, source += 3)
+                target[i] = qRgb(source[0], source[1], source[2]);
+        } else {
+            // Turned anticlockwise, row y is the source's column w - 1 - y read downwards.
+            const uchar* column = rgb.constBits() + 3 * (w - 1 - y);
+            const qsizetype stride = rgb.bytesPerLine();
+            for (int i = 0; i < kept.width(); ++i) {
+                const uchar* source = column + (kept.left() + i) * stride;
+                target[i] = qRgb(source[0], source[1], source[2]);
+            }
+        }
+    }
+    return out;
+}
+
+// Holds part of the budget for as long as it lives.
+class TBudgetHold {
+public:
+    TBudgetHold(TPictureMemoryBudget& budget, std::int64_t bytes) : budget_(budget), bytes_(bytes) {
+        budget_.Acquire(bytes_);
+    }
+    ~TBudgetHold() { budget_.Release(bytes_); }
+    TBudgetHold(const TBudgetHold&) = delete;
+    TBudgetHold& operator=(const TBudgetHold&) = delete;
+
+private:
+    TPictureMemoryBudget& budget_;
+    std::int64_t bytes_;
+};
+
+// How a picture of a known size goes onto the card.
+struct TCardPlan {
+    bool turned = false;
+    int width = 0, height = 0; // the picture's size, turned
+    TCardFit fit;
+    QRect part;           // what the card keeps, in picture pixels (turned)
+    QSize device;         // the printer pixels it is drawn on
+    QSize minimumDecoded; // the least the file must be decoded at (not turned)
+};
+
+TCardPlan PlanCard(const TCardPictureOrder& order, QSize size) {
+    TCardPlan plan;
+    plan.turned = order.autoRotate && NeedsTurn(size.width(), size.height(), order.inner);
+    plan.width = plan.turned ? size.height() : size.width();
+    plan.height = plan.turned ? size.width() : size.height();
+    TCardFitInput fitInput;
+    fitInput.card = order.inner;
+    fitInput.margin = 0;
+    fitInput.pictureLoaded = true;
+    fitInput.pictureWidth = plan.width;
+    fitInput.pictureHeight = plan.height;
+    fitInput.resizingMode = order.resizingMode;
+    plan.fit = FitCard(fitInput);
+    if (!plan.fit.drawPicture)
+        return plan;
+    plan.part = plan.fit.crop ? QRect(QPoint(plan.fit.cropX1, plan.fit.cropY1),
+                                      QPoint(plan.fit.cropX2 - 1, plan.fit.cropY2 - 1))
+                              : QRect(0, 0, plan.width, plan.height);
+    plan.device = QSize(DevicePixels(plan.fit.draw.Width(), order.ppiX),
+                        DevicePixels(plan.fit.draw.Height(), order.ppiY));
+    // The scale at which the kept part still covers its device pixels.
+    const double scale =
+        std::min(1.0, std::max(static_cast<double>(plan.device.width()) / plan.part.width(),
+                               static_cast<double>(plan.device.height()) / plan.part.height()));
+    plan.minimumDecoded = QSize(static_cast<int>(std::ceil(plan.width * scale)),
+                                static_cast<int>(std::ceil(plan.height * scale)));
+    if (plan.turned)
+        plan.minimumDecoded.transpose();
+    return plan;
+}
+
+// The memory making a card of this plan takes beyond the file: the decoder's,
+// and the kept part in 32 bits with its copy fitted to the printer.
+std::int64_t WorkingBytes(const platform::TImageProbe& probe) {
+    const std::int64_t decodedPixels = std::int64_t{probe.DecodedSize.width()} * probe.DecodedSize.height();
+    return probe.WorkingBytes + 2 * 4 * decodedPixels;
+}
+
 } // namespace
 
 bool TCardPictureOrder::operator==(const TCardPictureOrder& other) const {
@@ -64,85 +137,118 @@ int DevicePixels(long double units, int ppi) {
     return pixels < 1 ? 1 : pixels > 1e6L ? 1000000 : static_cast<int>(pixels);
 }
 
+void TPictureMemoryBudget::Acquire(std::int64_t bytes) {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= limit_; });
+    inUse_ += bytes;
+    peak_ = std::max(peak_, inUse_);
+}
+
+void TPictureMemoryBudget::Release(std::int64_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
+    }
+    freed_.notify_all();
+}
+
+std::int64_t TPictureMemoryBudget::Limit() const {
+    std::lock_guard lock(mutex_);
+    return limit_;
+}
+
+void TPictureMemoryBudget::SetLimit(std::int64_t limit) {
+    {
+        std::lock_guard lock(mutex_);
+        limit_ = limit;
+    }
+    freed_.notify_all();
+}
+
+std::int64_t TPictureMemoryBudget::InUse() const {
+    std::lock_guard lock(mutex_);
+    return inUse_;
+}
+
+std::int64_t TPictureMemoryBudget::Peak() const {
+    std::lock_guard lock(mutex_);
+    return peak_;
+}
+
+void TPictureMemoryBudget::ResetPeak() {
+    std::lock_guard lock(mutex_);
+    peak_ = inUse_;
+}
+
+TPictureMemoryBudget& CardPictureBudget() {
+    static TPictureMemoryBudget budget(std::int64_t{768} << 20);
+    return budget;
+}
+
 TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     TCardPicture result;
     if (order.path.empty()) {
         result.error = "no file named";
         return result;
     }
+    // The header first: what the card needs of the picture, and what reading it takes.
     std::string bytes;
-    if (!platform::ReadImageFileBytes(order.path, bytes, result.error))
+    std::int64_t fileBytes = 0;
+    if (!platform::ReadImageFileStart(order.path, HeaderBytes, bytes, fileBytes, result.error))
         return result;
     const platform::TImageFileFormat format = platform::ImageFileFormatOf(order.path);
-
-    // Other kinds than JPEG cannot be read smaller: they are decoded whole first.
-    platform::TDecodedImage decoded;
-    QSize size = HeaderSize(bytes, format);
-    if (!size.isValid()) {
-        decoded = Decode(bytes, format, {});
-        if (!decoded.Ok()) {
-            result.error = decoded.Error;
+    platform::TImageProbe probe = platform::ProbeImageBytes(Span(bytes), format);
+    TCardPlan plan;
+    if (probe.Ok()) {
+        plan = PlanCard(order, probe.Size);
+        if (!plan.fit.drawPicture) {
+            result.loaded = true;
+            result.turned = plan.turned;
+            result.width = plan.width;
+            result.height = plan.height;
             return result;
         }
-        size = decoded.Image.size();
+        probe = platform::ProbeImageBytes(Span(bytes), format, plan.minimumDecoded);
+    }
+    const TBudgetHold hold(CardPictureBudget(), fileBytes + WorkingBytes(probe));
+    if (static_cast<std::int64_t>(bytes.size()) < fileBytes &&
+        !platform::ReadImageFileBytes(order.path, bytes, result.error))
+        return result;
+    if (!probe.Ok()) {
+        // The header lies further in (a TIFF directory at the end), or there is none to read.
+        probe = platform::ProbeImageBytes(Span(bytes), format);
+        if (probe.Ok())
+            plan = PlanCard(order, probe.Size);
     }
 
-    result.turned = order.autoRotate && NeedsTurn(size.width(), size.height(), order.inner);
-    result.width = result.turned ? size.height() : size.width();
-    result.height = result.turned ? size.width() : size.height();
-
-    TCardFitInput fitInput;
-    fitInput.card = order.inner;
-    fitInput.margin = 0;
-    fitInput.pictureLoaded = true;
-    fitInput.pictureWidth = result.width;
-    fitInput.pictureHeight = result.height;
-    fitInput.resizingMode = order.resizingMode;
-    const TCardFit fit = FitCard(fitInput);
-    if (!fit.drawPicture) {
+    platform::TDecodedImage decoded =
+        platform::DecodeImageBytes(Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize());
+    std::string().swap(bytes);
+    if (decoded.Ok() && decoded.Image.isNull())
+        decoded.Error = "the file holds no picture";
+    if (!decoded.Ok()) {
+        result.error = decoded.Error;
+        return result;
+    }
+    if (!probe.Ok())
+        plan = PlanCard(order, decoded.Image.size()); // known only now
+    result.turned = plan.turned;
+    result.width = plan.width;
+    result.height = plan.height;
+    if (!plan.fit.drawPicture) {
         result.loaded = true;
         return result;
     }
-    const QRect part = fit.crop
-                           ? QRect(QPoint(fit.cropX1, fit.cropY1), QPoint(fit.cropX2 - 1, fit.cropY2 - 1))
-                           : QRect(0, 0, result.width, result.height);
-    const int deviceWidth = DevicePixels(fit.draw.Width(), order.ppiX);
-    const int deviceHeight = DevicePixels(fit.draw.Height(), order.ppiY);
-
-    if (decoded.Image.isNull()) {
-        // The scale at which the kept part still covers its device pixels.
-        const double scale = std::min(1.0, std::max(static_cast<double>(deviceWidth) / part.width(),
-                                                    static_cast<double>(deviceHeight) / part.height()));
-        QSize minimum(static_cast<int>(std::ceil(result.width * scale)),
-                      static_cast<int>(std::ceil(result.height * scale)));
-        if (result.turned)
-            minimum.transpose();
-        decoded = Decode(bytes, format, minimum);
-        if (!decoded.Ok()) {
-            result.error = decoded.Error;
-            return result;
-        }
-    }
-    std::string().swap(bytes);
 
     QImage picture = std::move(decoded.Image);
     if (picture.format() != QImage::Format_RGB888)
         picture = picture.convertToFormat(QImage::Format_RGB888);
-    if (result.turned)
-        picture = platform::TurnQuarterLeft(picture);
-    if (picture.isNull()) {
-        result.error = "not enough memory";
-        return result;
-    }
-    const QRect kept = ScaledPart(part, static_cast<double>(picture.width()) / result.width,
-                                  static_cast<double>(picture.height()) / result.height, picture.rect());
-    // The kept part seen in place, converted once to the 32 bits the page and
-    // the printer take.
-    const QImage view(picture.constScanLine(kept.top()) + 3 * kept.left(), kept.width(), kept.height(),
-                      picture.bytesPerLine(), QImage::Format_RGB888);
-    QImage converted = view.convertToFormat(QImage::Format_RGB32);
+    const QSize shown = plan.turned ? picture.size().transposed() : picture.size();
+    const QRect kept = ScaledPart(plan.part, static_cast<double>(shown.width()) / plan.width,
+                                  static_cast<double>(shown.height()) / plan.height, QRect(QPoint(), shown));
+    QImage part = KeptPart(picture, kept, plan.turned);
     picture = QImage();
-    result.image = printengine::FittedToDevice(converted, QSize(deviceWidth, deviceHeight));
+    result.image = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
     if (result.image.isNull()) {
         result.error = "not enough memory";
         return result;
@@ -167,9 +273,13 @@ TCardPicture MakeSafely(const TCardPictureOrder& order) {
 
 } // namespace
 
+int CardPictureWorkers() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+}
+
 TCardPictureQueue::TCardPictureQueue(int workers) {
     if (workers <= 0)
-        workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        workers = CardPictureWorkers();
     for (int i = 0; i < workers; ++i)
         workers_.emplace_back([this] { Work(); });
 }

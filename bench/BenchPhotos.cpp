@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -208,19 +209,16 @@ void WritePhoto(const std::string& path, uint32_t index) {
     std::filesystem::rename(temporary, path);
 }
 
-std::vector<std::string> EnsurePhotos(const std::string& cacheDir, int count) {
-    std::filesystem::create_directories(cacheDir);
-    std::vector<std::string> paths;
+void MakeMissingFiles(const std::vector<std::string>& paths,
+                      const std::function<void(const std::string&, int)>& write, const char* what) {
     std::vector<int> missing;
-    for (int i = 0; i < count; ++i) {
-        paths.push_back(PhotoPath(cacheDir, i));
-        if (!std::filesystem::exists(paths.back()))
-            missing.push_back(i);
-    }
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!std::filesystem::exists(paths[i]))
+            missing.push_back(static_cast<int>(i));
     if (missing.empty())
-        return paths;
+        return;
 
-    std::fprintf(stderr, "making %zu photos in %s ...\n", missing.size(), cacheDir.c_str());
+    std::fprintf(stderr, "making %zu %s ...\n", missing.size(), what);
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::string firstFailure;
@@ -228,7 +226,7 @@ std::vector<std::string> EnsurePhotos(const std::string& cacheDir, int count) {
     auto work = [&] {
         for (size_t k = next++; k < missing.size() && !failed; k = next++) {
             try {
-                WritePhoto(paths[missing[k]], static_cast<uint32_t>(missing[k]));
+                write(paths[static_cast<size_t>(missing[k])], missing[k]);
             } catch (const std::exception& e) {
                 if (!failureTaken.test_and_set())
                     firstFailure = e.what();
@@ -244,24 +242,66 @@ std::vector<std::string> EnsurePhotos(const std::string& cacheDir, int count) {
         thread.join();
     if (failed)
         throw std::runtime_error(firstFailure);
+}
+
+std::vector<std::string> EnsurePhotos(const std::string& cacheDir, int count) {
+    std::filesystem::create_directories(cacheDir);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i)
+        paths.push_back(PhotoPath(cacheDir, i));
+    MakeMissingFiles(
+        paths, [](const std::string& path, int index) { WritePhoto(path, static_cast<uint32_t>(index)); },
+        "photos");
     return paths;
 }
 
-double DecodeFloorSeconds(const std::vector<std::string>& files) {
-    std::vector<uint8_t> pixels;
+long PeakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+namespace {
+
+void DecodeFile(const std::string& path, std::vector<uint8_t>& pixels) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<unsigned char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    if (!in || bytes.empty() ||
+        !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        throw std::runtime_error("cannot read " + path);
+    const std::string failure = DecodeJpeg(bytes, pixels);
+    if (!failure.empty())
+        throw std::runtime_error("cannot decode " + path + ": " + failure);
+}
+
+} // namespace
+
+double DecodeFloorSeconds(const std::vector<std::string>& files, int threads) {
+    threads = std::max(1, threads);
+    std::vector<std::string> failures(static_cast<size_t>(threads));
     const auto start = std::chrono::steady_clock::now();
-    for (const std::string& path : files) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        std::vector<unsigned char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
-        in.seekg(0);
-        if (!in || bytes.empty() ||
-            !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
-            throw std::runtime_error("cannot read " + path);
-        const std::string failure = DecodeJpeg(bytes, pixels);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            std::vector<uint8_t> pixels;
+            try {
+                for (size_t i = static_cast<size_t>(t); i < files.size(); i += static_cast<size_t>(threads))
+                    DecodeFile(files[i], pixels);
+            } catch (const std::exception& e) {
+                failures[static_cast<size_t>(t)] = e.what();
+            }
+        });
+    for (std::thread& thread : pool)
+        thread.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const std::string& failure : failures)
         if (!failure.empty())
-            throw std::runtime_error("cannot decode " + path + ": " + failure);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            throw std::runtime_error(failure);
+    return seconds;
 }
 
 } // namespace bench

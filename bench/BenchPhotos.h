@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,21 @@ std::string DefaultCacheDir();
 // a version key so a change to the generator never reuses stale files.
 std::vector<std::string> EnsurePhotos(const std::string& cacheDir, int count);
 
+// Makes the files of `paths` that do not exist yet, write(path, index) on all
+// cores; write must leave no half file under the path.
+void MakeMissingFiles(const std::vector<std::string>& paths,
+                      const std::function<void(const std::string&, int)>& write, const char* what);
+
+// The peak resident memory of this process (VmHWM), in KiB; 0 without /proc.
+long PeakResidentKiB();
+
 // Encodes photo `index` (RGB, kPhotoWidth x kPhotoHeight) to a JPEG file,
 // writing to a temporary name and renaming so no half file is ever cached.
 void WritePhoto(const std::string& path, uint32_t index);
 
-// Decodes each file at full size on this thread; returns the seconds taken,
-// file reads included. Throws std::runtime_error on a file it cannot decode.
-double DecodeFloorSeconds(const std::vector<std::string>& files);
+// Decodes each file at full size, on `threads` threads at once (each decoding
+// its share of the files); returns the wall seconds taken, file reads included.
+// Throws std::runtime_error on a file it cannot decode.
+double DecodeFloorSeconds(const std::vector<std::string>& files, int threads = 1);
 
 } // namespace bench

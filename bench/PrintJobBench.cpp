@@ -1,11 +1,17 @@
 // print_job: prints N photo-like 4000 x 3000 JPEG files as one job to
 // "Print to PDF" through the application's print road and reports wall time,
 // peak resident memory and PDF size beside the decode floor (the time
-// libjpeg-turbo alone needs to decode the same files), then the targets.
+// libjpeg-turbo alone needs to decode the same files at full size: on one
+// thread, and on as many threads as the job's picture workers, each decoding
+// its share), then the targets, held to the all-threads floor. Sizes are in
+// MiB (2^20 bytes). The PDF is checked (page count, and one picture on each
+// card, with poppler's pdfinfo and pdfimages) before it is deleted.
 //
-//   print_job [--photos N]... [--cache DIR]
+//   print_job [--photos N]... [--cache DIR] [--keep]
 //
+// --keep leaves each PDF in its temporary folder and says where.
 // Each size runs in a child process of its own so the sizes do not share a peak.
+#include "app/CardPictures.h"
 #include "bench/BenchPhotos.h"
 #include "bench/PrintRoad.h"
 
@@ -18,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,29 +35,23 @@
 
 namespace {
 
-constexpr double kMB = 1024.0 * 1024.0;
+constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kPreviewPhotos = 8; // one 2 x 4 page
 
 struct TJobFigures {
     double wallSeconds = 0;
-    long peakKB = 0; // VmHWM of the process that ran the job
+    long peakKB = 0; // VmHWM of the process that ran the job, KiB
     long long pdfBytes = 0;
+    std::string pdfCheck; // "ok" or what is wrong with the PDF
+    std::string keptIn;   // where the PDF was kept (--keep)
 };
 
 struct TSizeResult {
     int photos = 0;
-    double decodeFloorSeconds = 0;
-    std::optional<TJobFigures> job; // empty when the job could not run
+    double decodeFloorSeconds = 0;     // one thread
+    double allThreadsFloorSeconds = 0; // the job's number of threads
+    std::optional<TJobFigures> job;    // empty when the job could not run
 };
-
-long PeakResidentKB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
 
 long long PdfBytesIn(const std::filesystem::path& dir) {
     long long total = 0;
@@ -60,8 +61,61 @@ long long PdfBytesIn(const std::filesystem::path& dir) {
     return total;
 }
 
+// What a shell command writes to standard output.
+std::string CommandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+// Empty when the job's PDF holds one page per eight photos and one picture on
+// each card (every photo is its own file, so no picture is shared); else what is wrong.
+std::string CheckPdf(const std::filesystem::path& pdfDir, int photos) {
+    std::vector<std::filesystem::path> pdfs;
+    for (const auto& entry : std::filesystem::directory_iterator(pdfDir))
+        if (entry.path().extension() == ".pdf")
+            pdfs.push_back(entry.path());
+    if (pdfs.size() != 1)
+        return "expected one PDF, found " + std::to_string(pdfs.size());
+    const std::string quoted = "'" + pdfs.front().string() + "'";
+    const std::string info = CommandOutput("pdfinfo " + quoted + " 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    if (at == std::string::npos)
+        return "pdfinfo could not read the PDF (is poppler-utils installed?)";
+    const int pages = std::atoi(info.c_str() + at + 6);
+    const int expectedPages = (photos + kPreviewPhotos - 1) / kPreviewPhotos;
+    if (pages != expectedPages)
+        return std::to_string(pages) + " pages, expected " + std::to_string(expectedPages);
+    // pdfimages -list: two header lines, then "page num type width height ..."
+    std::vector<int> perPage(static_cast<size_t>(pages) + 1, 0);
+    std::istringstream list(CommandOutput("pdfimages -list " + quoted + " 2>/dev/null"));
+    std::string line;
+    for (int skip = 0; skip < 2 && std::getline(list, line);)
+        ++skip;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        int page = 0, number = 0;
+        std::string type;
+        if (fields >> page >> number >> type && type == "image" && page >= 1 && page <= pages)
+            ++perPage[static_cast<size_t>(page)];
+    }
+    for (int page = 1; page <= pages; ++page) {
+        const int expected = std::min(kPreviewPhotos, photos - (page - 1) * kPreviewPhotos);
+        if (perPage[static_cast<size_t>(page)] != expected)
+            return "page " + std::to_string(page) + " holds " +
+                   std::to_string(perPage[static_cast<size_t>(page)]) + " pictures, expected " +
+                   std::to_string(expected);
+    }
+    return {};
+}
+
 // The child's side: one job (or preview), its figures as one line on stdout.
-int RunChild(const std::string& cacheDir, int photos, bool preview) {
+int RunChild(const std::string& cacheDir, int photos, bool preview, bool keep) {
     const std::vector<std::string> files = bench::EnsurePhotos(cacheDir, photos);
     std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-bench-pdf-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -74,15 +128,23 @@ int RunChild(const std::string& cacheDir, int photos, bool preview) {
     const std::optional<double> wall =
         preview ? bench::RunPreview(files) : bench::RunPrintJob(files, pdfDir.string());
     const long long pdfBytes = wall ? PdfBytesIn(pdfDir) : 0;
-    std::filesystem::remove_all(pdfDir);
+    std::string check = wall && !preview ? CheckPdf(pdfDir, photos) : std::string();
+    if (keep && !preview)
+        std::fprintf(stderr, "kept %s\n", pdfDir.c_str());
+    else
+        std::filesystem::remove_all(pdfDir);
     if (!wall)
         return 2;
-    std::printf("JOB %.6f %ld %lld\n", *wall, PeakResidentKB(), pdfBytes);
+    // One line: the figures, then the PDF check ("ok" or what is wrong), then where the PDF is kept.
+    if (check.empty())
+        check = "ok";
+    std::printf("JOB %.6f %ld %lld %s\t%s\n", *wall, bench::PeakResidentKiB(), pdfBytes, check.c_str(),
+                keep && !preview ? pdfDir.c_str() : "");
     return 0;
 }
 
 // Runs this program again with --child and reads its figures.
-std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos, bool preview) {
+std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos, bool preview, bool keep) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         std::perror("pipe");
@@ -107,7 +169,8 @@ std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos
         close(pipeFds[0]);
         close(pipeFds[1]);
         execl("/proc/self/exe", "print_job", preview ? "--child-preview" : "--child", count.c_str(),
-              "--cache", cacheDir.c_str(), static_cast<char*>(nullptr));
+              "--cache", cacheDir.c_str(), keep ? "--keep" : static_cast<char*>(nullptr),
+              static_cast<char*>(nullptr));
         std::perror("exec");
         _exit(127);
     }
@@ -127,9 +190,16 @@ std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos
 
     TJobFigures figures;
     const size_t at = output.rfind("JOB ");
-    if (at == std::string::npos || std::sscanf(output.c_str() + at, "JOB %lf %ld %lld", &figures.wallSeconds,
-                                               &figures.peakKB, &figures.pdfBytes) != 3)
+    int consumed = 0;
+    if (at == std::string::npos ||
+        std::sscanf(output.c_str() + at, "JOB %lf %ld %lld %n", &figures.wallSeconds, &figures.peakKB,
+                    &figures.pdfBytes, &consumed) != 3)
         return std::nullopt;
+    std::string rest = output.substr(at + static_cast<size_t>(consumed));
+    rest = rest.substr(0, rest.find('\n'));
+    const size_t tab = rest.find('\t');
+    figures.pdfCheck = rest.substr(0, tab);
+    figures.keptIn = tab == std::string::npos ? "" : rest.substr(tab + 1);
     if (figures.peakKB == 0)
         figures.peakKB = usage.ru_maxrss; // no /proc: the kernel's figure, in kB as well
     return figures;
@@ -155,37 +225,47 @@ void PrintTarget(const std::string& name, std::optional<double> value, const cha
 }
 
 // The targets: they assume the first size is 64 photos and the second 256.
+// Speed is held to the floor on as many threads as the job uses.
 void PrintTargets(const std::vector<TSizeResult>& results, const TSizeResult& preview) {
     const TSizeResult& small = results.front();
     const std::string s = std::to_string(small.photos);
-    std::optional<double> ratio;
-    if (small.job)
-        ratio = small.job->wallSeconds / small.decodeFloorSeconds;
-    PrintTarget(s + " wall / " + s + " decode floor", ratio, "<=", 1.0, ratio && *ratio <= 1.0);
-    std::optional<double> peakMB;
-    if (small.job)
-        peakMB = small.job->peakKB / 1024.0;
-    PrintTarget(s + " peak memory (MB)", peakMB, "< ", 600, peakMB && *peakMB < 600);
+    std::optional<double> ratio, peakMiB, pdfMiB;
+    if (small.job) {
+        ratio = small.job->wallSeconds / small.allThreadsFloorSeconds;
+        peakMiB = small.job->peakKB / 1024.0;
+        pdfMiB = small.job->pdfBytes / kMiB;
+    }
+    PrintTarget(s + " wall / all-threads floor", ratio, "<=", 1.3, ratio && *ratio <= 1.3);
+    PrintTarget(s + " peak memory (MiB)", peakMiB, "< ", 500, peakMiB && *peakMiB < 500);
+    PrintTarget(s + " pdf size (MiB)", pdfMiB, "<=", 102, pdfMiB && *pdfMiB <= 102);
     if (results.size() > 1) {
         const TSizeResult& large = results[1];
         const std::string l = std::to_string(large.photos);
-        std::optional<double> peakRatio, wallRatio;
+        std::optional<double> largePeak, peakRatio, wallRatio;
+        if (large.job)
+            largePeak = large.job->peakKB / 1024.0;
         if (small.job && large.job) {
             peakRatio = static_cast<double>(large.job->peakKB) / static_cast<double>(small.job->peakKB);
             wallRatio = large.job->wallSeconds / small.job->wallSeconds;
         }
-        PrintTarget(l + " peak / " + s + " peak", peakRatio, "<=", 1.3, peakRatio && *peakRatio <= 1.3);
-        PrintTarget(l + " wall / " + s + " wall", wallRatio, "<=", 4.5, wallRatio && *wallRatio <= 4.5);
+        PrintTarget(l + " peak memory (MiB)", largePeak, "< ", 500, largePeak && *largePeak < 500);
+        PrintTarget(l + " peak / " + s + " peak (flat)", peakRatio, "<=", 1.3,
+                    peakRatio && *peakRatio <= 1.3);
+        PrintTarget(l + " wall / " + s + " wall", wallRatio, "<=", 4.2, wallRatio && *wallRatio <= 4.2);
     }
     std::optional<double> previewRatio;
     if (preview.job)
-        previewRatio = preview.job->wallSeconds / preview.decodeFloorSeconds;
-    PrintTarget("preview of 8 / decode floor of 8", previewRatio, "<=", 1.0,
+        previewRatio = preview.job->wallSeconds / preview.allThreadsFloorSeconds;
+    PrintTarget("preview of 8 / all-threads floor of 8", previewRatio, "<=", 1.0,
                 previewRatio && *previewRatio <= 1.0);
+    for (const TSizeResult& result : results)
+        if (result.job && result.job->pdfCheck != "ok")
+            std::printf("target  %d photos: the PDF is wrong: %s  MISS\n", result.photos,
+                        result.job->pdfCheck.c_str());
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: print_job [--photos N]... [--cache DIR]\n");
+    std::fprintf(stderr, "usage: print_job [--photos N]... [--cache DIR] [--keep]\n");
     return 1;
 }
 
@@ -196,6 +276,7 @@ int main(int argc, char** argv) {
     std::string cacheDir = bench::DefaultCacheDir();
     int childPhotos = 0;
     bool childPreview = false;
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -206,6 +287,8 @@ int main(int argc, char** argv) {
             childPhotos = std::atoi(argv[++i]);
         } else if (arg == "--cache" && hasValue)
             cacheDir = argv[++i];
+        else if (arg == "--keep")
+            keep = true;
         else
             return Usage();
     }
@@ -215,7 +298,7 @@ int main(int argc, char** argv) {
             setenv("QT_QPA_PLATFORM", "offscreen", 0);
             QApplication application(argc, argv);
             std::setlocale(LC_NUMERIC, "C");
-            return RunChild(cacheDir, childPhotos, childPreview);
+            return RunChild(cacheDir, childPhotos, childPreview, keep);
         }
         if (sizes.empty())
             sizes = {64, 256};
@@ -233,20 +316,27 @@ int main(int argc, char** argv) {
         long long photoBytes = 0;
         for (const std::string& file : files)
             photoBytes += static_cast<long long>(std::filesystem::file_size(file));
-        std::printf("photos      %d of %d x %d in %s, %.2f MB each on average (ready in %.1f s)\n", most,
-                    bench::kPhotoWidth, bench::kPhotoHeight, cacheDir.c_str(), photoBytes / kMB / most,
+        const int threads = app::CardPictureWorkers();
+        std::printf("photos      %d of %d x %d in %s, %.2f MiB each on average (ready in %.1f s)\n", most,
+                    bench::kPhotoWidth, bench::kPhotoHeight, cacheDir.c_str(), photoBytes / kMiB / most,
                     makeSeconds);
+        std::printf(
+            "sizes in MiB (2^20 bytes); decode floors on 1 thread and on %d, the job's picture workers\n",
+            threads);
 
         const std::vector<std::string> previewFiles(files.begin(), files.begin() + kPreviewPhotos);
         TSizeResult preview;
         preview.photos = kPreviewPhotos;
         preview.decodeFloorSeconds = bench::DecodeFloorSeconds(previewFiles);
-        preview.job = RunJobInChild(cacheDir, kPreviewPhotos, true);
-        PrintFigure(kPreviewPhotos, "decode floor (preview)", Format("%.3f s", preview.decodeFloorSeconds));
+        preview.allThreadsFloorSeconds = bench::DecodeFloorSeconds(previewFiles, threads);
+        preview.job = RunJobInChild(cacheDir, kPreviewPhotos, true, false);
+        PrintFigure(kPreviewPhotos, "decode floor, 1 thread", Format("%.3f s", preview.decodeFloorSeconds));
+        PrintFigure(kPreviewPhotos, "decode floor, all threads",
+                    Format("%.3f s", preview.allThreadsFloorSeconds));
         if (preview.job) {
             PrintFigure(kPreviewPhotos, "preview of page 1", Format("%.3f s", preview.job->wallSeconds));
             PrintFigure(kPreviewPhotos, "peak memory (preview)",
-                        Format("%.1f MB", preview.job->peakKB / 1024.0));
+                        Format("%.1f MiB", preview.job->peakKB / 1024.0));
         }
 
         std::vector<TSizeResult> results;
@@ -255,12 +345,17 @@ int main(int argc, char** argv) {
             result.photos = size;
             const std::vector<std::string> job(files.begin(), files.begin() + size);
             result.decodeFloorSeconds = bench::DecodeFloorSeconds(job);
-            result.job = RunJobInChild(cacheDir, size, false);
-            PrintFigure(size, "decode floor", Format("%.3f s", result.decodeFloorSeconds));
+            result.allThreadsFloorSeconds = bench::DecodeFloorSeconds(job, threads);
+            result.job = RunJobInChild(cacheDir, size, false, keep);
+            PrintFigure(size, "decode floor, 1 thread", Format("%.3f s", result.decodeFloorSeconds));
+            PrintFigure(size, "decode floor, all threads", Format("%.3f s", result.allThreadsFloorSeconds));
             if (result.job) {
                 PrintFigure(size, "wall time", Format("%.3f s", result.job->wallSeconds));
-                PrintFigure(size, "peak resident memory", Format("%.1f MB", result.job->peakKB / 1024.0));
-                PrintFigure(size, "pdf size", Format("%.2f MB", result.job->pdfBytes / kMB));
+                PrintFigure(size, "peak resident memory", Format("%.1f MiB", result.job->peakKB / 1024.0));
+                PrintFigure(size, "pdf size", Format("%.2f MiB", result.job->pdfBytes / kMiB));
+                PrintFigure(size, "pdf check", result.job->pdfCheck);
+                if (!result.job->keptIn.empty())
+                    PrintFigure(size, "pdf kept in", result.job->keptIn);
             } else {
                 PrintFigure(size, "job", "skipped (no figures)");
             }

@@ -1,5 +1,7 @@
 #include "platform/gui/Canvas.h"
 
+#include "platform/gui/PdfPictures.h"
+
 #include "platform/gui/Fonts.h"
 
 #include <QPaintEngine>
@@ -1127,6 +1129,16 @@ int TCanvas::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, 
     place.scale(double(b.x() - a.x()) / srcWidth, double(b.y() - a.y()) / srcHeight);
     p->setWorldTransform(place * baseTransform_);
     p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const bool whole = xSrc == 0 && ySrc == 0 && srcWidth == bits.width() && srcHeight == bits.height();
+    if (pdfPictures_ && kind_ == TCanvasKind::Printer && whole &&
+        p->compositionMode() == QPainter::CompositionMode_SourceOver && TPdfPictureSpool::Takes(bits)) {
+        // Compressed on the spool's threads; its stand-in must reach the file as it is.
+        const QImage standIn = pdfPictures_->StandIn(bits);
+        p->setRenderHint(QPainter::LosslessImageRendering, true);
+        p->drawImage(QRectF(0, 0, srcWidth, srcHeight), standIn, QRectF(standIn.rect()));
+        p->restore();
+        return std::abs(srcHeight);
+    }
     p->drawImage(QRectF(0, 0, srcWidth, srcHeight), bits, QRectF(xSrc, ySrc, srcWidth, srcHeight));
     p->restore();
     return std::abs(srcHeight);

@@ -20,6 +20,7 @@
 #include "platform/gui/Graphics.h"
 
 #include <QPainterPath>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -49,6 +50,8 @@ TRegion CreateRectRgn(int left, int top, int right, int bottom);
 TRegion CreateEllipticRgn(int left, int top, int right, int bottom);
 TRegion CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
 
+class TPdfPictureSpool;
+
 class TCanvas : public TPersistent {
 public:
     // A canvas over a painter that someone else owns and keeps active while
@@ -67,6 +70,10 @@ public:
     QPainter* Painter() const { return painter_; }
 
     TCanvasKind Kind() const { return kind_; }
+    // A print job's pictures go through the spool while one is set (see
+    // PdfPictures.h); null draws them as they are.
+    void SetPdfPictureSpool(std::shared_ptr<TPdfPictureSpool> spool) { pdfPictures_ = std::move(spool); }
+    const std::shared_ptr<TPdfPictureSpool>& PdfPictureSpool() const { return pdfPictures_; }
     int PixelsPerInchX() const { return ppiX_; }
     int PixelsPerInchY() const { return ppiY_; }
 
@@ -233,6 +240,7 @@ private:
     int ppiX_ = 96;
     int ppiY_ = 96;
     TCanvasKind kind_;
+    std::shared_ptr<TPdfPictureSpool> pdfPictures_;
     std::unique_ptr<TPen> pen_;
     std::unique_ptr<TBrush> brush_;
     std::unique_ptr<TFont> font_;

@@ -266,6 +266,14 @@ void DecodeRle(const TBmpLayout& layout, TBytes bytes, QImage& image) {
 
 } // namespace
 
+QSize BmpSize(TBytes bytes) {
+    const TLittleEndian file{bytes};
+    TBmpLayout layout;
+    if (!ReadLayout(file, layout).empty())
+        return {};
+    return {static_cast<int>(layout.Width), static_cast<int>(layout.Height)};
+}
+
 TDecodedImage DecodeBmp(TBytes bytes) {
     const TLittleEndian file{bytes};
     TBmpLayout layout;

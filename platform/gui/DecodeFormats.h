@@ -11,18 +11,30 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform::decode {
 
 using TBytes = std::span<const unsigned char>;
 
+// JPEG, PNG, TIFF and JPEG 2000 reduce while they read (see ImageDecoders.h);
+// the others come at full size and DecodeImageBytes reduces them after.
 TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize);
-TDecodedImage DecodePng(TBytes bytes);
+TDecodedImage DecodePng(TBytes bytes, QSize minimumSize);
 TDecodedImage DecodeBmp(TBytes bytes);
 TDecodedImage DecodeGif(TBytes bytes);
-TDecodedImage DecodeTiff(TBytes bytes);
-TDecodedImage DecodeJpeg2000(TBytes bytes);
+TDecodedImage DecodeTiff(TBytes bytes, QSize minimumSize);
+TDecodedImage DecodeJpeg2000(TBytes bytes, QSize minimumSize);
 TDecodedImage DecodeCameraRaw(TBytes bytes);
+
+// What each reader learns from the file's header alone (see ProbeImageBytes).
+TImageProbe ProbeJpeg(TBytes bytes, QSize minimumSize);
+TImageProbe ProbePng(TBytes bytes, QSize minimumSize);
+TImageProbe ProbeTiff(TBytes bytes, QSize minimumSize);
+TImageProbe ProbeJpeg2000(TBytes bytes, QSize minimumSize);
+// The picture's size from the header; invalid when it cannot be read.
+QSize BmpSize(TBytes bytes);
+QSize GifSize(TBytes bytes);
 
 TDecodedImage Failed(std::string error);
 
@@ -40,6 +52,48 @@ std::string CheckPictureSize(std::int64_t width, std::int64_t height, std::size_
 // pixel itself; null when memory runs out.
 enum class TFill : bool { None, White };
 QImage NewRgbImage(int width, int height, TFill fill);
+
+// The whole factor a picture of width x height is reduced by so that it still
+// covers minimumSize (a side of 0 or less asks for nothing): the largest k with
+// ceil(width / k) >= minimum width and ceil(height / k) >= minimum height.
+inline constexpr int MaxReduction = 1024; // keeps a block's sums inside 32 bits
+int ReductionFactor(std::int64_t width, std::int64_t height, QSize minimumSize);
+// The size of a picture reduced by factor: every side rounded up.
+QSize ReducedSize(std::int64_t width, std::int64_t height, int factor);
+
+// Where a reader puts its rows of 24-bit RGB: straight into the picture, or,
+// with a factor above 1, averaged over blocks of factor x factor pixels as
+// they come, so the full picture never exists. Rows must come in order, top
+// down or bottom up; a row that never comes is left out of its block's average
+// (a block that gets no row stays white).
+class TRowSink {
+public:
+    TRowSink(int width, int height, int factor);
+    bool Ok() const { return !image_.isNull(); }
+    // Where row y's width * 3 bytes go; Done(y) once they are there.
+    unsigned char* Row(int y);
+    void Done(int y);
+    // The picture; a block still open is finished first.
+    QImage Take();
+
+private:
+    void Flush();
+
+    int width_ = 0, height_ = 0, factor_ = 1;
+    QImage image_;
+    std::vector<std::uint32_t> sums_; // per reduced pixel and channel of the open block
+    std::vector<unsigned char> row_;
+    int block_ = -1;
+    int rowsInBlock_ = 0;
+};
+
+// A picture at full size reduced by factor (the same averaging).
+QImage ReducedImage(const QImage& rgb888, int factor);
+
+// The bytes of a Format_RGB888 picture of that size.
+inline std::int64_t RgbBytes(QSize size) {
+    return std::int64_t{size.width()} * size.height() * 3;
+}
 
 // One colour channel of a pixel with alpha laid over white (0 transparent).
 inline unsigned char OverWhite(unsigned value, unsigned alpha) {

@@ -85,6 +85,13 @@ bool SkipToFirstPicture(GifFileType* gif, int& transparent, std::string& error) 
 
 } // namespace
 
+QSize GifSize(TBytes bytes) {
+    // "GIF87a" or "GIF89a", then the logical screen's width and height.
+    if (bytes.size() < 10 || std::memcmp(bytes.data(), "GIF8", 4) != 0)
+        return {};
+    return {bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8};
+}
+
 TDecodedImage DecodeGif(TBytes bytes) {
     TGifSource source{bytes};
     int openError = 0;

@@ -154,6 +154,36 @@ bool ReadJpeg(TJpegJob& job) {
 
 } // namespace
 
+TImageProbe ProbeJpeg(TBytes bytes, QSize minimumSize) {
+    TImageProbe probe;
+    TJpegErrors errors{};
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    info.err = jpeg_std_error(&errors.Manager);
+    errors.Manager.error_exit = LeaveOnError;
+    errors.Manager.emit_message = NoteWarning;
+    errors.Manager.output_message = PrintNothing;
+    if (setjmp(errors.Escape)) {
+        jpeg_destroy_decompress(&info);
+        return {};
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = ScaleEighths(info.image_width, info.image_height, minimumSize);
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+    probe.Size = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    probe.DecodedSize = QSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    probe.WorkingBytes = RgbBytes(probe.DecodedSize);
+    // A progressive file keeps every coefficient of the whole picture (two
+    // bytes each), whatever the output scale.
+    if (info.progressive_mode)
+        probe.WorkingBytes += std::int64_t{info.image_width} * info.image_height * 2 * info.num_components;
+    jpeg_destroy_decompress(&info);
+    return probe;
+}
+
 TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize) {
     TJpegJob job;
     job.Bytes = bytes;

@@ -21,6 +21,15 @@ constexpr std::int64_t Jpeg2000DensestPixelsPerByte = 4096;
 // The decoder keeps every sample as a 32-bit number: 256 million samples is a gigabyte.
 constexpr std::int64_t Jpeg2000MaxSamples = 256'000'000;
 
+// OpenJPEG keeps several kilobytes of coding parameters per tile and component
+// as soon as it reads the header. A tile costs at least a tile-part header in
+// the file (SOT and SOD markers), and tiles narrower or shorter than this on
+// average are no layout a picture needs.
+constexpr std::uint64_t Jpeg2000MinTileBytes = 14;
+constexpr std::uint64_t Jpeg2000MinTileSide = 32;
+constexpr std::uint64_t Jpeg2000FreeTiles = 1024; // a few megabytes, any layout
+constexpr std::uint32_t Jpeg2000MaxComponents = 4;
+
 constexpr unsigned char Jp2Signature[] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 constexpr unsigned char CodeStreamStart[] = {0xFF, 0x4F, 0xFF, 0x51};
 
@@ -87,6 +96,100 @@ struct TDestroyImage {
 
 bool StartsWith(TBytes bytes, std::span<const unsigned char> prefix) {
     return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+std::uint32_t BigEndian(TBytes bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+// The code stream of a JP2 file: the contents of its first "jp2c" box.
+TBytes CodeStreamOf(TBytes bytes) {
+    std::uint64_t at = 0;
+    while (bytes.size() - at >= 8) {
+        std::uint64_t length = BigEndian(bytes, at, 4);
+        const std::uint32_t type = BigEndian(bytes, at + 4, 4);
+        std::uint64_t header = 8;
+        if (length == 1) {
+            if (bytes.size() - at < 16)
+                return {};
+            length = std::uint64_t{BigEndian(bytes, at + 8, 4)} << 32 | BigEndian(bytes, at + 12, 4);
+            header = 16;
+        } else if (length == 0) {
+            length = bytes.size() - at; // the last box runs to the end
+        }
+        if (length < header)
+            return {};
+        if (type == 0x6A703263) // "jp2c"
+            return bytes.subspan(at + header, std::min<std::uint64_t>(length, bytes.size() - at) - header);
+        if (length > bytes.size() - at)
+            return {};
+        at += length;
+    }
+    return {};
+}
+
+// The picture's layout as the image and tile size marker (SIZ) gives it,
+// which must follow the code stream's first marker.
+struct TSizMarker {
+    std::uint32_t Xsiz = 0, Ysiz = 0, XOsiz = 0, YOsiz = 0, XTsiz = 0, YTsiz = 0, XTOsiz = 0, YTOsiz = 0;
+    std::uint32_t Components = 0;
+    std::uint64_t Width() const { return Xsiz - XOsiz; }
+    std::uint64_t Height() const { return Ysiz - YOsiz; }
+};
+
+std::string ReadSiz(TBytes stream, TSizMarker& siz) {
+    if (stream.size() < 42 || !StartsWith(stream, CodeStreamStart))
+        return "no JPEG 2000 code stream";
+    siz.Xsiz = BigEndian(stream, 8, 4);
+    siz.Ysiz = BigEndian(stream, 12, 4);
+    siz.XOsiz = BigEndian(stream, 16, 4);
+    siz.YOsiz = BigEndian(stream, 20, 4);
+    siz.XTsiz = BigEndian(stream, 24, 4);
+    siz.YTsiz = BigEndian(stream, 28, 4);
+    siz.XTOsiz = BigEndian(stream, 32, 4);
+    siz.YTOsiz = BigEndian(stream, 36, 4);
+    siz.Components = BigEndian(stream, 40, 2);
+    if (siz.Components == 0 || siz.Components > Jpeg2000MaxComponents)
+        return "unsupported number of colour components";
+    if (BigEndian(stream, 4, 2) != 38 + 3 * siz.Components || stream.size() < 4 + 38 + 3 * siz.Components)
+        return "damaged JPEG 2000 header";
+    if (siz.Xsiz <= siz.XOsiz || siz.Ysiz <= siz.YOsiz)
+        return "picture has no pixels";
+    return {};
+}
+
+// Refuses what would make OpenJPEG allocate beyond what the file justifies
+// while it reads the header: more components than a picture has, or more tiles
+// than the picture's size and the file's bytes account for.
+std::string CheckCodeStream(TBytes bytes, bool jp2) {
+    const TBytes stream = jp2 ? CodeStreamOf(bytes) : bytes;
+    TSizMarker siz;
+    if (std::string error = ReadSiz(stream, siz); !error.empty())
+        return error;
+    if (std::string error =
+            CheckPictureSize(static_cast<std::int64_t>(siz.Width()), static_cast<std::int64_t>(siz.Height()),
+                             bytes.size(), Jpeg2000DensestPixelsPerByte);
+        !error.empty())
+        return error;
+    // The tile grid starts at or before the picture and its first tile reaches into it.
+    if (siz.XTsiz == 0 || siz.YTsiz == 0 || siz.XTOsiz > siz.XOsiz || siz.YTOsiz > siz.YOsiz ||
+        std::uint64_t{siz.XTOsiz} + siz.XTsiz <= siz.XOsiz ||
+        std::uint64_t{siz.YTOsiz} + siz.YTsiz <= siz.YOsiz)
+        return "damaged JPEG 2000 tile layout";
+    const std::uint64_t across = (std::uint64_t{siz.Xsiz} - siz.XTOsiz + siz.XTsiz - 1) / siz.XTsiz;
+    const std::uint64_t down = (std::uint64_t{siz.Ysiz} - siz.YTOsiz + siz.YTsiz - 1) / siz.YTsiz;
+    const auto justified = [](std::uint64_t side) {
+        return (side + Jpeg2000MinTileSide - 1) / Jpeg2000MinTileSide + 1;
+    };
+    if (across * down > Jpeg2000FreeTiles &&
+        (across > justified(siz.Width()) || down > justified(siz.Height())))
+        return "more tiles than the picture's size accounts for (" + std::to_string(across * down) + ")";
+    if (across * down > stream.size() / Jpeg2000MinTileBytes)
+        return "more tiles than the file holds (" + std::to_string(across * down) + ")";
+    return {};
 }
 
 // One component read as 8-bit samples at the picture's pixels, whatever its
@@ -165,7 +268,7 @@ std::string CheckComponents(const opj_image_t& image, std::size_t fileBytes) {
 
 } // namespace
 
-TDecodedImage DecodeJpeg2000(TBytes bytes) {
+TDecodedImage DecodeJpeg2000(TBytes bytes, QSize minimumSize) {
     OPJ_CODEC_FORMAT kind = OPJ_CODEC_UNKNOWN;
     if (StartsWith(bytes, Jp2Signature))
         kind = OPJ_CODEC_JP2;
@@ -173,6 +276,9 @@ TDecodedImage DecodeJpeg2000(TBytes bytes) {
         kind = OPJ_CODEC_J2K;
     else
         return Failed("not a JPEG 2000 file");
+
+    if (std::string error = CheckCodeStream(bytes, kind == OPJ_CODEC_JP2); !error.empty())
+        return Failed(std::move(error));
 
     TJpeg2000Source source{bytes};
     std::unique_ptr<opj_codec_t, TDestroyCodec> codec(opj_create_decompress(kind));
@@ -219,15 +325,14 @@ TDecodedImage DecodeJpeg2000(TBytes bytes) {
     for (OPJ_UINT32 i = 0; i < image->numcomps; ++i)
         readers.emplace_back(*image, image->comps[i], width);
 
-    TDecodedImage result;
-    result.Image = NewRgbImage(width, height, TFill::None);
-    if (result.Image.isNull())
+    TRowSink sink(width, height, ReductionFactor(width, height, minimumSize));
+    if (!sink.Ok())
         return Failed("not enough memory");
     for (int y = 0; y < height; ++y) {
         const OPJ_INT32* rows[4] = {};
         for (std::size_t i = 0; i < readers.size(); ++i)
             rows[i] = readers[i].Row(y);
-        unsigned char* out = result.Image.scanLine(y);
+        unsigned char* out = sink.Row(y);
         for (int x = 0; x < width; ++x, out += 3) {
             unsigned char rgb[3];
             if (!colour) {
@@ -247,8 +352,26 @@ TDecodedImage DecodeJpeg2000(TBytes bytes) {
             for (int c = 0; c < 3; ++c)
                 out[c] = OverWhite(rgb[c], a);
         }
+        sink.Done(y);
     }
+    TDecodedImage result;
+    result.Image = sink.Take();
     return result;
+}
+
+TImageProbe ProbeJpeg2000(TBytes bytes, QSize minimumSize) {
+    TImageProbe probe;
+    const TBytes stream = StartsWith(bytes, Jp2Signature) ? CodeStreamOf(bytes) : bytes;
+    TSizMarker siz;
+    if (!ReadSiz(stream, siz).empty() || siz.Width() > MaxImageSide || siz.Height() > MaxImageSide)
+        return probe;
+    probe.Size = QSize(static_cast<int>(siz.Width()), static_cast<int>(siz.Height()));
+    probe.DecodedSize =
+        ReducedSize(siz.Width(), siz.Height(), ReductionFactor(siz.Width(), siz.Height(), minimumSize));
+    // OpenJPEG holds every sample as 32 bits, and works a tile at a time beside them.
+    probe.WorkingBytes = std::int64_t{probe.Size.width()} * probe.Size.height() * siz.Components * 4 * 2 +
+                         RgbBytes(probe.DecodedSize);
+    return probe;
 }
 
 } // namespace platform::decode

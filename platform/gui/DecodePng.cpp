@@ -25,12 +25,14 @@ struct TFreeBuffer {
 
 struct TPngJob {
     TBytes Bytes;
+    QSize MinimumSize;
     std::size_t Offset = 0;
     char Error[160] = "";
     char Warning[160] = "";
     std::string SizeError;
-    QImage Image;
+    std::unique_ptr<TRowSink> Rows;
     std::unique_ptr<unsigned char, TFreeBuffer> Rgba; // rows with alpha, before they go over white
+    std::unique_ptr<unsigned char, TFreeBuffer> Full; // an interlaced picture, whole
 };
 
 TPngJob& JobOf(png_structp png) {
@@ -94,38 +96,90 @@ bool ReadPng(TPngJob& job) {
     if (png_get_rowbytes(png, info) != width * channels)
         png_error(png, "unsupported pixel layout");
 
-    job.Image = NewRgbImage(static_cast<int>(width), static_cast<int>(height), TFill::None);
-    if (job.Image.isNull())
+    // Interlaced rows are filled in over several passes, so those keep the
+    // whole picture until the end; others go row by row into the sink.
+    const bool interlaced = passes > 1;
+    job.Rows = std::make_unique<TRowSink>(static_cast<int>(width), static_cast<int>(height),
+                                          ReductionFactor(width, height, job.MinimumSize));
+    if (!job.Rows->Ok())
         png_error(png, "not enough memory");
-    // Interlaced rows are filled in over several passes, so those keep every
-    // row until the end.
-    const std::size_t bufferRows = alpha ? (passes > 1 ? height : 1) : 0;
-    if (bufferRows > 0) {
-        job.Rgba.reset(static_cast<unsigned char*>(std::malloc(bufferRows * width * 4)));
+    const std::size_t rowBytes = std::size_t{width} * channels;
+    if (interlaced) {
+        job.Full.reset(static_cast<unsigned char*>(std::malloc(rowBytes * height)));
+        if (!job.Full)
+            png_error(png, "not enough memory");
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y)
+                png_read_row(png, job.Full.get() + y * rowBytes, nullptr);
+    } else if (alpha) {
+        job.Rgba.reset(static_cast<unsigned char*>(std::malloc(rowBytes)));
         if (!job.Rgba)
             png_error(png, "not enough memory");
     }
-    for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < height; ++y) {
-            unsigned char* line = job.Image.scanLine(static_cast<int>(y));
-            unsigned char* rgba = alpha ? job.Rgba.get() + (bufferRows > 1 ? y : 0) * width * 4 : nullptr;
-            png_read_row(png, alpha ? rgba : line, nullptr);
-            if (alpha && pass == passes - 1)
-                RgbaRowOverWhite(rgba, line, static_cast<int>(width));
-        }
+    for (png_uint_32 y = 0; y < height; ++y) {
+        unsigned char* line = job.Rows->Row(static_cast<int>(y));
+        unsigned char* read = interlaced ? job.Full.get() + y * rowBytes : alpha ? job.Rgba.get() : line;
+        if (!interlaced)
+            png_read_row(png, read, nullptr);
+        if (alpha)
+            RgbaRowOverWhite(read, line, static_cast<int>(width));
+        else if (interlaced)
+            std::memcpy(line, read, rowBytes);
+        job.Rows->Done(static_cast<int>(y));
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
+// The IHDR chunk: always first, right after the signature.
+struct TPngHeader {
+    std::uint32_t Width = 0, Height = 0;
+    unsigned BitDepth = 0, ColourType = 0, Interlace = 0;
+};
+
+bool ReadHeader(TBytes bytes, TPngHeader& header) {
+    static constexpr unsigned char Start[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                              0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (bytes.size() < 29 || std::memcmp(bytes.data(), Start, sizeof Start) != 0)
+        return false;
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+               std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    };
+    header.Width = u32(16);
+    header.Height = u32(20);
+    header.BitDepth = bytes[24];
+    header.ColourType = bytes[25];
+    header.Interlace = bytes[28];
+    return header.Width > 0 && header.Height > 0 && header.Width <= MaxImageSide &&
+           header.Height <= MaxImageSide;
+}
+
 } // namespace
 
-TDecodedImage DecodePng(TBytes bytes) {
+TImageProbe ProbePng(TBytes bytes, QSize minimumSize) {
+    TImageProbe probe;
+    TPngHeader header;
+    if (!ReadHeader(bytes, header))
+        return probe;
+    probe.Size = QSize(static_cast<int>(header.Width), static_cast<int>(header.Height));
+    const int factor = ReductionFactor(header.Width, header.Height, minimumSize);
+    probe.DecodedSize = ReducedSize(header.Width, header.Height, factor);
+    const bool alpha = (header.ColourType & 4) != 0 || header.ColourType == 3;
+    const std::int64_t rowBytes = std::int64_t{header.Width} * (alpha ? 4 : 3);
+    probe.WorkingBytes =
+        RgbBytes(probe.DecodedSize) + 4 * rowBytes + (header.Interlace != 0 ? rowBytes * header.Height : 0);
+    return probe;
+}
+
+TDecodedImage DecodePng(TBytes bytes, QSize minimumSize) {
     TPngJob job;
     job.Bytes = bytes;
+    job.MinimumSize = minimumSize;
     if (!ReadPng(job))
         return Failed(job.Error);
     TDecodedImage result;
-    result.Image = std::move(job.Image);
+    result.Image = job.Rows->Take();
     result.Warning = job.Warning;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gui/DecodeFormats.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -70,8 +71,13 @@ TImageFileFormat ImageFileFormatOf(std::string_view path) {
     return TImageFileFormat::Unknown;
 }
 
-bool ReadImageFileBytes(const std::string& path, std::string& bytes, std::string& error) {
+namespace {
+
+// Reads at most limit bytes from the start of a regular file.
+bool ReadFileStart(const std::string& path, std::int64_t limit, std::string& bytes, std::int64_t& fileBytes,
+                   std::string& error) {
     bytes.clear();
+    fileBytes = 0;
     // Non-blocking, so that opening a named pipe returns at once; the type is
     // checked on the open descriptor.
     TFileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
@@ -88,8 +94,9 @@ bool ReadImageFileBytes(const std::string& path, std::string& bytes, std::string
         error = "file too large";
         return false;
     }
+    fileBytes = info.st_size;
     try {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
+        bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(info.st_size, limit)));
     } catch (const std::bad_alloc&) {
         error = "not enough memory";
         return false;
@@ -109,6 +116,19 @@ bool ReadImageFileBytes(const std::string& path, std::string& bytes, std::string
     return true;
 }
 
+} // namespace
+
+bool ReadImageFileBytes(const std::string& path, std::string& bytes, std::string& error) {
+    std::int64_t fileBytes = 0;
+    return ReadFileStart(path, MaxImageFileBytes, bytes, fileBytes, error);
+}
+
+bool ReadImageFileStart(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                        std::int64_t& fileBytes, std::string& error) {
+    return ReadFileStart(path, static_cast<std::int64_t>(std::min<std::size_t>(maxBytes, MaxImageFileBytes)),
+                         bytes, fileBytes, error);
+}
+
 TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize) {
     const TImageFileFormat format = ImageFileFormatOf(path);
     if (format == TImageFileFormat::Unknown)
@@ -121,33 +141,101 @@ TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize) {
                             minimumSize);
 }
 
+namespace {
+
+TDecodedImage DecodeWith(std::span<const unsigned char> bytes, TImageFileFormat format, QSize minimumSize) {
+    switch (format) {
+    case TImageFileFormat::Jpeg:
+        return decode::DecodeJpeg(bytes, minimumSize);
+    case TImageFileFormat::Png:
+        return decode::DecodePng(bytes, minimumSize);
+    case TImageFileFormat::Bmp:
+        return decode::DecodeBmp(bytes);
+    case TImageFileFormat::Gif:
+        return decode::DecodeGif(bytes);
+    case TImageFileFormat::Tiff:
+        return decode::DecodeTiff(bytes, minimumSize);
+    case TImageFileFormat::Jpeg2000:
+        return decode::DecodeJpeg2000(bytes, minimumSize);
+    case TImageFileFormat::CameraRaw:
+        return decode::DecodeCameraRaw(bytes);
+    case TImageFileFormat::Unknown:
+        break;
+    }
+    return decode::Failed("unknown picture file type");
+}
+
+// A picture that needs a decode at full size: the result, and the reduced copy made from it.
+TImageProbe FullSizeProbe(QSize size, QSize minimumSize) {
+    TImageProbe probe;
+    probe.Size = size;
+    const int factor = decode::ReductionFactor(size.width(), size.height(), minimumSize);
+    probe.DecodedSize = decode::ReducedSize(size.width(), size.height(), factor);
+    probe.WorkingBytes = decode::RgbBytes(size) + (factor > 1 ? decode::RgbBytes(probe.DecodedSize) : 0);
+    return probe;
+}
+
+} // namespace
+
 TDecodedImage DecodeImageBytes(std::span<const unsigned char> bytes, TImageFileFormat format,
                                QSize minimumSize) {
     if (bytes.empty())
         return decode::Failed("file is empty");
     try {
+        TDecodedImage decoded = DecodeWith(bytes, format, minimumSize);
+        if (format != TImageFileFormat::Jpeg && !decoded.Image.isNull()) {
+            // Readers that cannot reduce while they read gave the full picture.
+            const int factor =
+                decode::ReductionFactor(decoded.Image.width(), decoded.Image.height(), minimumSize);
+            if (factor > 1) {
+                decoded.Image = decode::ReducedImage(decoded.Image, factor);
+                if (decoded.Image.isNull())
+                    return decode::Failed("not enough memory");
+            }
+        }
+        return decoded;
+    } catch (const std::bad_alloc&) {
+        return decode::Failed("not enough memory");
+    }
+}
+
+TImageProbe ProbeImageBytes(std::span<const unsigned char> bytes, TImageFileFormat format,
+                            QSize minimumSize) {
+    TImageProbe probe;
+    try {
         switch (format) {
         case TImageFileFormat::Jpeg:
-            return decode::DecodeJpeg(bytes, minimumSize);
+            probe = decode::ProbeJpeg(bytes, minimumSize);
+            break;
         case TImageFileFormat::Png:
-            return decode::DecodePng(bytes);
-        case TImageFileFormat::Bmp:
-            return decode::DecodeBmp(bytes);
-        case TImageFileFormat::Gif:
-            return decode::DecodeGif(bytes);
+            probe = decode::ProbePng(bytes, minimumSize);
+            break;
         case TImageFileFormat::Tiff:
-            return decode::DecodeTiff(bytes);
+            probe = decode::ProbeTiff(bytes, minimumSize);
+            break;
         case TImageFileFormat::Jpeg2000:
-            return decode::DecodeJpeg2000(bytes);
+            probe = decode::ProbeJpeg2000(bytes, minimumSize);
+            break;
+        case TImageFileFormat::Bmp:
+            probe = FullSizeProbe(decode::BmpSize(bytes), minimumSize);
+            break;
+        case TImageFileFormat::Gif:
+            probe = FullSizeProbe(decode::GifSize(bytes), minimumSize);
+            break;
         case TImageFileFormat::CameraRaw:
-            return decode::DecodeCameraRaw(bytes);
         case TImageFileFormat::Unknown:
             break;
         }
     } catch (const std::bad_alloc&) {
-        return decode::Failed("not enough memory");
+        probe = {};
     }
-    return decode::Failed("unknown picture file type");
+    if (!probe.Ok()) {
+        // Nothing known: what a raw developer takes for a file of this length.
+        probe = {};
+        probe.WorkingBytes =
+            std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()) * 16, MaxImagePixels * 3);
+    }
+    return probe;
 }
 
 std::string ImageFileWarning(const std::string& path) {
@@ -193,6 +281,100 @@ QImage NewRgbImage(int width, int height, TFill fill) {
     if (!image.isNull() && fill == TFill::White)
         image.fill(Qt::white);
     return image;
+}
+
+int ReductionFactor(std::int64_t width, std::int64_t height, QSize minimumSize) {
+    // ceil(side / k) >= m  <=>  k <= (side - 1) / (m - 1)
+    const auto largest = [](std::int64_t side, int minimum) -> std::int64_t {
+        if (minimum <= 0)
+            return MaxReduction;
+        if (minimum == 1)
+            return side;
+        return (side - 1) / (minimum - 1);
+    };
+    if ((minimumSize.width() <= 0 && minimumSize.height() <= 0) || width <= 0 || height <= 0)
+        return 1;
+    const std::int64_t factor =
+        std::min(largest(width, minimumSize.width()), largest(height, minimumSize.height()));
+    return static_cast<int>(std::clamp<std::int64_t>(factor, 1, MaxReduction));
+}
+
+QSize ReducedSize(std::int64_t width, std::int64_t height, int factor) {
+    return {static_cast<int>((width + factor - 1) / factor),
+            static_cast<int>((height + factor - 1) / factor)};
+}
+
+TRowSink::TRowSink(int width, int height, int factor)
+    : width_(width), height_(height), factor_(std::clamp(factor, 1, MaxReduction)) {
+    const QSize size = ReducedSize(width, height, factor_);
+    image_ = NewRgbImage(size.width(), size.height(), factor_ > 1 ? TFill::White : TFill::None);
+    if (factor_ > 1 && !image_.isNull()) {
+        sums_.assign(static_cast<std::size_t>(size.width()) * 3, 0);
+        row_.resize(static_cast<std::size_t>(width) * 3);
+    }
+}
+
+unsigned char* TRowSink::Row(int y) {
+    if (factor_ == 1)
+        return image_.scanLine(y);
+    return row_.data();
+}
+
+void TRowSink::Done(int y) {
+    if (factor_ == 1 || y < 0 || y >= height_)
+        return;
+    if (y / factor_ != block_) {
+        Flush();
+        block_ = y / factor_;
+    }
+    const unsigned char* in = row_.data();
+    std::uint32_t* sum = sums_.data();
+    for (int x = 0; x < width_; x += factor_, sum += 3) {
+        const int end = std::min(width_, x + factor_);
+        std::uint32_t r = 0, g = 0, b = 0;
+        for (int i = x; i < end; ++i, in += 3) {
+            r += in[0];
+            g += in[1];
+            b += in[2];
+        }
+        sum[0] += r;
+        sum[1] += g;
+        sum[2] += b;
+    }
+    ++rowsInBlock_;
+}
+
+void TRowSink::Flush() {
+    if (block_ < 0 || rowsInBlock_ == 0)
+        return;
+    unsigned char* out = image_.scanLine(block_);
+    std::uint32_t* sum = sums_.data();
+    for (int x = 0; x < width_; x += factor_, sum += 3, out += 3) {
+        const std::uint32_t count = static_cast<std::uint32_t>(std::min(factor_, width_ - x)) * rowsInBlock_;
+        for (int c = 0; c < 3; ++c) {
+            out[c] = static_cast<unsigned char>((sum[c] + count / 2) / count);
+            sum[c] = 0;
+        }
+    }
+    rowsInBlock_ = 0;
+}
+
+QImage TRowSink::Take() {
+    Flush();
+    block_ = -1;
+    return std::move(image_);
+}
+
+QImage ReducedImage(const QImage& rgb888, int factor) {
+    TRowSink sink(rgb888.width(), rgb888.height(), factor);
+    if (!sink.Ok())
+        return {};
+    const std::size_t rowBytes = static_cast<std::size_t>(rgb888.width()) * 3;
+    for (int y = 0; y < rgb888.height(); ++y) {
+        std::memcpy(sink.Row(y), rgb888.constScanLine(y), rowBytes);
+        sink.Done(y);
+    }
+    return sink.Take();
 }
 
 void RgbaRowOverWhite(const unsigned char* rgba, unsigned char* rgb, int width) {

@@ -38,9 +38,11 @@ struct TDecodedImage {
 TImageFileFormat ImageFileFormatOf(std::string_view path);
 
 // Reads and decodes the picture at path. A minimumSize with a positive side
-// lets a reader decode at a reduced scale (JPEG's DCT scaling, by eighths) as
-// long as the result keeps at least that width and height (a side of 0 or less
-// asks for nothing); other formats come at full size and the caller scales.
+// asks for the picture reduced as far as it still keeps at least that width
+// and height (a side of 0 or less asks for nothing): a JPEG by DCT scaling in
+// eighths, every other format by a whole factor, averaging blocks of pixels.
+// PNG, TIFF and JPEG 2000 are reduced while they are read, so a large picture
+// never exists at full size; the others are reduced after.
 TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize = {});
 
 // The same for a file's bytes kept in memory; the format comes from the name
@@ -48,10 +50,31 @@ TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize = {});
 TDecodedImage DecodeImageBytes(std::span<const unsigned char> bytes, TImageFileFormat format,
                                QSize minimumSize = {});
 
+// What a file's header tells before anything is decoded.
+struct TImageProbe {
+    QSize Size;        // the picture's own size; invalid when the header says nothing
+    QSize DecodedSize; // what DecodeImageBytes gives at the minimumSize asked
+    // About the most memory decoding takes beyond the file's bytes: the
+    // result, and the reader's own buffers.
+    std::int64_t WorkingBytes = 0;
+
+    bool Ok() const { return Size.isValid() && !Size.isEmpty(); }
+};
+
+// Reads the header only. A format without a quick header read (camera raw),
+// or a header that cannot be read, gives an invalid Size and a WorkingBytes
+// guessed from the file's length; decoding then tells the rest.
+TImageProbe ProbeImageBytes(std::span<const unsigned char> bytes, TImageFileFormat format,
+                            QSize minimumSize = {});
+
 // Reads a whole picture file into memory (bounded by MaxImageFileBytes; regular
 // files only, so a named pipe or device never blocks). False with an error text
 // when it cannot be read.
 bool ReadImageFileBytes(const std::string& path, std::string& bytes, std::string& error);
+// The same for no more than the first maxBytes (where the headers are); fileBytes
+// is the whole file's length.
+bool ReadImageFileStart(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                        std::int64_t& fileBytes, std::string& error);
 
 // The damage a reader gets past in the picture at path (a JPEG cut short), or
 // empty. Cheap for a JPEG that ends as a whole one does (only its last bytes

@@ -1,5 +1,7 @@
 #include "platform/gui/Printers.h"
 
+#include "platform/gui/PdfPictures.h"
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -226,6 +228,7 @@ void TPrinter::BeginDoc() {
     aborted_ = false;
     pageEnded_ = false;
     pageNumber_ = 1;
+    canvas_->SetPdfPictureSpool(std::make_shared<TPdfPictureSpool>());
     pageFacts_ = DeviceFacts(jobCaps_, jobMode_);
     BindPage();
 }
@@ -287,7 +290,15 @@ void TPrinter::EndDoc() {
     // Whatever happens below, the job is over.
     printing_ = false;
     FinishWriting();
+    const std::shared_ptr<TPdfPictureSpool> pictures = canvas_->PdfPictureSpool();
+    canvas_->SetPdfPictureSpool(nullptr);
     try {
+        if (pictures)
+            try {
+                pictures->EmbedInto(jobFile_);
+            } catch (const std::runtime_error& error) {
+                throw EPrinter(error.what());
+            }
         Deliver();
     } catch (...) {
         std::remove(jobFile_.c_str());
@@ -310,6 +321,7 @@ void TPrinter::Abort() {
     printing_ = false;
     aborted_ = true;
     FinishWriting();
+    canvas_->SetPdfPictureSpool(nullptr);
     std::remove(jobFile_.c_str());
 }
 

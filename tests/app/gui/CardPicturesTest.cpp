@@ -82,9 +82,13 @@ TEST(CardPicture, IsCutTurnedAndScaledToThePrinterButNeverEnlarged) {
          {400, 300}, {400, 300}, false},
         {"png cut", "wide.png", Millimetres(20, 20), app::rmCrop, false, 600,
          {300, 300}, {400, 300}, false},
-        // More than twice the 118 x 118 printer pixels of a 5 mm card: scaled down to them.
+        // A 5 mm card is 118 x 118 printer pixels: read at half its size, the
+        // largest whole reduction that still covers them, and kept so.
         {"png cut small", "wide.png", Millimetres(5, 5), app::rmCrop, false, 600,
-         {118, 118}, {400, 300}, false},
+         {150, 150}, {400, 300}, false},
+        // 15 x 15 printer pixels at 75 ppi: reduced by 21 (to 20 x 15), not by a power of two.
+        {"png cut tiny", "wide.png", Millimetres(5, 5), app::rmCrop, false, 75,
+         {15, 15}, {400, 300}, false},
     };
     // clang-format on
     // Where the bands stay, and the turned picture's quarters.

@@ -287,7 +287,11 @@ std::string EncodeTiff(const std::filesystem::path& scratch, const QImage& image
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, options.Lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION,
+                 options.Deflate ? COMPRESSION_ADOBE_DEFLATE
+                 : options.Lzw   ? COMPRESSION_LZW
+                                 : COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, options.Orientation);
     if (alpha) {
         const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -320,7 +324,8 @@ std::string EncodeTiff(const std::filesystem::path& scratch, const QImage& image
     return testsupport::ReadFile(scratch);
 }
 
-std::string BuildGreyTiff(std::uint32_t width, std::uint32_t height, const std::string& pixels) {
+std::string BuildGreyTiff(std::uint32_t width, std::uint32_t height, const std::string& pixels,
+                          std::uint16_t compression, std::uint16_t bitsPerSample) {
     struct TEntry {
         std::uint16_t Tag, Type;
         std::uint32_t Value;
@@ -328,9 +333,9 @@ std::string BuildGreyTiff(std::uint32_t width, std::uint32_t height, const std::
     const std::uint32_t entries = 9;
     const std::uint32_t dataOffset = 8 + 2 + entries * 12 + 4;
     const TEntry table[entries] = {
-        {256, 4, width}, {257, 4, height}, {258, 3, 8},
-        {259, 3, 1},     {262, 3, 1},      {273, 4, dataOffset},
-        {277, 3, 1},     {278, 4, height}, {279, 4, static_cast<std::uint32_t>(pixels.size())},
+        {256, 4, width},       {257, 4, height}, {258, 3, bitsPerSample},
+        {259, 3, compression}, {262, 3, 1},      {273, 4, dataOffset},
+        {277, 3, 1},           {278, 4, height}, {279, 4, static_cast<std::uint32_t>(pixels.size())},
     };
     std::string out = "II*";
     out.push_back('\0');
@@ -395,6 +400,11 @@ std::string EncodeJpeg2000(const std::filesystem::path& scratch, const QImage& r
     settings.cp_disto_alloc = 1;
     settings.numresolution = 3;
     settings.tcp_mct = 0;
+    if (options.Tile > 0) {
+        settings.tile_size_on = OPJ_TRUE;
+        settings.cp_tdx = settings.cp_tdy = options.Tile;
+        settings.numresolution = 2;
+    }
     opj_codec_t* codec = opj_create_compress(options.CodeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     Require(codec != nullptr && opj_setup_encoder(codec, &settings, image), "jp2 setup");
     opj_stream_t* stream = opj_stream_create_default_file_stream(scratch.c_str(), OPJ_FALSE);

@@ -63,16 +63,21 @@ struct TTiffOptions {
     int RowsPerStrip = 8;
     bool Lzw = true;
     bool Tiled = false;
+    bool Deflate = false;          // instead of LZW
+    std::uint16_t Orientation = 1; // the tag's value; the rows are written as given
 };
 // TIFF through libtiff (image in Format_RGB888 or Format_RGBA8888).
 std::string EncodeTiff(const std::filesystem::path& scratch, const QImage& image, TTiffOptions options = {});
-// A grey, uncompressed one-strip TIFF built by hand, claiming any size.
-std::string BuildGreyTiff(std::uint32_t width, std::uint32_t height, const std::string& pixels);
+// A grey one-strip TIFF built by hand, claiming any size; pixels are the
+// strip's bytes as stored (coded with the given compression tag value).
+std::string BuildGreyTiff(std::uint32_t width, std::uint32_t height, const std::string& pixels,
+                          std::uint16_t compression = 1, std::uint16_t bitsPerSample = 8);
 
 struct TJpeg2000Options {
     bool CodeStream = false; // bare J2K code stream instead of a JP2 file
     bool Grey = false;
     bool SubsampledYcc = false; // sYCC with chroma at half size both ways
+    int Tile = 0;               // tile width and height; 0: one tile
 };
 std::string EncodeJpeg2000(const std::filesystem::path& scratch, const QImage& rgb,
                            TJpeg2000Options options = {});

@@ -2,6 +2,7 @@
 // and colours; damaged, lying, empty and misnamed files are refused cleanly.
 
 #include "platform/gui/ImageDecoders.h"
+#include "platform/gui/DecodeFormats.h"
 
 #include "ImageDecodersSamples.h"
 #include "tests/support/TestSupport.h"
@@ -95,7 +96,12 @@ std::vector<TSample> QuadrantSamples() {
          [q](P s) { return EncodeTiff(s, q, {.RowsPerStrip = 1, .Lzw = false}); }},
         {"tiff one strip", F::Tiff, 0, [q](P s) { return EncodeTiff(s, q, {.RowsPerStrip = H}); }},
         {"tiff tiled", F::Tiff, 0, [q](P s) { return EncodeTiff(s, q, {.Tiled = true}); }},
+        {"tiff deflate one strip", F::Tiff, 0,
+         [q](P s) { return EncodeTiff(s, q, {.RowsPerStrip = H, .Deflate = true}); }},
+        {"tiff with alpha", F::Tiff, 0,
+         [q](P s) { return EncodeTiff(s, q.convertToFormat(QImage::Format_RGBA8888), {.Alpha = true}); }},
         {"jp2", F::Jpeg2000, 0, [q](P s) { return EncodeJpeg2000(s, q); }},
+        {"jp2 in 16 x 16 tiles", F::Jpeg2000, 0, [q](P s) { return EncodeJpeg2000(s, q, {.Tile = 16}); }},
         {"j2k code stream", F::Jpeg2000, 0, [q](P s) { return EncodeJpeg2000(s, q, {.CodeStream = true}); }},
         {"jp2 subsampled ycc", F::Jpeg2000, 3,
          [q](P s) { return EncodeJpeg2000(s, q, {.SubsampledYcc = true}); }},
@@ -523,6 +529,84 @@ TEST_F(ImageDecoders, JpegDecodesAtTheSmallestEighthThatKeepsTheAskedSize) {
             }
         EXPECT_LE(static_cast<double>(total) / (3.0 * expected.width() * expected.height()), 2.0);
         EXPECT_LE(worst, 24);
+    }
+}
+
+// Every reader reduces by a whole factor when asked for less, averaging blocks
+// of pixels, and its header alone tells the size and what the decoding gives.
+TEST_F(ImageDecoders, EveryFormatReducesToTheAskedSizeAndItsHeaderSaysSo) {
+    // asked, factor: 64 x 48 by 4 is 16 x 12; by 3 is 22 x 16 (sides rounded up).
+    const std::vector<std::pair<QSize, QSize>> cases{
+        {QSize(), QSize(W, H)},        {QSize(16, 12), QSize(16, 12)}, {QSize(17, 1), QSize(22, 16)},
+        {QSize(0, 12), QSize(16, 12)}, {QSize(200, 200), QSize(W, H)},
+    };
+    for (const TSample& sample : QuadrantSamples()) {
+        SCOPED_TRACE(sample.Name);
+        const std::string bytes = Make(sample);
+        const std::span<const unsigned char> data(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                  bytes.size());
+        for (const auto& [asked, expected] : cases) {
+            SCOPED_TRACE(testing::Message() << asked.width() << " x " << asked.height());
+            const TDecodedImage decoded = Decode(bytes, sample.Format, asked);
+            ASSERT_TRUE(decoded.Ok()) << decoded.Error;
+            const TImageProbe probe = ProbeImageBytes(data, sample.Format, asked);
+            if (sample.Format != TImageFileFormat::CameraRaw) {
+                EXPECT_EQ(probe.Size, QSize(W, H));
+                EXPECT_EQ(probe.DecodedSize, decoded.Image.size());
+            }
+            EXPECT_GT(probe.WorkingBytes, 0);
+            if (sample.Format == TImageFileFormat::Jpeg)
+                continue; // scaled in eighths, tested on its own
+            ASSERT_EQ(decoded.Image.size(), expected);
+            ASSERT_EQ(decoded.Image.format(), QImage::Format_RGB888);
+            const int w = expected.width(), h = expected.height();
+            // Blocks wholly inside a quadrant keep its colour.
+            for (const auto& [x, y] : {std::pair{w / 4, h / 4}, std::pair{3 * w / 4, h / 4},
+                                       std::pair{w / 4, 3 * h / 4}, std::pair{3 * w / 4, 3 * h / 4}})
+                ExpectColour(decoded.Image, x, y, QuadrantColour(w, h, x, y), sample.Tolerance + 2);
+        }
+    }
+}
+
+TEST_F(ImageDecoders, ReducedPixelsAreTheAverageOfTheirBlock) {
+    // One-pixel black and white checks, and a last column and row of their own:
+    // every 2 x 2 block is half white; the blocks on the edges average what
+    // they hold (a white column, a black row).
+    QImage checks(7, 5, QImage::Format_RGB888);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            checks.setPixel(x, y,
+                            x == 6        ? qRgb(255, 255, 255)
+                            : y == 4      ? qRgb(0, 0, 0)
+                            : (x + y) % 2 ? qRgb(255, 255, 255)
+                                          : qRgb(0, 0, 0));
+    const std::string png = EncodePng(checks, false);
+    const TDecodedImage reduced = Decode(png, TImageFileFormat::Png, QSize(4, 3));
+    ASSERT_TRUE(reduced.Ok()) << reduced.Error;
+    ASSERT_EQ(reduced.Image.size(), QSize(4, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const int expected = x == 3 ? 255 : y == 2 ? 0 : 128;
+            EXPECT_NEAR(qRed(reduced.Image.pixel(x, y)), expected, 1);
+        }
+}
+
+TEST_F(ImageDecoders, ReductionFactorKeepsTheAskedSize) {
+    struct TCase {
+        std::int64_t width, height;
+        QSize asked;
+        int factor;
+    };
+    const TCase cases[] = {
+        {16000, 16000, QSize(2126, 1417), 7}, // 2286 x 2286; by 8 would be 2000 wide
+        {16000, 16000, QSize(), 1},           {16000, 16000, QSize(0, -3), 1},
+        {100, 50, QSize(200, 10), 1},         {100, 50, QSize(1, 1), 50},
+        {100, 50, QSize(34, 0), 3},           {1'000'000, 5000, QSize(1, 1), decode::MaxReduction},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        EXPECT_EQ(decode::ReductionFactor(c.width, c.height, c.asked), c.factor);
     }
 }
 

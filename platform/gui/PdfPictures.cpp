@@ -1,0 +1,272 @@
+#include "platform/gui/PdfPictures.h"
+
+// qpdf without its old pointer type.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace platform {
+
+namespace {
+
+// What Qt's PDF output uses for photographs.
+constexpr int PdfJpegQuality = 94;
+// A stand-in: three pixels, a mark and the picture's number.
+constexpr int StandInWidth = 3;
+constexpr unsigned char StandInMark[3] = {'T', 's', 'y'};
+
+struct TJpegErrors {
+    jpeg_error_mgr manager; // first, so that libjpeg's pointer to it is ours
+    std::jmp_buf escape;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void LeaveOnError(j_common_ptr info) {
+    auto* errors = reinterpret_cast<TJpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->escape, 1);
+}
+
+struct TFreeBuffer {
+    void operator()(unsigned char* buffer) const { std::free(buffer); }
+};
+
+// The picture as a JPEG file, or an error text. jpeg_mem_dest's buffer is
+// malloc'ed by libjpeg; the caller frees it.
+std::string Compress(const QImage& picture, unsigned char*& data, unsigned long& size) {
+    jpeg_compress_struct info;
+    std::memset(&info, 0, sizeof info);
+    TJpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = LeaveOnError;
+    std::vector<unsigned char> row(static_cast<std::size_t>(picture.width()) * 3);
+    if (setjmp(errors.escape)) {
+        jpeg_destroy_compress(&info);
+        return errors.message;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_width = static_cast<JDIMENSION>(picture.width());
+    info.image_height = static_cast<JDIMENSION>(picture.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, PdfJpegQuality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const auto* pixel =
+            reinterpret_cast<const QRgb*>(picture.constScanLine(static_cast<int>(info.next_scanline)));
+        for (int x = 0, width = picture.width(); x < width; ++x) {
+            row[3 * x] = static_cast<unsigned char>(qRed(pixel[x]));
+            row[3 * x + 1] = static_cast<unsigned char>(qGreen(pixel[x]));
+            row[3 * x + 2] = static_cast<unsigned char>(qBlue(pixel[x]));
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return {};
+}
+
+QImage MakeStandIn(std::size_t index) {
+    QImage standIn(StandInWidth, 1, QImage::Format_RGB32);
+    const auto byte = [index](int shift) { return static_cast<int>((index >> shift) & 0xFF); };
+    standIn.setPixel(0, 0, qRgb(StandInMark[0], StandInMark[1], StandInMark[2]));
+    standIn.setPixel(1, 0, qRgb(byte(40), byte(32), byte(24)));
+    standIn.setPixel(2, 0, qRgb(byte(16), byte(8), byte(0)));
+    return standIn;
+}
+
+// The picture number a stand-in's samples carry (three RGB pixels), or -1.
+long StandInIndex(const std::string& samples) {
+    if (samples.size() != 3 * StandInWidth || std::memcmp(samples.data(), StandInMark, 3) != 0)
+        return -1;
+    long index = 0;
+    for (int i = 3; i < 9; ++i)
+        index = index << 8 | static_cast<unsigned char>(samples[static_cast<std::size_t>(i)]);
+    return index;
+}
+
+} // namespace
+
+TPdfPictureSpool::TPdfPictureSpool() = default;
+
+TPdfPictureSpool::~TPdfPictureSpool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        waiting_.clear();
+    }
+    work_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+    if (spool_)
+        std::fclose(spool_);
+}
+
+bool TPdfPictureSpool::Takes(const QImage& picture) {
+    return !picture.isNull() && picture.format() == QImage::Format_RGB32 && picture.width() > 0 &&
+           picture.height() > 0;
+}
+
+bool TPdfPictureSpool::Empty() const {
+    std::lock_guard lock(mutex_);
+    return pictures_.empty();
+}
+
+QImage TPdfPictureSpool::StandIn(const QImage& picture) {
+    std::unique_lock lock(mutex_);
+    if (const auto found = byKey_.find(picture.cacheKey()); found != byKey_.end())
+        return MakeStandIn(found->second);
+    // Half the cores: the other half make the next cards' pictures meanwhile.
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    if (workers_.empty()) {
+        spool_ = std::tmpfile();
+        for (std::size_t i = 0; i < threads; ++i)
+            workers_.emplace_back([this] { Work(); });
+    }
+    // No more pictures in hand than there are workers: a job's memory stays
+    // about what its pages hold.
+    done_.wait(lock, [&] { return waiting_.size() + running_ < threads; });
+    const std::size_t index = pictures_.size();
+    TPicture entry;
+    entry.image = picture;
+    entry.width = picture.width();
+    entry.height = picture.height();
+    pictures_.push_back(std::move(entry));
+    byKey_[picture.cacheKey()] = index;
+    waiting_.push_back(index);
+    lock.unlock();
+    work_.notify_one();
+    return MakeStandIn(index);
+}
+
+void TPdfPictureSpool::Work() {
+    for (;;) {
+        std::size_t index = 0;
+        QImage image;
+        {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+            if (stopping_)
+                return;
+            index = waiting_.front();
+            waiting_.pop_front();
+            ++running_;
+            image = std::move(pictures_[index].image);
+        }
+        done_.notify_all();
+        unsigned char* data = nullptr;
+        unsigned long size = 0;
+        std::string error;
+        try {
+            error = Compress(image, data, size);
+        } catch (const std::bad_alloc&) {
+            error = "not enough memory";
+        }
+        const std::unique_ptr<unsigned char, TFreeBuffer> owned(data);
+        image = QImage();
+        {
+            std::lock_guard lock(mutex_);
+            TPicture& picture = pictures_[index];
+            if (error.empty() && (spool_ == nullptr || std::fseek(spool_, 0, SEEK_END) != 0))
+                error = "no spool file for the pictures";
+            if (error.empty()) {
+                picture.offset = std::ftell(spool_);
+                if (std::fwrite(data, 1, size, spool_) != size)
+                    error = "cannot write the spool file";
+                picture.length = static_cast<long>(size);
+            }
+            picture.error = error;
+            --running_;
+        }
+        done_.notify_all();
+    }
+}
+
+void TPdfPictureSpool::EmbedInto(const std::string& path) {
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return waiting_.empty() && running_ == 0; });
+        for (const TPicture& picture : pictures_)
+            if (!picture.error.empty())
+                throw std::runtime_error("a picture could not be compressed: " + picture.error);
+        if (pictures_.empty())
+            return;
+        if (std::fflush(spool_) != 0)
+            throw std::runtime_error("cannot write the spool file");
+    }
+    const std::string temporary = path + ".pictures";
+    try {
+        QPDF pdf;
+        // Qt has just written the file: nothing to repair, and nothing for standard error.
+        pdf.setSuppressWarnings(true);
+        pdf.setAttemptRecovery(false);
+        pdf.processFile(path.c_str());
+        for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+            if (!object.isStream())
+                continue;
+            QPDFObjectHandle dict = object.getDict();
+            if (!dict.getKey("/Subtype").isNameAndEquals("/Image") || !dict.getKey("/Width").isInteger() ||
+                dict.getKey("/Width").getIntValue() != StandInWidth || !dict.getKey("/Height").isInteger() ||
+                dict.getKey("/Height").getIntValue() != 1)
+                continue;
+            const std::shared_ptr<Buffer> samples = object.getStreamData(qpdf_dl_generalized);
+            const long index = StandInIndex(
+                std::string(reinterpret_cast<const char*>(samples->getBuffer()), samples->getSize()));
+            if (index < 0 || static_cast<std::size_t>(index) >= pictures_.size())
+                continue;
+            const TPicture& picture = pictures_[static_cast<std::size_t>(index)];
+            std::FILE* spool = spool_;
+            const long offset = picture.offset, length = picture.length;
+            object.replaceStreamData(
+                [spool, offset, length](Pipeline* pipeline) {
+                    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(length, 1L << 20)));
+                    long done = 0;
+                    while (done < length) {
+                        const std::size_t n = static_cast<std::size_t>(
+                            std::min<long>(length - done, static_cast<long>(buffer.size())));
+                        if (std::fseek(spool, offset + done, SEEK_SET) != 0 ||
+                            std::fread(buffer.data(), 1, n, spool) != n)
+                            throw std::runtime_error("cannot read the spool file");
+                        pipeline->write(buffer.data(), n);
+                        done += static_cast<long>(n);
+                    }
+                    pipeline->finish();
+                },
+                QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.width));
+            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height));
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            dict.removeKey("/SMask");
+            dict.removeKey("/Decode");
+        }
+        QPDFWriter writer(pdf, temporary.c_str());
+        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.write();
+    } catch (const std::exception& error) {
+        std::filesystem::remove(temporary);
+        throw std::runtime_error(std::string("cannot put the pictures into the print file: ") + error.what());
+    }
+    std::error_code failed;
+    std::filesystem::rename(temporary, path, failed);
+    if (failed) {
+        std::filesystem::remove(temporary);
+        throw std::runtime_error("cannot put the pictures into the print file: " + failed.message());
+    }
+}
+
+} // namespace platform

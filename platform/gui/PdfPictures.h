@@ -1,0 +1,66 @@
+#pragma once
+// Pictures of a PDF job compressed off the drawing thread. Qt's PDF output
+// compresses every picture as JPEG on the thread that paints the page; a job's
+// canvas instead hands each picture to the spool, which compresses it on
+// worker threads (the same JPEG at quality 94 Qt would make) while the pages
+// are drawn, and paints a tiny lossless stand-in. When the file is finished,
+// EmbedInto puts each compressed picture in place of its stand-in (with qpdf,
+// stream data only: the pages, their placement and everything else stay as
+// Qt wrote them).
+
+#include <QImage>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class TPdfPictureSpool {
+public:
+    TPdfPictureSpool();
+    // Waits for the compression running.
+    ~TPdfPictureSpool();
+    TPdfPictureSpool(const TPdfPictureSpool&) = delete;
+    TPdfPictureSpool& operator=(const TPdfPictureSpool&) = delete;
+
+    // Pictures the spool takes: opaque 32-bit RGB, as pictures go to the printer.
+    static bool Takes(const QImage& picture);
+    // The stand-in to paint (losslessly) in place of picture; the same picture
+    // twice (copies of a card) gives the same stand-in. Waits while every
+    // worker has a picture in hand, so a job holds only a few pictures more.
+    QImage StandIn(const QImage& picture);
+    bool Empty() const;
+    // Puts every compressed picture in place of its stand-in in the PDF at path,
+    // writing the file again through a temporary one beside it. Throws
+    // std::runtime_error when a picture could not be compressed or the file
+    // could not be read or written; the file at path is then left as it was.
+    void EmbedInto(const std::string& path);
+
+private:
+    struct TPicture {
+        QImage image; // until compressed
+        int width = 0, height = 0;
+        long offset = -1, length = 0; // in the spool file, once compressed
+        std::string error;
+    };
+    void Work();
+
+    mutable std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::map<qint64, std::size_t> byKey_; // cacheKey -> index
+    std::vector<TPicture> pictures_;
+    std::deque<std::size_t> waiting_;
+    std::size_t running_ = 0;
+    std::FILE* spool_ = nullptr; // compressed pictures, one after another
+    std::vector<std::thread> workers_;
+    bool stopping_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,115 @@
+// A print job's pictures compressed off the drawing thread: the PDF that comes
+// out shows each picture where it was drawn, as a JPEG at the picture's own
+// pixels, once however often it was drawn.
+#include "platform/gui/PdfPictures.h"
+#include "platform/gui/Canvas.h"
+#include "tests/support/PdfPages.h"
+#include "tests/support/TestSupport.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace platform;
+
+namespace {
+
+QImage Halves(int width, int height, QRgb left, QRgb right) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, x < width / 2 ? left : right);
+    return image;
+}
+
+bool Near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 &&
+           std::abs(qBlue(a) - qBlue(b)) < 24;
+}
+
+// pdfimages -list: "width height encoding object" for each picture drawn.
+std::vector<std::string> PicturesIn(const std::filesystem::path& pdf) {
+    std::vector<std::string> pictures;
+    FILE* pipe = popen(("pdfimages -list '" + pdf.string() + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return pictures;
+    char line[512];
+    for (int n = 0; std::fgets(line, sizeof line, pipe); ++n) {
+        std::istringstream fields(line);
+        std::string page, number, type, width, height, colour, components, bits, encoding;
+        if (n >= 2 &&
+            fields >> page >> number >> type >> width >> height >> colour >> components >> bits >> encoding)
+            pictures.push_back(width + " " + height + " " + encoding);
+    }
+    pclose(pipe);
+    return pictures;
+}
+
+} // namespace
+
+TEST(PdfPictures, PicturesAreCompressedAsideAndPutInPlace) {
+    testsupport::TempDir dir;
+    const std::filesystem::path pdf = dir / "pictures.pdf";
+    const QImage redBlue = Halves(240, 120, qRgb(255, 0, 0), qRgb(0, 0, 255));
+    const QImage greenYellow = Halves(100, 200, qRgb(0, 255, 0), qRgb(255, 255, 0));
+    const auto spool = std::make_shared<TPdfPictureSpool>();
+    {
+        QPdfWriter writer(QString::fromStdString(pdf.string()));
+        writer.setResolution(100);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(6, 3), QPageSize::Inch), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
+        QPainter painter(&writer);
+        TCanvas canvas(&painter, 100, 100, TCanvasKind::Printer);
+        canvas.SetPdfPictureSpool(spool);
+        // The same picture twice (copies of a card), another, and a part of one,
+        // which Qt compresses itself as before.
+        canvas.StretchDIBits(0, 0, 200, 100, 0, 0, 240, 120, redBlue, SRCCOPY);
+        canvas.StretchDIBits(0, 150, 200, 100, 0, 0, 240, 120, redBlue, SRCCOPY);
+        canvas.StretchDIBits(300, 0, 100, 200, 0, 0, 100, 200, greenYellow, SRCCOPY);
+        canvas.StretchDIBits(450, 0, 100, 100, 60, 0, 120, 120, redBlue, SRCCOPY);
+    }
+    spool->EmbedInto(pdf.string());
+
+    std::vector<std::string> pictures = PicturesIn(pdf);
+    if (pictures.empty())
+        GTEST_SKIP() << "pdfimages is not installed";
+    // Four drawn, three stored: the copy is the same object.
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(pictures[0], pictures[1]);
+    std::sort(pictures.begin(), pictures.end());
+    pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+    ASSERT_EQ(pictures.size(), 3u);
+    for (const auto& [picture, size] :
+         {std::pair{pictures[0], "100 200 jpeg"}, std::pair{pictures[1], "120 120 jpeg"},
+          std::pair{pictures[2], "240 120 jpeg"}})
+        EXPECT_EQ(picture.rfind(size, 0), 0u) << picture;
+
+    const QImage page = testsupport::RenderPdfPage(pdf, 1, 100);
+    ASSERT_EQ(page.size(), QSize(600, 300));
+    const std::pair<QPoint, QRgb> expected[] = {
+        {{50, 50}, qRgb(255, 0, 0)},   {{150, 50}, qRgb(0, 0, 255)},  {{50, 200}, qRgb(255, 0, 0)},
+        {{150, 200}, qRgb(0, 0, 255)}, {{325, 100}, qRgb(0, 255, 0)}, {{375, 100}, qRgb(255, 255, 0)},
+        {{475, 50}, qRgb(255, 0, 0)},  {{530, 50}, qRgb(0, 0, 255)},  {{250, 250}, qRgb(255, 255, 255)},
+    };
+    for (const auto& [at, colour] : expected)
+        EXPECT_TRUE(Near(page.pixel(at), colour))
+            << at.x() << "," << at.y() << " is " << std::hex << page.pixel(at);
+}
+
+TEST(PdfPictures, AFileThatCannotTakeThePicturesIsLeftAsItWas) {
+    testsupport::TempDir dir;
+    const std::filesystem::path notPdf = dir / "job.pdf";
+    testsupport::WriteFile(notPdf.string(), "not a PDF at all");
+    TPdfPictureSpool spool;
+    spool.StandIn(Halves(16, 16, qRgb(0, 0, 0), qRgb(255, 255, 255)));
+    EXPECT_THROW(spool.EmbedInto(notPdf.string()), std::runtime_error);
+    EXPECT_EQ(testsupport::ReadFile(notPdf), "not a PDF at all");
+    EXPECT_FALSE(std::filesystem::exists(dir / "job.pdf.pictures"));
+    // Nothing drawn: nothing to do, whatever the file.
+    TPdfPictureSpool empty;
+    EXPECT_NO_THROW(empty.EmbedInto(notPdf.string()));
+}

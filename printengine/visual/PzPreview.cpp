@@ -48,6 +48,16 @@ private:
     std::function<void()> seen_;
 };
 
+// Takes the watchers off a widget, so that events sent while it goes call nothing back.
+void RemoveEventWatchers(QWidget* widget) {
+    if (!widget)
+        return;
+    const QObjectList children = widget->children();
+    for (QObject* child : children)
+        if (dynamic_cast<TEventWatcher*>(child))
+            delete child;
+}
+
 int RoundToInt(long double value) {
     return static_cast<int>(platform::Round(value));
 }
@@ -406,6 +416,9 @@ TPzPreview::TPzPreview(platform::TComponent* owner) : TPzScrollingWinControl(own
 
 // The page list's callbacks point here; they go before the rest of the preview.
 TPzPreview::~TPzPreview() {
+    // The paper image goes after the preview: a leave it gets then must not reach a preview already gone.
+    RemoveEventWatchers(ClientWidget());
+    RemoveEventWatchers(paperImage_->Widget());
     paperImage_->SetMargins(nullptr);
     paperImage_->SetShadow(nullptr);
     paperImage_->SetGrid(nullptr);

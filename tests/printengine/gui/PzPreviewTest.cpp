@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 
 #include <QDropEvent>
 #include <QImage>
@@ -456,6 +457,31 @@ TEST_F(PzPreviewObjects, LeavingThePaperEndsPanning) {
     QCoreApplication::sendEvent(preview.PaperImage().Widget(), &leave);
     EXPECT_FALSE(preview.GetPanning());
     EXPECT_EQ(left, 1);
+}
+
+// The paper under the mouse gets a leave when it goes, after the preview has gone.
+TEST(PzPreviewOnScreen, APreviewUnderTheMouseCallsNothingBackWhileItGoes) {
+    auto previous = platform::SetPrinterObject(
+        std::make_unique<platform::TPrinter>(std::make_shared<testsupport::TFakePrintBackend>()));
+    int calls = 0;
+    {
+        platform::TPanel host(nullptr);
+        host.SetBounds(0, 0, 400, 400);
+        auto preview = std::make_unique<TPzPreview>(nullptr);
+        preview->SetParent(&host);
+        preview->SetBounds(0, 0, 400, 400);
+        QWidget* paper = preview->PaperImage().Widget();
+        host.Widget()->show();
+        QCursor::setPos(paper->mapToGlobal(paper->rect().center()));
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(paper->underMouse());
+        preview->OnMouseEnter = [&](platform::TObject*) { ++calls; };
+        preview->OnMouseLeave = [&](platform::TObject*) { ++calls; };
+        preview.reset();
+    }
+    EXPECT_EQ(calls, 0);
+    platform::SetPrinterObject(std::move(previous));
 }
 
 TEST_F(PzPreviewZoom, ZoomingToAnAreaFillsTheWindowWithItAndCentresIt) {

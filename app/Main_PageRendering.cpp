@@ -396,9 +396,13 @@ void TXCM_MainForm::ButtonPreviewClick(TObject*) {
     if (Busy())
         return;
     keptStatus_.clear();
-    TBusyScope busy(*this);
-    Log("Calling DoPrintPreview from TXCM_MainForm::ButtonPreviewClick");
-    DoPrintPreview(true, "Previewing");
+    {
+        TBusyScope busy(*this);
+        Log("Calling DoPrintPreview from TXCM_MainForm::ButtonPreviewClick");
+        DoPrintPreview(true, "Previewing");
+    }
+    // What the preview found wrong stays while the hints of the controls under the mouse come and go.
+    keptStatus_ = StatusBar->GetSimpleText();
 }
 
 void TXCM_MainForm::ButtonCancelClick(TObject*) {
@@ -657,8 +661,11 @@ void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {
         return;
     Log("Calling DoPrintPreview from TXCM_MainForm::TimerDrawCurrentTimer");
     DoPrintPreview(true, "Previewing");
+    const std::string found = StatusBar->GetSimpleText();
     std::string status = "Previewed Page #" + std::to_string(CurrentPage) + ".";
-    Append(status, StatusBar->GetSimpleText());
+    Append(status, found);
+    if (kept.empty() && !found.empty())
+        keptStatus_ = status;
     StatusDisplay(kept.empty() ? status : kept);
 }
 

@@ -193,6 +193,41 @@ TEST_F(CardOutcome, PicturesThatCannotBeReadAreNamedAfterAPreviewAndAJob) {
     EXPECT_EQ(Status(), "");
 }
 
+TEST_F(CardOutcome, WhatAPreviewFoundStaysWhileHintsComeAndGo) {
+    form->Show();
+    // The second page holds the one picture that cannot be read.
+    std::string list;
+    for (int i = 0; i < 9; ++i)
+        list += Picture(i) + "\n";
+    SetList(list + (dir / "missing.jpg").string() + "\n");
+    const std::string problem = "1 picture could not be read: \"missing.jpg\": file not found.";
+    // The mouse on "PREVIEW", then off it: the button hides and shows again while it draws.
+    const auto hoverAndLeave = [] {
+        SetApplicationHint("Update print preview display");
+        SetApplicationHint("");
+    };
+
+    form->GotoPreviewPage(2);
+    form->ButtonPreviewClick(form);
+    hoverAndLeave();
+    EXPECT_EQ(Status(), problem);
+
+    form->ZQSpinEditCurrentPageView->SetValue(1);
+    form->TimerDrawCurrentTimer(form);
+    hoverAndLeave();
+    EXPECT_EQ(Status(), "");
+    form->ZQSpinEditCurrentPageView->SetValue(2);
+    form->TimerDrawCurrentTimer(form);
+    hoverAndLeave();
+    EXPECT_EQ(Status(), "Previewed Page #2. " + problem);
+
+    // A preview that finds nothing wrong leaves nothing behind.
+    SetPictures(10);
+    form->ButtonPreviewClick(form);
+    hoverAndLeave();
+    EXPECT_EQ(Status(), "");
+}
+
 TEST_F(CardOutcome, NothingPrintsThatHasNoCardsAndTheStatusSaysWhy) {
     struct Case {
         const char* what;

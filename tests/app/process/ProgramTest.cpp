@@ -63,6 +63,16 @@ TEST(Program, FirstRunSetsUpItsFolderAndTheNextRunKeepsWhatItSaved) {
     EXPECT_FALSE(ReadFile(installation.Log()).empty());
 }
 
+TEST(Program, ARunWithoutADisplayEndsAfterItsCommandLine) {
+    TInstallation installation;
+    const TRun run = installation.Run({"-count", "4"}, {}, 30);
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    EXPECT_EQ(run.ExitCode, 0) << Shown(run);
+    EXPECT_NE(run.Stderr.find("there is no display"), std::string::npos) << run.Stderr;
+    // It closed as a window closes: the settings are saved.
+    EXPECT_EQ(KeyValue(ReadFile(installation.SettingsFile()), "ZQSpinEditCopies.Value"), "4.0");
+}
+
 TEST(Program, PrintsAProjectUnattendedWhateverTheOptionsCase) {
     const QStringList spellings[] = {
         {"-project", "", "-count", "2", "-print", "-exit"},

@@ -57,6 +57,7 @@ void Log(const std::string& text) {
 
 const char* const NoCardsText = "The card stock holds no cards: nothing to preview or print.";
 const char* const EmptyListText = "The image list is empty: nothing to print.";
+const char* const EmptyPreviewText = "The preview shows no cards: nothing printed. Press PREVIEW first.";
 
 // "1 picture could not be read: ..." or "3 pictures ..., the first ...".
 template <class TProblem>
@@ -446,6 +447,12 @@ void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
     if (Busy())
         return;
     ResetJobReport();
+    // A preview not drawn yet would go out as a blank sheet.
+    const printengine::TPzPage* page = PageList().CurrentPagePtr();
+    if (!page || page->GetCount() == 0) {
+        ShowOutcome(EmptyPreviewText);
+        return;
+    }
     app::TFlagGuard printing(PrintingFlag, true);
     ApplyPrinterSettings(true);
     if (!SendJob({PageList().GetCurrentPage()})) {

@@ -228,6 +228,17 @@ TEST_F(CardOutcome, WhatAPreviewFoundStaysWhileHintsComeAndGo) {
     EXPECT_EQ(Status(), "");
 }
 
+TEST_F(CardOutcome, CurrentPageSendsNoBlankSheetBeforeThePreviewIsDrawn) {
+    form->ButtonPrintCurrentClick(form);
+    EXPECT_EQ(Status(), "The preview shows no cards: nothing printed. Press PREVIEW first.");
+    EXPECT_FALSE(std::filesystem::exists(Pdf("Tessaly")));
+
+    form->ButtonPreviewClick(form);
+    form->ButtonPrintCurrentClick(form);
+    EXPECT_EQ(Status(), "Saved as \"" + Pdf("Tessaly") + "\".");
+    EXPECT_EQ(testsupport::PdfPageSizes(Pdf("Tessaly")).size(), 1u);
+}
+
 TEST_F(CardOutcome, NothingPrintsThatHasNoCardsAndTheStatusSaysWhy) {
     struct Case {
         const char* what;

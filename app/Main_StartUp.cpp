@@ -112,6 +112,13 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
                     CommandLineExitCode = app::ExitProjectNotLoaded;
                     ReportFailure("the project \"" + command.Value +
                                   "\" could not be loaded; nothing is previewed or printed.");
+                } else if (const std::string stock = ComboBoxCardStockTemplate->GetText();
+                           stock != "Custom" && TemplateDisplayName(CardStockTemplatePath) != stock) {
+                    // Its cards would go onto the card stock of the last run.
+                    projectFailed = true;
+                    CommandLineExitCode = app::ExitProjectNotLoaded;
+                    ReportFailure("the card stock template \"" + stock + "\" of the project \"" +
+                                  command.Value + "\" could not be loaded; nothing is previewed or printed.");
                 }
                 previewPending = true;
             }

@@ -143,6 +143,25 @@ TEST(Program, AProjectThatCannotBeLoadedPrintsNothingAndSaysSo) {
     EXPECT_TRUE(FilesIn(out).empty());
 }
 
+TEST(Program, AProjectWhoseCardStockCannotBeLoadedPrintsNothing) {
+    TInstallation installation;
+    const fs::path deck = WriteDeckProject(installation, "Print to PDF");
+    std::string text = ReadFile(deck);
+    const std::string stock = "Business Cards 2 x 5 - Letter";
+    text.replace(text.find(stock), stock.size(), "Gone Stock");
+    const fs::path project = installation / "Gone.ini";
+    testsupport::WriteFile(project, text);
+    const fs::path out = installation / "pdf";
+    fs::create_directories(out);
+    const TRun run =
+        installation.Run({"-project", QString::fromStdString(project.string()), "-print", "-exit"},
+                         {{"TESSALY_PDF_DIR", out.string()}});
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    EXPECT_EQ(run.ExitCode, 2) << Shown(run);
+    EXPECT_NE(run.Stderr.find("the card stock template \"Gone Stock\""), std::string::npos) << run.Stderr;
+    EXPECT_TRUE(FilesIn(out).empty());
+}
+
 TEST(Program, AJobThePrinterDoesNotTakeGivesAnExitCode) {
     TInstallation installation;
     const fs::path project = WriteDeckProject(installation, "Print to PDF");

@@ -45,7 +45,13 @@ void TXCM_MainForm::StartUp(const std::string& configFolder) {
     LoadConfig();
     // The saved template, or the first saved one in place of "Custom".
     TStrings& items = *ComboBoxCardStockTemplate->GetItems();
-    int index = items.IndexOf(ComboBoxCardStockTemplate->GetText());
+    const std::string saved = ComboBoxCardStockTemplate->GetText();
+    int index = items.IndexOf(saved);
+    // A template removed since the last run is not asked for again at every start.
+    if (index < 0) {
+        Log("The saved card stock template \"" + saved + "\" is no longer there.");
+        index = 0;
+    }
     if (index == 0 && items.Count() >= 2)
         index = 1;
     ComboBoxCardStockTemplate->SetItemIndex(index);

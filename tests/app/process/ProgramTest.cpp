@@ -73,6 +73,27 @@ TEST(Program, ARunWithoutADisplayEndsAfterItsCommandLine) {
     EXPECT_EQ(KeyValue(ReadFile(installation.SettingsFile()), "ZQSpinEditCopies.Value"), "4.0");
 }
 
+TEST(Program, ASavedTemplateThatIsGoneGivesWayToAnInstalledOne) {
+    TInstallation installation;
+    ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
+    std::string settings = ReadFile(installation.SettingsFile());
+    const std::string key = "ComboBoxCardStockTemplate.Text=";
+    const std::size_t at = settings.find(key) + key.size();
+    settings.replace(at, settings.find_first_of("\r\n", at) - at, "\"Gone Stock\"");
+    testsupport::WriteFile(installation.SettingsFile(), settings);
+
+    for (int run = 0; run < 2; ++run) {
+        const TRun second = installation.Run({"-exit"});
+        ASSERT_TRUE(second.Finished && second.ExitCode == 0) << Shown(second);
+        EXPECT_EQ(second.Stderr.find("card stock template"), std::string::npos) << second.Stderr;
+        std::string name = KeyValue(ReadFile(installation.SettingsFile()), "ComboBoxCardStockTemplate.Text");
+        ASSERT_GE(name.size(), 2u);
+        name = name.substr(1, name.size() - 2);
+        EXPECT_TRUE(fs::is_regular_file(installation.ConfigFolder() / "CardStockTemplates" / (name + ".ini")))
+            << name;
+    }
+}
+
 TEST(Program, PrintsAProjectUnattendedWhateverTheOptionsCase) {
     const QStringList spellings[] = {
         {"-project", "", "-count", "2", "-print", "-exit"},

@@ -397,12 +397,11 @@ void TXCM_MainForm::ButtonPreviewClick(TObject*) {
     if (Busy())
         return;
     keptStatus_.clear();
-    {
-        TBusyScope busy(*this);
-        Log("Calling DoPrintPreview from TXCM_MainForm::ButtonPreviewClick");
-        DoPrintPreview(true, "Previewing");
-    }
-    // What the preview found wrong stays while the hints of the controls under the mouse come and go.
+    TBusyScope busy(*this);
+    Log("Calling DoPrintPreview from TXCM_MainForm::ButtonPreviewClick");
+    DoPrintPreview(true, "Previewing");
+    // What the preview found wrong stays while the hints of the controls under the mouse come
+    // and go; kept before the busy state ends, as the buttons it swaps back bring their hints.
     keptStatus_ = StatusBar->GetSimpleText();
 }
 

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -208,7 +209,17 @@ TEST_F(CardOutcome, WhatAPreviewFoundStaysWhileHintsComeAndGo) {
     };
 
     form->GotoPreviewPage(2);
+    // The mouse rests on "PREVIEW": the button swapped for "CANCEL" while it draws
+    // gets the hints of both from Qt.
+    form->PageControl->SetActivePage(form->TabSheetPrinterOptions);
+    QWidget* button = form->ButtonPreview->Widget();
+    Pump();
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    Pump();
     form->ButtonPreviewClick(form);
+    Pump();
+    SetApplicationHint("");
+    EXPECT_EQ(Status(), problem);
     hoverAndLeave();
     EXPECT_EQ(Status(), problem);
 

@@ -57,6 +57,7 @@ void Log(const std::string& text) {
 
 const char* const NoCardsText = "The card stock holds no cards: nothing to preview or print.";
 const char* const EmptyListText = "The image list is empty: nothing to print.";
+const char* const EmptyPreviewText = "The preview shows no cards: nothing printed. Press PREVIEW first.";
 
 // "1 picture could not be read: ..." or "3 pictures ..., the first ...".
 template <class TProblem>
@@ -399,6 +400,9 @@ void TXCM_MainForm::ButtonPreviewClick(TObject*) {
     TBusyScope busy(*this);
     Log("Calling DoPrintPreview from TXCM_MainForm::ButtonPreviewClick");
     DoPrintPreview(true, "Previewing");
+    // What the preview found wrong stays while the hints of the controls under the mouse come
+    // and go; kept before the busy state ends, as the buttons it swaps back bring their hints.
+    keptStatus_ = StatusBar->GetSimpleText();
 }
 
 void TXCM_MainForm::ButtonCancelClick(TObject*) {
@@ -442,6 +446,12 @@ void TXCM_MainForm::ButtonPrintCurrentClick(TObject*) {
     if (Busy())
         return;
     ResetJobReport();
+    // A preview not drawn yet would go out as a blank sheet.
+    const printengine::TPzPage* page = PageList().CurrentPagePtr();
+    if (!page || page->GetCount() == 0) {
+        ShowOutcome(EmptyPreviewText);
+        return;
+    }
     app::TFlagGuard printing(PrintingFlag, true);
     ApplyPrinterSettings(true);
     if (!SendJob({PageList().GetCurrentPage()})) {
@@ -657,8 +667,11 @@ void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {
         return;
     Log("Calling DoPrintPreview from TXCM_MainForm::TimerDrawCurrentTimer");
     DoPrintPreview(true, "Previewing");
+    const std::string found = StatusBar->GetSimpleText();
     std::string status = "Previewed Page #" + std::to_string(CurrentPage) + ".";
-    Append(status, StatusBar->GetSimpleText());
+    Append(status, found);
+    if (kept.empty() && !found.empty())
+        keptStatus_ = status;
     StatusDisplay(kept.empty() ? status : kept);
 }
 

@@ -45,7 +45,13 @@ void TXCM_MainForm::StartUp(const std::string& configFolder) {
     LoadConfig();
     // The saved template, or the first saved one in place of "Custom".
     TStrings& items = *ComboBoxCardStockTemplate->GetItems();
-    int index = items.IndexOf(ComboBoxCardStockTemplate->GetText());
+    const std::string saved = ComboBoxCardStockTemplate->GetText();
+    int index = items.IndexOf(saved);
+    // A template removed since the last run is not asked for again at every start.
+    if (index < 0) {
+        Log("The saved card stock template \"" + saved + "\" is no longer there.");
+        index = 0;
+    }
     if (index == 0 && items.Count() >= 2)
         index = 1;
     ComboBoxCardStockTemplate->SetItemIndex(index);
@@ -112,6 +118,13 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
                     CommandLineExitCode = app::ExitProjectNotLoaded;
                     ReportFailure("the project \"" + command.Value +
                                   "\" could not be loaded; nothing is previewed or printed.");
+                } else if (const std::string stock = ComboBoxCardStockTemplate->GetText();
+                           stock != "Custom" && TemplateDisplayName(CardStockTemplatePath) != stock) {
+                    // Its cards would go onto the card stock of the last run.
+                    projectFailed = true;
+                    CommandLineExitCode = app::ExitProjectNotLoaded;
+                    ReportFailure("the card stock template \"" + stock + "\" of the project \"" +
+                                  command.Value + "\" could not be loaded; nothing is previewed or printed.");
                 }
                 previewPending = true;
             }

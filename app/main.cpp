@@ -46,6 +46,13 @@ int main(int argc, char** argv) {
         std::cerr << "Tessaly: start-up failed." << std::endl;
         return app::ExitStartUpFailed;
     }
+    // Nobody can reach a window without a display: the run ends after its
+    // command line instead of waiting for ever.
+    if (!platform::TApplication::HasDisplay() && !application.Terminated()) {
+        std::cerr << "Tessaly: there is no display, so the run ends after its command line." << std::endl;
+        form->ForcedQuitFlag = true;
+        form->Close();
+    }
     const int loop = application.Run();
     return loop != 0 ? loop : form->CommandLineExitCode;
 }

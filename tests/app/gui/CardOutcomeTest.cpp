@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -191,6 +192,62 @@ TEST_F(CardOutcome, PicturesThatCannotBeReadAreNamedAfterAPreviewAndAJob) {
     SetPictures(3);
     form->ButtonPreviewClick(form);
     EXPECT_EQ(Status(), "");
+}
+
+TEST_F(CardOutcome, WhatAPreviewFoundStaysWhileHintsComeAndGo) {
+    form->Show();
+    // The second page holds the one picture that cannot be read.
+    std::string list;
+    for (int i = 0; i < 9; ++i)
+        list += Picture(i) + "\n";
+    SetList(list + (dir / "missing.jpg").string() + "\n");
+    const std::string problem = "1 picture could not be read: \"missing.jpg\": file not found.";
+    // The mouse on "PREVIEW", then off it: the button hides and shows again while it draws.
+    const auto hoverAndLeave = [] {
+        SetApplicationHint("Update print preview display");
+        SetApplicationHint("");
+    };
+
+    form->GotoPreviewPage(2);
+    // The mouse rests on "PREVIEW": the button swapped for "CANCEL" while it draws
+    // gets the hints of both from Qt.
+    form->PageControl->SetActivePage(form->TabSheetPrinterOptions);
+    QWidget* button = form->ButtonPreview->Widget();
+    Pump();
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    Pump();
+    form->ButtonPreviewClick(form);
+    Pump();
+    SetApplicationHint("");
+    EXPECT_EQ(Status(), problem);
+    hoverAndLeave();
+    EXPECT_EQ(Status(), problem);
+
+    form->ZQSpinEditCurrentPageView->SetValue(1);
+    form->TimerDrawCurrentTimer(form);
+    hoverAndLeave();
+    EXPECT_EQ(Status(), "");
+    form->ZQSpinEditCurrentPageView->SetValue(2);
+    form->TimerDrawCurrentTimer(form);
+    hoverAndLeave();
+    EXPECT_EQ(Status(), "Previewed Page #2. " + problem);
+
+    // A preview that finds nothing wrong leaves nothing behind.
+    SetPictures(10);
+    form->ButtonPreviewClick(form);
+    hoverAndLeave();
+    EXPECT_EQ(Status(), "");
+}
+
+TEST_F(CardOutcome, CurrentPageSendsNoBlankSheetBeforeThePreviewIsDrawn) {
+    form->ButtonPrintCurrentClick(form);
+    EXPECT_EQ(Status(), "The preview shows no cards: nothing printed. Press PREVIEW first.");
+    EXPECT_FALSE(std::filesystem::exists(Pdf("Tessaly")));
+
+    form->ButtonPreviewClick(form);
+    form->ButtonPrintCurrentClick(form);
+    EXPECT_EQ(Status(), "Saved as \"" + Pdf("Tessaly") + "\".");
+    EXPECT_EQ(testsupport::PdfPageSizes(Pdf("Tessaly")).size(), 1u);
 }
 
 TEST_F(CardOutcome, NothingPrintsThatHasNoCardsAndTheStatusSaysWhy) {

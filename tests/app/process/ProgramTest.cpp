@@ -63,6 +63,37 @@ TEST(Program, FirstRunSetsUpItsFolderAndTheNextRunKeepsWhatItSaved) {
     EXPECT_FALSE(ReadFile(installation.Log()).empty());
 }
 
+TEST(Program, ARunWithoutADisplayEndsAfterItsCommandLine) {
+    TInstallation installation;
+    const TRun run = installation.Run({"-count", "4"}, {}, 30);
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    EXPECT_EQ(run.ExitCode, 0) << Shown(run);
+    EXPECT_NE(run.Stderr.find("there is no display"), std::string::npos) << run.Stderr;
+    // It closed as a window closes: the settings are saved.
+    EXPECT_EQ(KeyValue(ReadFile(installation.SettingsFile()), "ZQSpinEditCopies.Value"), "4.0");
+}
+
+TEST(Program, ASavedTemplateThatIsGoneGivesWayToAnInstalledOne) {
+    TInstallation installation;
+    ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
+    std::string settings = ReadFile(installation.SettingsFile());
+    const std::string key = "ComboBoxCardStockTemplate.Text=";
+    const std::size_t at = settings.find(key) + key.size();
+    settings.replace(at, settings.find_first_of("\r\n", at) - at, "\"Gone Stock\"");
+    testsupport::WriteFile(installation.SettingsFile(), settings);
+
+    for (int run = 0; run < 2; ++run) {
+        const TRun second = installation.Run({"-exit"});
+        ASSERT_TRUE(second.Finished && second.ExitCode == 0) << Shown(second);
+        EXPECT_EQ(second.Stderr.find("card stock template"), std::string::npos) << second.Stderr;
+        std::string name = KeyValue(ReadFile(installation.SettingsFile()), "ComboBoxCardStockTemplate.Text");
+        ASSERT_GE(name.size(), 2u);
+        name = name.substr(1, name.size() - 2);
+        EXPECT_TRUE(fs::is_regular_file(installation.ConfigFolder() / "CardStockTemplates" / (name + ".ini")))
+            << name;
+    }
+}
+
 TEST(Program, PrintsAProjectUnattendedWhateverTheOptionsCase) {
     const QStringList spellings[] = {
         {"-project", "", "-count", "2", "-print", "-exit"},
@@ -130,6 +161,25 @@ TEST(Program, AProjectThatCannotBeLoadedPrintsNothingAndSaysSo) {
     const std::string box = "Error loading project file \"" + missing + "\", file does not exist.";
     EXPECT_NE(run.Stderr.find(box), std::string::npos) << run.Stderr;
     EXPECT_NE(ReadFile(installation.Log()).find(box), std::string::npos);
+    EXPECT_TRUE(FilesIn(out).empty());
+}
+
+TEST(Program, AProjectWhoseCardStockCannotBeLoadedPrintsNothing) {
+    TInstallation installation;
+    const fs::path deck = WriteDeckProject(installation, "Print to PDF");
+    std::string text = ReadFile(deck);
+    const std::string stock = "Business Cards 2 x 5 - Letter";
+    text.replace(text.find(stock), stock.size(), "Gone Stock");
+    const fs::path project = installation / "Gone.ini";
+    testsupport::WriteFile(project, text);
+    const fs::path out = installation / "pdf";
+    fs::create_directories(out);
+    const TRun run =
+        installation.Run({"-project", QString::fromStdString(project.string()), "-print", "-exit"},
+                         {{"TESSALY_PDF_DIR", out.string()}});
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    EXPECT_EQ(run.ExitCode, 2) << Shown(run);
+    EXPECT_NE(run.Stderr.find("the card stock template \"Gone Stock\""), std::string::npos) << run.Stderr;
     EXPECT_TRUE(FilesIn(out).empty());
 }
 

@@ -125,9 +125,11 @@ std::int64_t WorkingBytes(const platform::TImageProbe& probe) {
 
 } // namespace
 
+// The picture depends on the card's size, not on where the card lies: copies of a
+// picture on cards of one size share one picture (and one image in a PDF).
 bool TCardPictureOrder::operator==(const TCardPictureOrder& other) const {
-    return path == other.path && inner.L == other.inner.L && inner.T == other.inner.T &&
-           inner.R == other.inner.R && inner.B == other.inner.B && resizingMode == other.resizingMode &&
+    return path == other.path && inner.Width() == other.inner.Width() &&
+           inner.Height() == other.inner.Height() && resizingMode == other.resizingMode &&
            autoRotate == other.autoRotate && ppiX == other.ppiX && ppiY == other.ppiY;
 }
 

@@ -128,8 +128,9 @@ bool TPdfPictureSpool::Empty() const {
 
 QImage TPdfPictureSpool::StandIn(const QImage& picture) {
     std::unique_lock lock(mutex_);
+    // The same stand-in image again, so that the file holds the picture once.
     if (const auto found = byKey_.find(picture.cacheKey()); found != byKey_.end())
-        return MakeStandIn(found->second);
+        return pictures_[found->second].standIn;
     // Half the cores: the other half make the next cards' pictures meanwhile.
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
     if (workers_.empty()) {
@@ -145,12 +146,14 @@ QImage TPdfPictureSpool::StandIn(const QImage& picture) {
     entry.image = picture;
     entry.width = picture.width();
     entry.height = picture.height();
+    entry.standIn = MakeStandIn(index);
+    const QImage standIn = entry.standIn;
     pictures_.push_back(std::move(entry));
     byKey_[picture.cacheKey()] = index;
     waiting_.push_back(index);
     lock.unlock();
     work_.notify_one();
-    return MakeStandIn(index);
+    return standIn;
 }
 
 void TPdfPictureSpool::Work() {

@@ -45,7 +45,8 @@ public:
 
 private:
     struct TPicture {
-        QImage image; // until compressed
+        QImage image;   // until compressed
+        QImage standIn; // drawn for every copy of the picture
         int width = 0, height = 0;
         long offset = -1, length = 0; // in the spool file, once compressed
         std::string error;

@@ -164,10 +164,15 @@ TEST(CardPictureQueue, CopiesAreMadeOnceAndEveryOrderIsTakenOnce) {
     app::TCardPictureQueue queue(2);
     queue.Order(orders[0]);
     queue.Order(orders[1]);
-    queue.Order(orders[0]); // a second copy of the first card
+    app::TCardPictureOrder elsewhere = orders[0]; // a second copy of the first card, on another card
+    elsewhere.inner.L += 2540;
+    elsewhere.inner.R += 2540;
+    elsewhere.inner.T += 5080;
+    elsewhere.inner.B += 5080;
+    queue.Order(elsewhere);
     EXPECT_EQ(queue.Outstanding(), 3);
     const app::TCardPicture first = queue.Take(orders[0]);
-    const app::TCardPicture copy = queue.Take(orders[0]);
+    const app::TCardPicture copy = queue.Take(elsewhere);
     ASSERT_TRUE(first.loaded);
     EXPECT_EQ(first.image.cacheKey(), copy.image.cacheKey()); // one picture, shared
     EXPECT_EQ(queue.Outstanding(), 1);

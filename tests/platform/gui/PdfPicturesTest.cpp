@@ -40,10 +40,11 @@ std::vector<std::string> PicturesIn(const std::filesystem::path& pdf) {
     char line[512];
     for (int n = 0; std::fgets(line, sizeof line, pipe); ++n) {
         std::istringstream fields(line);
-        std::string page, number, type, width, height, colour, components, bits, encoding;
-        if (n >= 2 &&
-            fields >> page >> number >> type >> width >> height >> colour >> components >> bits >> encoding)
-            pictures.push_back(width + " " + height + " " + encoding);
+        std::string page, number, type, width, height, colour, components, bits, encoding, interpolate,
+            object;
+        if (n >= 2 && fields >> page >> number >> type >> width >> height >> colour >> components >> bits >>
+                          encoding >> interpolate >> object)
+            pictures.push_back(width + " " + height + " " + encoding + " " + object);
     }
     pclose(pipe);
     return pictures;

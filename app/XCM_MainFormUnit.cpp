@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 using namespace platform;
 using controls::TZQSpinEdit;
 
@@ -821,7 +823,10 @@ void TXCM_MainForm::PreviewImageFileLine(TStrings& lines, int line) {
     if (line < 0 || line >= lines.Count())
         return;
     // Trimmed as printing trims it, so the preview shows what will print.
-    LoadStillImage(Trim(lines.Get(line)));
+    const std::string path = Trim(lines.Get(line));
+    if (!LoadStillImage(path) && !path.empty())
+        StatusDisplay("Cannot show \"" + std::filesystem::path(path).filename().string() +
+                      "\": " + ImageEnVectStillImage->View().GetLoadError());
 }
 
 bool TXCM_MainForm::LoadStillImage(const std::string& path) {
@@ -971,7 +976,8 @@ void TXCM_MainForm::ShowHint(TObject*) {
 // Help menu
 
 void TXCM_MainForm::VisitFormItemClick(TObject*) {
-    // No forum address is known, so there is nothing to open.
+    // No forum address is known: say so rather than let the click pass unanswered.
+    StatusDisplay("No forum page is known for this program.");
 }
 
 void TXCM_MainForm::CheckforUpdatesItemClick(TObject*) {

@@ -272,6 +272,9 @@ TEST_F(MainForm, ClickedLineShowsItsPictureTrimmed) {
     EXPECT_EQ(view.GetImageWidth(), 40);
     ClickImageLine(2);
     EXPECT_TRUE(view.IsEmpty());
+    // A picture that cannot be shown says why.
+    EXPECT_EQ(form->StatusBar->GetSimpleText().rfind("Cannot show \"missing.jpg\": ", 0), 0u)
+        << form->StatusBar->GetSimpleText();
     ClickImageLine(1);
     EXPECT_FALSE(view.IsEmpty());
     ClickImageLine(0);

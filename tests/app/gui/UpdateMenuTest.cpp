@@ -34,4 +34,14 @@ TEST(MainFormUpdateMenu, ChecksTheProgramFolderAgainstTheRemoteVersion) {
     EXPECT_EQ(ui->WaitDepth, 0);
 }
 
+TEST(MainFormUpdateMenu, TheForumItemSaysThatNoPageIsKnown) {
+    auto ui = std::make_shared<platform::TScriptedInteraction>();
+    platform::TScopedInteraction scoped(ui);
+    platform::TComponent owner;
+    auto* form = new TXCM_MainForm(&owner);
+    form->VisitFormItem->Click();
+    EXPECT_EQ(form->StatusBar->GetSimpleText(), "No forum page is known for this program.");
+    EXPECT_TRUE(ui->Calls.empty()); // no page opened, no box
+}
+
 } // namespace

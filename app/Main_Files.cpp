@@ -7,6 +7,7 @@
 #include "DebugLibrary/KtDebug.h"
 #include "Utils/KtUtils.h"
 #include "Utils/widgets/KtComboUtils.h"
+#include "platform/core/ProfileFile.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/UserInteraction.h"
@@ -194,22 +195,8 @@ std::string FileNameOf(const std::string& path) {
 // The whole file, at most MaxIniFileSize bytes; empty for a missing file.
 // Raises EFOpenError for a file that cannot or should not be read.
 std::string ReadIniFileBytes(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return {};
-        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    }
-    // A pipe or device would block or never end.
-    if (!S_ISREG(st.st_mode))
-        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
-    const std::string tooLarge = "Cannot open file \"" + path + "\". It is larger than 1 MiB.";
-    if (st.st_size > MaxIniFileSize)
-        throw EFOpenError(tooLarge);
-    std::string bytes = ReadFileBytes(path);
-    if (bytes.size() > static_cast<size_t>(MaxIniFileSize))
-        throw EFOpenError(tooLarge);
-    return bytes;
+    // Regular files only, read without blocking: a pipe or device would block or never end.
+    return platform::ReadRegularFile(path, MaxIniFileSize).value_or(std::string());
 }
 
 // Fills a storage from bytes already read, through its ini data's reader.

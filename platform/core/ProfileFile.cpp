@@ -63,6 +63,10 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
     auto fail = [&](const std::string& reason) -> std::optional<std::string> {
         throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
     };
+    const std::string tooLarge =
+        maxBytes % (1024 * 1024) == 0
+            ? "It is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB."
+            : "It is larger than " + std::to_string(maxBytes) + " bytes.";
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -79,14 +83,14 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
     if (!S_ISREG(st.st_mode))
         return fail("It is not a regular file.");
     if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        return fail("It is too large for a settings file.");
+        return fail(tooLarge);
     // The size is only a hint: the file may grow while it is read.
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
             if (bytes.size() > maxBytes)
-                return fail("It is too large for a settings file.");
+                return fail(tooLarge);
             bytes.resize(std::min(maxBytes + 1, std::max<std::size_t>(bytes.size() * 2, 4096)));
         }
         ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -99,7 +103,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
         done += static_cast<std::size_t>(got);
     }
     if (done > maxBytes)
-        return fail("It is too large for a settings file.");
+        return fail(tooLarge);
     bytes.resize(done);
     return bytes;
 }

@@ -225,6 +225,12 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
 
     platform::TDecodedImage decoded =
         platform::DecodeImageBytes(Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize());
+    // A whole JPEG ends with its end-of-image marker; what the reader got past in
+    // one that does not is damage the person is told about.
+    const bool cutShort =
+        format == platform::TImageFileFormat::Jpeg &&
+        !(bytes.size() >= 2 && static_cast<unsigned char>(bytes[bytes.size() - 2]) == 0xFF &&
+          static_cast<unsigned char>(bytes.back()) == 0xD9);
     std::string().swap(bytes);
     if (decoded.Ok() && decoded.Image.isNull())
         decoded.Error = "the file holds no picture";
@@ -232,6 +238,8 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
         result.error = decoded.Error;
         return result;
     }
+    if (cutShort)
+        result.warning = decoded.Warning;
     if (!probe.Ok())
         plan = PlanCard(order, decoded.Image.size()); // known only now
     result.turned = plan.turned;

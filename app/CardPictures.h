@@ -37,6 +37,7 @@ struct TCardPictureOrder {
 struct TCardPicture {
     bool loaded = false; // false: the file could not be read, error says why
     std::string error;
+    std::string warning; // read, but only in part (a JPEG cut short): why
     bool turned = false;
     // The file's picture size, turned: what the card is fitted to.
     int width = 0, height = 0;

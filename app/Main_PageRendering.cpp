@@ -171,8 +171,8 @@ void TXCM_MainForm::NotePicture(const std::string& path, const app::TCardPicture
         unreadable_.push_back({path, picture.error.empty() ? "unreadable" : picture.error});
         return;
     }
-    if (std::string warning = platform::ImageFileWarning(path); !warning.empty())
-        damaged_.push_back({path, warning});
+    if (!picture.warning.empty())
+        damaged_.push_back({path, picture.warning});
 }
 
 std::string TXCM_MainForm::PictureProblemText() const {

@@ -238,23 +238,6 @@ TImageProbe ProbeImageBytes(std::span<const unsigned char> bytes, TImageFileForm
     return probe;
 }
 
-std::string ImageFileWarning(const std::string& path) {
-    if (ImageFileFormatOf(path) != TImageFileFormat::Jpeg)
-        return {};
-    {
-        TFileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-        struct stat info {};
-        if (file.Fd < 0 || ::fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 2)
-            return {};
-        unsigned char end[2] = {};
-        // A whole JPEG ends with its end-of-image marker.
-        if (::pread(file.Fd, end, 2, info.st_size - 2) == 2 && end[0] == 0xFF && end[1] == 0xD9)
-            return {};
-    }
-    TDecodedImage decoded = DecodeImageFile(path, QSize(1, 1));
-    return decoded.Ok() ? decoded.Warning : std::string();
-}
-
 namespace decode {
 
 TDecodedImage Failed(std::string error) {

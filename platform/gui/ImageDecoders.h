@@ -76,10 +76,4 @@ bool ReadImageFileBytes(const std::string& path, std::string& bytes, std::string
 bool ReadImageFileStart(const std::string& path, std::size_t maxBytes, std::string& bytes,
                         std::int64_t& fileBytes, std::string& error);
 
-// The damage a reader gets past in the picture at path (a JPEG cut short), or
-// empty. Cheap for a JPEG that ends as a whole one does (only its last bytes
-// are read); one that ends otherwise is decoded at its smallest to ask the
-// reader. Other formats are not looked at.
-std::string ImageFileWarning(const std::string& path);
-
 } // namespace platform

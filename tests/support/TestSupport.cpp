@@ -39,7 +39,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 std::filesystem::path TestDataDir() {
     if (const char* dir = std::getenv("TESSALY_TEST_DATA"))
         return dir;
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+    return TESSALY_TEST_DATA_DIR;
 }
 
 } // namespace testsupport

@@ -105,6 +105,14 @@ bool UsesPagingKeys(const QWidget* widget) {
            qobject_cast<const QAbstractSlider*>(widget);
 }
 
+// A line edit of its own, not the editor inside a list or a spin box: it has
+// no use for Page Up and Page Down.
+bool IsPlainLineEdit(const QWidget* widget) {
+    const QWidget* parent = widget ? widget->parentWidget() : nullptr;
+    return qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QComboBox*>(parent) &&
+           !qobject_cast<const QAbstractSpinBox*>(parent);
+}
+
 // Sees every key release of the window before its controls do; the release is
 // reported once, at the widget that receives it first, and never consumed.
 // Paging keys never reach a closed drop-down list, where they would pick
@@ -155,6 +163,11 @@ TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
     SetCaption("Tessaly");
     StatusBar = Make<TStatusBar>(this, "StatusBar");
     StatusBar->SetSimplePanel(true);
+    // A long text is cut at the window's edge, never widens the window, and is
+    // read whole in the bar's tooltip.
+    StatusBar->SetShowHint(true);
+    for (QLabel* text : StatusBar->Widget()->findChildren<QLabel*>())
+        text->setSizePolicy(QSizePolicy::Ignored, text->sizePolicy().verticalPolicy());
 
     PageControl = Make<TPageControl>(this, "PageControl");
     auto* client = new QVBoxLayout(ClientWidget());
@@ -799,6 +812,9 @@ void TXCM_MainForm::RichEditImageFilesEndChange(TObject* sender) {
 }
 
 void TXCM_MainForm::TimerRecalcPrintInfoTimer(TObject*) {
+    // Not in the middle of a page: the timer fires again once it is drawn.
+    if (Busy())
+        return;
     RecalcPrintInfo(this);
     TimerRecalcPrintInfo->SetEnabled(false);
 }
@@ -824,9 +840,16 @@ void TXCM_MainForm::PreviewImageFileLine(TStrings& lines, int line) {
         return;
     // Trimmed as printing trims it, so the preview shows what will print.
     const std::string path = Trim(lines.Get(line));
-    if (!LoadStillImage(path) && !path.empty())
-        StatusDisplay("Cannot show \"" + std::filesystem::path(path).filename().string() +
-                      "\": " + ImageEnVectStillImage->View().GetLoadError());
+    if (LoadStillImage(path) || path.empty()) {
+        // The pane shows another picture (or none): an earlier error no longer holds.
+        if (!stillImageError_.empty() && StatusBar->GetSimpleText() == stillImageError_)
+            StatusDisplay(keptStatus_);
+        stillImageError_.clear();
+    } else if (!path.empty()) {
+        stillImageError_ = "Cannot show \"" + std::filesystem::path(path).filename().string() +
+                           "\": " + ImageEnVectStillImage->View().GetLoadError();
+        StatusDisplay(stillImageError_);
+    }
 }
 
 bool TXCM_MainForm::LoadStillImage(const std::string& path) {
@@ -848,6 +871,18 @@ bool TXCM_MainForm::LoadStillImage(const std::string& path) {
     lastStillImagePath_ = path;
     stillImageLoaded_ = true;
     return true;
+}
+
+void TXCM_MainForm::ShowLastCardPicture() {
+    if (!lastCardDrawn_)
+        return;
+    // The card's own picture, turned and cut as it was drawn: nothing is read again.
+    ImageEnViewTest->AssignBitmap(lastCardPicture_);
+    ImageEnVectStillImage->View().AssignBitmap(ImageEnViewTest->Bitmap());
+    // A click on its line shows the file itself.
+    ForgetLoadedStillImage();
+    lastCardPicture_ = QImage();
+    lastCardDrawn_ = false;
 }
 
 void TXCM_MainForm::ForgetLoadedStillImage() {
@@ -901,10 +936,14 @@ void TXCM_MainForm::ComboBoxCardStockTemplateSelect(TObject*) {
 // "Print" tab
 
 void TXCM_MainForm::FormKeyUp(TObject*, int& key, TShiftState) {
-    if (PageControl->GetActivePage() != TabSheetPrinterOptions)
+    // While a page is drawn or printed the job chooses the page.
+    if (PageControl->GetActivePage() != TabSheetPrinterOptions || Busy())
         return;
-    // Keys a control uses itself do not page the preview as well.
-    if (UsesPagingKeys(QApplication::focusWidget()))
+    // Keys a control uses itself do not page the preview as well; Home and End
+    // stay with a line edit's caret.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool pageUpOrDown = key == VK_PRIOR || key == VK_NEXT;
+    if (UsesPagingKeys(focus) && !(pageUpOrDown && IsPlainLineEdit(focus)))
         return;
     TZQSpinEdit* page = ZQSpinEditCurrentPageView;
     const double cur = static_cast<double>(Trunc(page->GetValue()));
@@ -951,6 +990,17 @@ void TXCM_MainForm::SimpleModeItemClick(TObject*) {
 
 void TXCM_MainForm::AdvancedModeItemClick(TObject*) {
     ShowOptionPanels();
+}
+
+// Log
+
+void TXCM_MainForm::LogText(std::string_view text, const char* routine, std::source_location where) {
+    if (!KtDebug::IsEnabled())
+        return;
+    const std::string name = routine ? routine : KtDebugQualifiedFunctionName(where.function_name());
+    KtDebugs(where.file_name(), static_cast<int>(where.line()), KtDebug::TimeStampText(), "", name.c_str(),
+             "", KtMessageKind::Message)()
+        << text;
 }
 
 // Status bar and hints

@@ -584,12 +584,17 @@ void TXCM_MainForm::CreatePrintOptions(TWinControl* column) {
     options->addWidget(acCheckGroupBoxLimitPrint->Widget(), 0, 1, 4, 1);
     QGridLayout* range = GridOn(acCheckGroupBoxLimitPrint, 4);
     TWinControl* limit = acCheckGroupBoxLimitPrint;
+    // Each caption beside its page, so the group fits the column at the window's least height.
     range->addWidget(Caption(limit, "Start at Page:")->Widget(), 0, 0);
     ZQSpinEditStartPrintPage = SpinEdit(limit, "ZQSpinEditStartPrintPage", 1, 100, 1, 0, LimitPrintHint);
-    range->addWidget(ZQSpinEditStartPrintPage->Widget(), 1, 0);
-    range->addWidget(Caption(limit, "End at Page:")->Widget(), 2, 0);
+    range->addWidget(ZQSpinEditStartPrintPage->Widget(), 0, 1);
+    range->addWidget(Caption(limit, "End at Page:")->Widget(), 1, 0);
     ZQSpinEditEndPrintPage = SpinEdit(limit, "ZQSpinEditEndPrintPage", 0, 100, 0, 0, LimitPrintHint);
-    range->addWidget(ZQSpinEditEndPrintPage->Widget(), 3, 0);
+    range->addWidget(ZQSpinEditEndPrintPage->Widget(), 1, 1);
+    for (TZQSpinEdit* edit : {ZQSpinEditStartPrintPage, ZQSpinEditEndPrintPage})
+        edit->Widget()->setMinimumWidth(60);
+    range->setColumnStretch(1, 1);
+    range->setRowStretch(2, 1);
     ZQSpinEditStartPrintPage->SetEnabled(false);
     ZQSpinEditEndPrintPage->SetEnabled(false);
     options->setColumnStretch(1, 1);
@@ -597,19 +602,22 @@ void TXCM_MainForm::CreatePrintOptions(TWinControl* column) {
 
 void TXCM_MainForm::CreatePrintControlStrip() {
     TWinControl* strip = acSplitterPanelBottomPrintP;
-    QVBoxLayout* column = ColumnOn(strip, 4);
-    auto* row = new QHBoxLayout;
+    QVBoxLayout* column = ColumnOn(strip, 2);
+    column->setSpacing(2);
+    // The count of pages and the page viewed each on a line of its own: side by
+    // side they do not fit beside the column of options, and the count wrapped.
     LabelPagesToPrint = Make<TLabel>(strip, "LabelPagesToPrint");
     LabelPagesToPrint->SetCaption("");
     QFont bold = LabelPagesToPrint->Widget()->font();
     bold.setBold(true);
     LabelPagesToPrint->Widget()->setFont(bold);
-    LabelPagesToPrint->SetWordWrap(true);
-    row->addWidget(LabelPagesToPrint->Widget(), 1);
+    column->addWidget(LabelPagesToPrint->Widget());
+    auto* row = new QHBoxLayout;
     row->addWidget(Caption(strip, "Currently viewing page:")->Widget());
     ZQSpinEditCurrentPageView = SpinEdit(strip, "ZQSpinEditCurrentPageView", 1, 100, 1, 0, "");
     ZQSpinEditCurrentPageView->Widget()->setFixedWidth(64);
     row->addWidget(ZQSpinEditCurrentPageView->Widget());
+    row->addStretch(1);
     column->addLayout(row);
 
     auto* buttons = new QHBoxLayout;

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -316,4 +317,76 @@ TEST_F(JobSettingsLog, APreviewLogsEveryStageUnderTheWindowsRoutine) {
     // Stage 15 comes after the card's last drawing stage and before its end.
     EXPECT_LT(log.find("stage 14."), log.find("stage 15."));
     EXPECT_LT(log.find("stage 15."), log.find("stage DONE."));
+}
+
+namespace {
+
+bool InLayout(const QLayout* layout, const QWidget* widget) {
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && InLayout(item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+// Every visible widget a layout places on the tab gets at least the room its
+// contents ask for (those given a fixed size excepted).
+std::vector<std::string> CrampedWidgets(QWidget* tab) {
+    std::vector<std::string> cramped;
+    for (QWidget* widget : tab->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->isWindow() || widget->minimumSize() == widget->maximumSize() ||
+            !widget->parentWidget() || !InLayout(widget->parentWidget()->layout(), widget))
+            continue;
+        const QSize least = widget->minimumSizeHint();
+        if (least.isValid() && (widget->width() < least.width() || widget->height() < least.height()))
+            cramped.push_back(widget->metaObject()->className() + std::string(" ") +
+                              widget->objectName().toStdString() + " " + std::to_string(widget->width()) +
+                              "x" + std::to_string(widget->height()) + " < " + std::to_string(least.width()) +
+                              "x" + std::to_string(least.height()));
+    }
+    return cramped;
+}
+
+} // namespace
+
+TEST_F(JobSettings, EveryTabFitsTheSmallestWindow) {
+    // 200 pages of 2 x 4 cards, and a limited range to show its page edits.
+    std::string list;
+    for (int i = 0; i < 1600; ++i)
+        list += "/pictures/" + std::to_string(i) + ".jpg\n";
+    SetList(list);
+    form->acCheckGroupBoxLimitPrint->SetChecked(true);
+    form->FixMainFormFontForDpi();
+    form->Show();
+    QMainWindow* window = form->Window();
+    window->resize(window->minimumSize());
+    Pump();
+    ASSERT_EQ(window->size(), window->minimumSize());
+    // Where a person may want to look at them (scripts and notes name the folder).
+    const char* shots = std::getenv("TESSALY_SHOTS_DIR");
+    for (int i = 0; i < 3; ++i) {
+        form->PageControl->SetActivePageIndex(i);
+        Pump();
+        QWidget* tab = form->PageControl->GetActivePage()->Widget();
+        EXPECT_EQ(CrampedWidgets(tab), std::vector<std::string>()) << "tab " << i;
+        if (shots)
+            window->grab().save(
+                QString("%1/tab%2-%3x%4.png").arg(shots).arg(i).arg(window->width()).arg(window->height()));
+    }
+    // "200 pages to print." on one line.
+    QWidget* pages = form->LabelPagesToPrint->Widget();
+    EXPECT_EQ(form->LabelPagesToPrint->GetCaption(), "200 pages to print.");
+    EXPECT_LE(pages->height(), pages->fontMetrics().lineSpacing() + 2);
+    EXPECT_GE(pages->width(), pages->fontMetrics().horizontalAdvance(pages->property("text").toString()));
+
+    // The outcome of a job with a picture that cannot be read, printed to a PDF.
+    SetList(Picture(0) + "\n" + (dir / "missing.jpg").string() + "\n");
+    form->CheckBoxPrintAsOneJob->SetChecked(true);
+    form->DoPrintDocument();
+    Pump();
+    EXPECT_EQ(window->size(), window->minimumSize());
+    if (shots)
+        window->grab().save(
+            QString("%1/outcome-%2x%3.png").arg(shots).arg(window->width()).arg(window->height()));
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 using namespace platform;
 using printengine::TPzMeasurement;
@@ -395,6 +396,10 @@ void TXCM_MainForm::SetBusy(bool busy) {
         control->SetEnabled(!busy);
     for (TMenuItem* item : {PrintItem, ItemSetupPrinter, PrinterOptionsItem, ItemRecentProjects})
         item->SetEnabled(!busy);
+    busyShown_ = busy;
+    if (!busy)
+        for (const std::string& file : std::exchange(dropsAfterJob_, {}))
+            FileDropperImageFilesStartDrop(FileDropperImageFilesStart, file);
 }
 
 namespace {

@@ -828,6 +828,11 @@ void TXCM_MainForm::TimerRecalcPrintInfoTimer(TObject*) {
 }
 
 void TXCM_MainForm::FileDropperImageFilesStartDrop(TObject* sender, const std::string& filename) {
+    // Files reach the list even while it is disabled: they join it once the job has ended.
+    if (busyShown_) {
+        dropsAfterJob_.push_back(filename);
+        return;
+    }
     RichEditImageFilesStart->GetLines()->Add(filename);
     GenericDirtyDelayRecalcClick(sender);
 }

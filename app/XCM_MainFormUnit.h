@@ -455,8 +455,10 @@ private:
     std::set<int> picturesOrdered_; // pages whose card pictures are ordered
     bool streamingJob_ = false;     // a one-job run is drawing into an open job
     int recalcCount_ = 0;
-    bool recalcAfterJob_ = false;    // a recalculation asked for while a job printed
-    std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
+    bool recalcAfterJob_ = false;            // a recalculation asked for while a job printed
+    bool busyShown_ = false;                 // SetBusy(true) holds the controls still
+    std::vector<std::string> dropsAfterJob_; // files dropped on the image list meanwhile
+    std::string lastStillImagePath_;         // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
     std::string stillImageError_; // why the picture pane could not show the line clicked last
     // The picture of the last card drawn (null when it could not be read), for

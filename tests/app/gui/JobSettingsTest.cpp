@@ -134,8 +134,10 @@ TEST_F(JobSettings, NothingThatChangesTheJobCanBeTouchedWhileItPrints) {
             if (item->Action()->isEnabled())
                 usable.push_back(name);
         Click(form->CheckBoxPrintCrops->Widget());
-        // A change the program makes meanwhile waits for the job's end.
+        // A change the program makes meanwhile waits for the job's end, and
+        // so does a file dropped on the list.
         form->ZQSpinEditCopies->SetValue(4);
+        form->FileDropperImageFilesStartDrop(form->FileDropperImageFilesStart, Picture(20));
     });
     form->DoPrintDocument();
 
@@ -145,8 +147,9 @@ TEST_F(JobSettings, NothingThatChangesTheJobCanBeTouchedWhileItPrints) {
     // The job printed the three pages it started with, not four copies of them.
     EXPECT_EQ(testsupport::PdfPageSizes(Pdf("Tessaly Job")).size(), 3u);
     EXPECT_EQ(Status().rfind("Finished Printing 3 Pages.", 0), 0u) << Status();
-    // Then the copies count.
-    EXPECT_EQ(form->LabelTotalFrames->GetCaption(), "80");
+    // Then the file dropped joins the list and the copies count: 21 pictures x 4.
+    EXPECT_EQ(form->RichEditImageFilesStart->GetLines()->Get(20), Picture(20));
+    EXPECT_EQ(form->LabelTotalFrames->GetCaption(), "84");
 
     // Everything comes back as it was, including what stays off by itself.
     for (const auto& [name, control] : controls)

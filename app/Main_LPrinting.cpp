@@ -8,6 +8,7 @@
 #include "printengine/visual/PzLabelPrinter.h"
 
 #include <cmath>
+#include <source_location>
 #include <string>
 
 using namespace platform;
@@ -25,6 +26,13 @@ void SetIfChanged(controls::TZQSpinEdit* edit, double value) {
 void TXCM_MainForm::RecalcPrintInfo(TObject*) {
     if (!ReadyFlag || InRecalcFlag)
         return;
+    // The counts and the slot table a job prints from stay as they were when it
+    // started; a change made meanwhile is counted once it has ended.
+    if (PrintingFlag) {
+        recalcAfterJob_ = true;
+        return;
+    }
+    recalcAfterJob_ = false;
     app::TFlagGuard recalculating(InRecalcFlag, true);
 
     app::TPrintInfoInput input;
@@ -68,10 +76,25 @@ app::TCardSlotKind TXCM_MainForm::ClassifyCardSlot(int imageIndex, int& lineInde
 
 namespace {
 
-void Stage(const char* stage) {
+// The card is drawn for the layout's OnDrawLabel: its log lines name that handler.
+constexpr const char* DrawLabelRoutine = "TXCM_MainForm::PzLabelPrinterDrawLabel";
+
+void Stage(const std::string& stage, std::source_location where = std::source_location::current()) {
     if (KtDebug::IsEnabled())
-        debugout() << " in PzLabelPrinterDrawLabel stage " << stage << ".";
+        TXCM_MainForm::LogText(" in PzLabelPrinterDrawLabel stage " + stage, DrawLabelRoutine, where);
 }
+
+// The preview's update batch around a card's drawing, ended also when it raises.
+class TPreviewUpdate {
+public:
+    explicit TPreviewUpdate(printengine::TPzPreview& preview) : preview_(preview) { preview_.BeginUpdate(); }
+    ~TPreviewUpdate() { preview_.EndUpdate(); }
+    TPreviewUpdate(const TPreviewUpdate&) = delete;
+    TPreviewUpdate& operator=(const TPreviewUpdate&) = delete;
+
+private:
+    printengine::TPzPreview& preview_;
+};
 
 void SetOutline(app::TCardSink& sink, int width, TColor color, TPenStyle style) {
     sink.Pen().SetWidth(width);
@@ -135,8 +158,7 @@ void TXCM_MainForm::ForgetCardPictures() {
 }
 
 void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCardSink& sink) {
-    if (KtDebug::IsEnabled())
-        debugout() << " in PzLabelPrinterDrawLabel stage 1: " << labelNum;
+    Stage("1: " + std::to_string(labelNum));
     if (CancelFlag)
         return;
     const int slot = labelNum - 1 + SlotBase;
@@ -145,13 +167,12 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
         virtualCard = printInfo_.slotTable[slot];
     if (printInfo_.cardsPerPage > 0)
         LastDrawnPage = slot / printInfo_.cardsPerPage + 1;
-    if (KtDebug::IsEnabled())
-        debugout() << " in PzLabelPrinterDrawLabel stage 2: " << LastDrawnPage;
+    Stage("2: " + std::to_string(LastDrawnPage));
     int lineIndex = -1;
     const app::TCardSlotKind kind = virtualCard.IsBlank()
                                         ? app::TCardSlotKind::Blank
                                         : ClassifyCardSlot(virtualCard.GetImageIndex(), lineIndex);
-    Stage("3");
+    Stage("3.");
 
     app::TCardFitInput fitInput;
     fitInput.card = card;
@@ -159,22 +180,22 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
     fitInput.marginAsPercent = CheckBoxMarginAsPercent->GetChecked();
     const int border = static_cast<int>(Trunc(ZQSpinEditBorder->GetValue()));
     const app::TCardRect inner = app::InnerRect(card, fitInput.margin, fitInput.marginAsPercent);
-    Stage("4");
+    Stage("4.");
 
     std::string path;
     app::TCardPicture picture;
     if (!TestModeFlag) {
-        Stage("41");
+        Stage("41.");
         if (kind == app::TCardSlotKind::Blank) {
-            Stage("4b");
+            Stage("4b.");
             return;
         }
         if (kind == app::TCardSlotKind::NoImage) {
-            Stage("4c");
-            Stage("4e");
+            Stage("4c.");
+            Stage("4e.");
         } else {
             path = app::NthImageFileLine(*RichEditImageFilesStart->GetLines(), lineIndex);
-            Stage("4f");
+            Stage("4f.");
             // Read, turned and cut for this card, most often ahead on a worker thread.
             const app::TCardPictureOrder order = CardPictureOrder(path, inner);
             picture = cardPictures_ ? cardPictures_->Take(order) : app::MakeCardPicture(order);
@@ -185,57 +206,65 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
                 fitInput.pictureHeight = picture.height;
                 fitInput.resizingMode = GetResizingMode();
             } else if (KtDebug::IsEnabled()) {
-                debugout() << "TXCM_MainForm::PzLabelPrinterDrawLabel: no picture from \"" << path << "\" ("
-                           << picture.error << "); the card gets its cut marks only.";
+                LogText("no picture from \"" + path + "\" (" + picture.error +
+                            "); the card gets its cut marks only.",
+                        DrawLabelRoutine);
             }
-            Stage("4g");
+            // What the picture pane shows after the preview or the job.
+            lastCardPicture_ = picture.image;
+            lastCardDrawn_ = true;
+            Stage("4g.");
         }
     }
-    Stage("5");
+    Stage("5.");
     StatusDisplayWithPrefix("Rendering label " + std::to_string(labelNum) + " of " +
                             std::to_string(printInfo_.cardsPerPage) + " (copy " +
                             std::to_string(virtualCard.GetCopyIndex() + currentRun_ + 1) + ").");
-    Stage("6");
+    Stage("6.");
 
     // The picture came cut to the part the fitting keeps.
     const app::TCardFit fit = app::FitCard(fitInput);
-    Stage("7");
-    Stage("8");
+    Stage("7.");
+    {
+        const TPreviewUpdate update(*PzPreview);
+        Stage("8.");
 
-    const app::TCardRect& d = fit.draw;
-    if (fit.drawPicture && !picture.image.isNull()) {
-        Stage("9");
-        if (InsideCanvasDrawSection && KtDebug::IsEnabled())
-            debugout() << "ERROR WAS ALREADY IN inside_canvasdrawsection.";
-        struct TSection {
-            bool& flag;
-            ~TSection() { flag = false; }
-        } section{InsideCanvasDrawSection};
-        InsideCanvasDrawSection = true;
-        Stage("9a");
-        sink.StretchDraw(d.L, d.T, d.R, d.B, TBitmap(picture.image));
-        Stage("9b");
+        const app::TCardRect& d = fit.draw;
+        if (fit.drawPicture && !picture.image.isNull()) {
+            Stage("9.");
+            if (InsideCanvasDrawSection && KtDebug::IsEnabled())
+                LogText("ERROR WAS ALREADY IN inside_canvasdrawsection.", DrawLabelRoutine);
+            struct TSection {
+                bool& flag;
+                ~TSection() { flag = false; }
+            } section{InsideCanvasDrawSection};
+            InsideCanvasDrawSection = true;
+            Stage("9a.");
+            sink.StretchDraw(d.L, d.T, d.R, d.B, TBitmap(picture.image));
+            Stage("9b.");
+        }
+        Stage("10.");
+        if (TestModeFlag) {
+            SetOutline(sink, 1, clBlack, TPenStyle::psSolid);
+            sink.Rectangle(card.L, card.T, card.R, card.B);
+            sink.RotateOut(inner.L + 300, (card.T + card.B) / 2, "TEST, NO IMAGE");
+        }
+        if (border > 0 && fit.drawPicture) {
+            SetOutline(sink, border, clBlack, TPenStyle::psSolid);
+            sink.Rectangle(std::trunc(d.L), std::trunc(d.T), std::trunc(d.R), std::trunc(d.B));
+        }
+        Stage("11.");
+        if (CheckBoxPrintCrops->GetChecked()) {
+            Stage("12.");
+            SetOutline(sink, 1, clGray, TPenStyle::psDash);
+            // The marks lie on the card's corners, which a round card's clip would cut away.
+            sink.RemoveClip();
+            Stage("13.");
+            for (const app::TCutMark& mark : app::CutMarks(card))
+                sink.Line(mark.x1, mark.y1, mark.x2, mark.y2);
+            Stage("14.");
+        }
     }
-    Stage("10");
-    if (TestModeFlag) {
-        SetOutline(sink, 1, clBlack, TPenStyle::psSolid);
-        sink.Rectangle(card.L, card.T, card.R, card.B);
-        sink.RotateOut(inner.L + 300, (card.T + card.B) / 2, "TEST, NO IMAGE");
-    }
-    if (border > 0 && fit.drawPicture) {
-        SetOutline(sink, border, clBlack, TPenStyle::psSolid);
-        sink.Rectangle(std::trunc(d.L), std::trunc(d.T), std::trunc(d.R), std::trunc(d.B));
-    }
-    Stage("11");
-    if (CheckBoxPrintCrops->GetChecked()) {
-        Stage("12");
-        SetOutline(sink, 1, clGray, TPenStyle::psDash);
-        // The marks lie on the card's corners, which a round card's clip would cut away.
-        sink.RemoveClip();
-        Stage("13");
-        for (const app::TCutMark& mark : app::CutMarks(card))
-            sink.Line(mark.x1, mark.y1, mark.x2, mark.y2);
-        Stage("14");
-    }
-    Stage("DONE");
+    Stage("15.");
+    Stage("DONE.");
 }

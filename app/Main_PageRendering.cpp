@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 using namespace platform;
 using printengine::TPzMeasurement;
@@ -49,11 +50,6 @@ public:
 private:
     printengine::TPzCanvas& canvas_;
 };
-
-void Log(const std::string& text) {
-    if (KtDebug::IsEnabled())
-        debugout() << text;
-}
 
 const char* const NoCardsText = "The card stock holds no cards: nothing to preview or print.";
 const char* const EmptyListText = "The image list is empty: nothing to print.";
@@ -183,10 +179,10 @@ std::string TXCM_MainForm::PictureProblemText() const {
 
 void TXCM_MainForm::LogPictureProblems() const {
     for (const TPictureProblem& problem : unreadable_)
-        Log("TXCM_MainForm: picture not read, its cards stay empty: \"" + problem.path +
-            "\": " + problem.reason);
+        LogText("TXCM_MainForm: picture not read, its cards stay empty: \"" + problem.path +
+                "\": " + problem.reason);
     for (const TPictureProblem& problem : damaged_)
-        Log("TXCM_MainForm: picture read only in part: \"" + problem.path + "\": " + problem.reason);
+        LogText("TXCM_MainForm: picture read only in part: \"" + problem.path + "\": " + problem.reason);
 }
 
 void TXCM_MainForm::ShowOutcome(const std::string& text) {
@@ -254,28 +250,43 @@ void TXCM_MainForm::ShowPreviewPage() {
 
 void TXCM_MainForm::SetCardStockDetails() {
     using printengine::TPzPaperSize;
-    Log("ATTN: in SetCardStockDetails");
+    LogText("ATTN: in SetCardStockDetails");
+    // "SetCardStockDetails 2 ." to "SetCardStockDetails 11." between the steps.
+    const auto progress = [](int step, std::source_location where = std::source_location::current()) {
+        if (KtDebug::IsEnabled())
+            LogText("SetCardStockDetails " + std::to_string(step) + (step < 10 ? " ." : "."),
+                    "TXCM_MainForm::SetCardStockDetails", where);
+    };
     const auto u = static_cast<TPzMeasurement>(std::clamp(ComboBoxUnits->GetItemIndex(), 0, 5));
     auto info = std::make_unique<printengine::TPzLabelTemplateInfo>();
+    progress(2);
     info->SetTemplateName("MyCustom");
     info->SetCornerRadius(u, ZQSpinEditCornerRadius->GetValue());
     info->SetLabelHeight(u, ZQSpinEditLabelHeight->GetValue());
+    progress(3);
     info->LabelShape =
         static_cast<printengine::TPzLabelShape>(std::clamp(ComboBoxLabelShape->GetItemIndex(), 0, 2));
+    progress(4);
     info->SetLabelSpacingHorz(u, ZQSpinEditSpaceH->GetValue());
     info->SetLabelSpacingVert(u, ZQSpinEditSpaceV->GetValue());
+    progress(5);
     info->SetLabelWidth(u, ZQSpinEditLabelWidth->GetValue());
-    // Set through a count of 1 first, since 0 leaves a count as it was.
+    progress(6);
+    // A count of 0 would leave the template's count as it was; -1 makes the
+    // count 0 or less, so the layout draws no card.
     const int across = static_cast<int>(Trunc(ZQSpinEditCountH->GetValue()));
     const int down = static_cast<int>(Trunc(ZQSpinEditCountV->GetValue()));
     info->SetNumLabelsHorz(across == 0 ? -1 : across);
     info->SetNumLabelsVert(down == 0 ? -1 : down);
+    progress(7);
     info->SetOffsetX(u, ZQSpinEditOffsetX->GetValue());
     info->SetOffsetY(u, ZQSpinEditOffsetY->GetValue());
+    progress(8);
     info->Orientation = ComboBoxPageOrientation->GetItemIndex() == 1
                             ? printengine::TPzOrientation::pzLandscape
                             : printengine::TPzOrientation::pzPortrait;
-    Log("Setting orientation to " + std::to_string(static_cast<int>(info->Orientation)));
+    LogText("Setting orientation to " + std::to_string(static_cast<int>(info->Orientation)));
+    progress(9);
     const int paper = ComboBoxPageSize->GetItemIndex();
     if (paper == static_cast<int>(TPzPaperSize::Custom) || paper < 0) {
         info->SetPaperSize(TPzPaperSize::Custom);
@@ -291,11 +302,13 @@ void TXCM_MainForm::SetCardStockDetails() {
         PageList().SetPaperSize(size);
         PageList().SetOrientation(info->Orientation);
     }
+    progress(10);
     // The layout lets go of the old template before it is freed.
     const std::unique_ptr<printengine::TPzLabelTemplateInfo> old = std::move(templateInfo_);
     templateInfo_ = std::move(info);
     PzLabelPrinter->SetLabelTemplate(printengine::TPzLabelTemplate::Custom_Template);
     PzLabelPrinter->UseTemplate(templateInfo_.get());
+    progress(11);
 }
 
 void TXCM_MainForm::PzLabelPrinterDrawLabel(TObject*, int labelNum, printengine::TPzValueRect& rect,
@@ -303,14 +316,7 @@ void TXCM_MainForm::PzLabelPrinterDrawLabel(TObject*, int labelNum, printengine:
     const app::TCardRect card = app::CardRectOf(rect);
     canvas.SetCompareGraphics(false);
     TPzCanvasCardSink sink(canvas);
-    PzPreview->BeginUpdate();
-    try {
-        DrawCard(labelNum, card, sink);
-    } catch (...) {
-        PzPreview->EndUpdate();
-        throw;
-    }
-    PzPreview->EndUpdate();
+    DrawCard(labelNum, card, sink);
     QApplication::processEvents();
 }
 
@@ -322,7 +328,7 @@ void TXCM_MainForm::DrawLabels(int count) {
 }
 
 bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
-    Log("In TXCM_MainForm::DoPrintPreview STARTING");
+    LogText("In TXCM_MainForm::DoPrintPreview STARTING");
     SetCardStockDetails();
     app::TFlagGuard previewing(InPreviewFlag, true);
     const int cardsPerPage = printInfo_.cardsPerPage;
@@ -330,12 +336,12 @@ bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
     StatusPrefix = label + " - Rendering page #" + std::to_string(CurrentPage);
     StatusDisplay(StatusPrefix + ".");
     SlotBase = (CurrentPage - 1) * cardsPerPage;
-    Log("In TXCM_MainForm::DoPrintPreview 2");
+    LogText("In TXCM_MainForm::DoPrintPreview 2");
     if (clear) {
         PageList().ClearPages(false, true);
         PageList().SetCurrentPage(1);
     }
-    Log("In TXCM_MainForm::DoPrintPreview 3");
+    LogText("In TXCM_MainForm::DoPrintPreview 3");
     if (!PrintingFlag)
         ResetPictureProblems();
     std::string problem = CardStockProblem(true);
@@ -347,13 +353,14 @@ bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
         ShowPreviewPage();
         return true;
     }
-    Log("Calling draw labels.");
+    LogText("Calling draw labels.");
     OrderCardPictures(CurrentPage);
     DrawLabels(cardsPerPage);
-    Log("Done drawing labels.");
+    LogText("Done drawing labels.");
     std::string status;
     if (!PrintingFlag) {
         ForgetCardPictures();
+        ShowLastCardPicture();
         MarkCardsOffPaper();
         if (app::CountImageFileLines(*RichEditImageFilesStart->GetLines()) == 0)
             status = EmptyListText;
@@ -363,7 +370,7 @@ bool TXCM_MainForm::DoPrintPreview(bool clear, const std::string& label) {
     StatusDisplay(status);
     NeedsRedrawFlag = false;
     ShowPreviewPage();
-    Log("In TXCM_MainForm::DoPrintPreview LEAVING");
+    LogText("In TXCM_MainForm::DoPrintPreview LEAVING");
     return true;
 }
 
@@ -377,6 +384,22 @@ void TXCM_MainForm::SetBusy(bool busy) {
     ButtonPrintTestPage1->SetEnabled(!busy);
     ButtonPrintConfig->SetEnabled(!busy);
     PageControl->SetEnabled(!busy);
+    // A job prints with the settings it started with: nothing that changes the
+    // layout, the pictures, the printer or the job can be touched until it ends.
+    // The groups are disabled whole; a control the program disabled itself
+    // stays so afterwards.
+    const std::initializer_list<TWinControl*> settings = {
+        ImageFilePanel,          GroupBoxCardStockTemplates, GroupBoxLayoutDetails,
+        GroupBoxPageDetails,     GroupBoxPrinterSelection,   GroupBoxImageAppearance,
+        GroupBoxPrintingOptions, ZQSpinEditCurrentPageView};
+    for (TWinControl* control : settings)
+        control->SetEnabled(!busy);
+    for (TMenuItem* item : {PrintItem, ItemSetupPrinter, PrinterOptionsItem, ItemRecentProjects})
+        item->SetEnabled(!busy);
+    busyShown_ = busy;
+    if (!busy)
+        for (const std::string& file : std::exchange(dropsAfterJob_, {}))
+            FileDropperImageFilesStartDrop(FileDropperImageFilesStart, file);
 }
 
 namespace {
@@ -398,7 +421,7 @@ void TXCM_MainForm::ButtonPreviewClick(TObject*) {
         return;
     keptStatus_.clear();
     TBusyScope busy(*this);
-    Log("Calling DoPrintPreview from TXCM_MainForm::ButtonPreviewClick");
+    LogText("Calling DoPrintPreview from TXCM_MainForm::ButtonPreviewClick");
     DoPrintPreview(true, "Previewing");
     // What the preview found wrong stays while the hints of the controls under the mouse come
     // and go; kept before the busy state ends, as the buttons it swaps back bring their hints.
@@ -425,7 +448,7 @@ bool TXCM_MainForm::SendJob(const std::vector<int>& pages) {
 
 void TXCM_MainForm::AbandonJob(const std::exception& error) {
     jobError_ = error.what();
-    Log(std::string("TXCM_MainForm::DoPrintDocument: the job could not be sent: ") + error.what());
+    LogText(std::string("TXCM_MainForm::DoPrintDocument: the job could not be sent: ") + error.what());
     if (PzPrinter().GetPrinting())
         PzPrinter().Abort();
 }
@@ -436,7 +459,7 @@ void TXCM_MainForm::DrawPageForJob(int page, const std::string& logText) {
     OrderCardPictures(page);
     if (page < printInfo_.lastPage)
         OrderCardPictures(page + 1);
-    Log(logText);
+    LogText(logText);
     DoPrintPreview(true, "Printing");
     StatusPrefix = "Printing Page #" + std::to_string(page);
     StatusDisplay(StatusPrefix + ".");
@@ -517,6 +540,9 @@ void TXCM_MainForm::DoPrintDocument() {
     ResetJobReport();
     ResetPictureProblems();
     pagesSent_ = 0;
+    // An edit of the image list still waiting to be counted belongs to this job.
+    if (TimerRecalcPrintInfo->GetEnabled())
+        TimerRecalcPrintInfoTimer(this);
     if (const std::string reason = NothingToPrintReason(); !reason.empty() || printInfo_.pagesToPrint <= 0) {
         ShowOutcome(reason.empty() ? NoCardsText : reason);
         return;
@@ -564,6 +590,9 @@ void TXCM_MainForm::DoPrintDocument() {
         pagesSent_ = pagesDone;
         ForgetCardPictures();
     }
+    ShowLastCardPicture();
+    if (recalcAfterJob_)
+        RecalcPrintInfo(this);
     // The page list holds the job's last page, or nothing after one job: the
     // timer shows the page viewed before the job again.
     NeedsRedrawFlag = true;
@@ -576,9 +605,10 @@ void TXCM_MainForm::DoPrintDocument() {
         text = "Printing cancelled after " + pages + " pages.";
     else
         text = "Finished Printing " + pages + " Pages.";
-    // What went wrong first, where the file went last: a long line is cut at its end.
-    Append(text, PictureProblemText());
+    // Where the file went comes before what went wrong with the pictures: a long
+    // line is cut at its end, and the bar's tooltip holds the whole of it.
     Append(text, PdfFilesText());
+    Append(text, PictureProblemText());
     LogPictureProblems();
     ShowOutcome(text);
     if (failed)
@@ -655,7 +685,7 @@ void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {
     if (Busy())
         return;
     if (!Window()->isVisible()) {
-        Log("Skipping TXCM_MainForm::TimerDrawCurrentTimer since not visible");
+        LogText("Skipping TXCM_MainForm::TimerDrawCurrentTimer since not visible");
         return;
     }
     TimerDrawCurrent->SetEnabled(false);
@@ -665,7 +695,7 @@ void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {
         StatusDisplay("Previewing Page #" + std::to_string(CurrentPage) + ".");
     if (!NeedsRedrawFlag && LastDrawnPage == CurrentPage)
         return;
-    Log("Calling DoPrintPreview from TXCM_MainForm::TimerDrawCurrentTimer");
+    LogText("Calling DoPrintPreview from TXCM_MainForm::TimerDrawCurrentTimer");
     DoPrintPreview(true, "Previewing");
     const std::string found = StatusBar->GetSimpleText();
     std::string status = "Previewed Page #" + std::to_string(CurrentPage) + ".";

@@ -105,6 +105,14 @@ bool UsesPagingKeys(const QWidget* widget) {
            qobject_cast<const QAbstractSlider*>(widget);
 }
 
+// A line edit of its own, not the editor inside a list or a spin box: it has
+// no use for Page Up and Page Down.
+bool IsPlainLineEdit(const QWidget* widget) {
+    const QWidget* parent = widget ? widget->parentWidget() : nullptr;
+    return qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QComboBox*>(parent) &&
+           !qobject_cast<const QAbstractSpinBox*>(parent);
+}
+
 // Sees every key release of the window before its controls do; the release is
 // reported once, at the widget that receives it first, and never consumed.
 // Paging keys never reach a closed drop-down list, where they would pick
@@ -155,6 +163,11 @@ TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
     SetCaption("Tessaly");
     StatusBar = Make<TStatusBar>(this, "StatusBar");
     StatusBar->SetSimplePanel(true);
+    // A long text is cut at the window's edge, never widens the window, and is
+    // read whole in the bar's tooltip.
+    StatusBar->SetShowHint(true);
+    for (QLabel* text : StatusBar->Widget()->findChildren<QLabel*>())
+        text->setSizePolicy(QSizePolicy::Ignored, text->sizePolicy().verticalPolicy());
 
     PageControl = Make<TPageControl>(this, "PageControl");
     auto* client = new QVBoxLayout(ClientWidget());
@@ -571,12 +584,17 @@ void TXCM_MainForm::CreatePrintOptions(TWinControl* column) {
     options->addWidget(acCheckGroupBoxLimitPrint->Widget(), 0, 1, 4, 1);
     QGridLayout* range = GridOn(acCheckGroupBoxLimitPrint, 4);
     TWinControl* limit = acCheckGroupBoxLimitPrint;
+    // Each caption beside its page, so the group fits the column at the window's least height.
     range->addWidget(Caption(limit, "Start at Page:")->Widget(), 0, 0);
     ZQSpinEditStartPrintPage = SpinEdit(limit, "ZQSpinEditStartPrintPage", 1, 100, 1, 0, LimitPrintHint);
-    range->addWidget(ZQSpinEditStartPrintPage->Widget(), 1, 0);
-    range->addWidget(Caption(limit, "End at Page:")->Widget(), 2, 0);
+    range->addWidget(ZQSpinEditStartPrintPage->Widget(), 0, 1);
+    range->addWidget(Caption(limit, "End at Page:")->Widget(), 1, 0);
     ZQSpinEditEndPrintPage = SpinEdit(limit, "ZQSpinEditEndPrintPage", 0, 100, 0, 0, LimitPrintHint);
-    range->addWidget(ZQSpinEditEndPrintPage->Widget(), 3, 0);
+    range->addWidget(ZQSpinEditEndPrintPage->Widget(), 1, 1);
+    for (TZQSpinEdit* edit : {ZQSpinEditStartPrintPage, ZQSpinEditEndPrintPage})
+        edit->Widget()->setMinimumWidth(60);
+    range->setColumnStretch(1, 1);
+    range->setRowStretch(2, 1);
     ZQSpinEditStartPrintPage->SetEnabled(false);
     ZQSpinEditEndPrintPage->SetEnabled(false);
     options->setColumnStretch(1, 1);
@@ -584,19 +602,22 @@ void TXCM_MainForm::CreatePrintOptions(TWinControl* column) {
 
 void TXCM_MainForm::CreatePrintControlStrip() {
     TWinControl* strip = acSplitterPanelBottomPrintP;
-    QVBoxLayout* column = ColumnOn(strip, 4);
-    auto* row = new QHBoxLayout;
+    QVBoxLayout* column = ColumnOn(strip, 2);
+    column->setSpacing(2);
+    // The count of pages and the page viewed each on a line of its own: side by
+    // side they do not fit beside the column of options, and the count wrapped.
     LabelPagesToPrint = Make<TLabel>(strip, "LabelPagesToPrint");
     LabelPagesToPrint->SetCaption("");
     QFont bold = LabelPagesToPrint->Widget()->font();
     bold.setBold(true);
     LabelPagesToPrint->Widget()->setFont(bold);
-    LabelPagesToPrint->SetWordWrap(true);
-    row->addWidget(LabelPagesToPrint->Widget(), 1);
+    column->addWidget(LabelPagesToPrint->Widget());
+    auto* row = new QHBoxLayout;
     row->addWidget(Caption(strip, "Currently viewing page:")->Widget());
     ZQSpinEditCurrentPageView = SpinEdit(strip, "ZQSpinEditCurrentPageView", 1, 100, 1, 0, "");
     ZQSpinEditCurrentPageView->Widget()->setFixedWidth(64);
     row->addWidget(ZQSpinEditCurrentPageView->Widget());
+    row->addStretch(1);
     column->addLayout(row);
 
     auto* buttons = new QHBoxLayout;
@@ -799,11 +820,19 @@ void TXCM_MainForm::RichEditImageFilesEndChange(TObject* sender) {
 }
 
 void TXCM_MainForm::TimerRecalcPrintInfoTimer(TObject*) {
+    // Not in the middle of a page: the timer fires again once it is drawn.
+    if (Busy())
+        return;
     RecalcPrintInfo(this);
     TimerRecalcPrintInfo->SetEnabled(false);
 }
 
 void TXCM_MainForm::FileDropperImageFilesStartDrop(TObject* sender, const std::string& filename) {
+    // Files reach the list even while it is disabled: they join it once the job has ended.
+    if (busyShown_) {
+        dropsAfterJob_.push_back(filename);
+        return;
+    }
     RichEditImageFilesStart->GetLines()->Add(filename);
     GenericDirtyDelayRecalcClick(sender);
 }
@@ -824,9 +853,16 @@ void TXCM_MainForm::PreviewImageFileLine(TStrings& lines, int line) {
         return;
     // Trimmed as printing trims it, so the preview shows what will print.
     const std::string path = Trim(lines.Get(line));
-    if (!LoadStillImage(path) && !path.empty())
-        StatusDisplay("Cannot show \"" + std::filesystem::path(path).filename().string() +
-                      "\": " + ImageEnVectStillImage->View().GetLoadError());
+    if (LoadStillImage(path) || path.empty()) {
+        // The pane shows another picture (or none): an earlier error no longer holds.
+        if (!stillImageError_.empty() && StatusBar->GetSimpleText() == stillImageError_)
+            StatusDisplay(keptStatus_);
+        stillImageError_.clear();
+    } else if (!path.empty()) {
+        stillImageError_ = "Cannot show \"" + std::filesystem::path(path).filename().string() +
+                           "\": " + ImageEnVectStillImage->View().GetLoadError();
+        StatusDisplay(stillImageError_);
+    }
 }
 
 bool TXCM_MainForm::LoadStillImage(const std::string& path) {
@@ -848,6 +884,18 @@ bool TXCM_MainForm::LoadStillImage(const std::string& path) {
     lastStillImagePath_ = path;
     stillImageLoaded_ = true;
     return true;
+}
+
+void TXCM_MainForm::ShowLastCardPicture() {
+    if (!lastCardDrawn_)
+        return;
+    // The card's own picture, turned and cut as it was drawn: nothing is read again.
+    ImageEnViewTest->AssignBitmap(lastCardPicture_);
+    ImageEnVectStillImage->View().AssignBitmap(ImageEnViewTest->Bitmap());
+    // A click on its line shows the file itself.
+    ForgetLoadedStillImage();
+    lastCardPicture_ = QImage();
+    lastCardDrawn_ = false;
 }
 
 void TXCM_MainForm::ForgetLoadedStillImage() {
@@ -901,10 +949,14 @@ void TXCM_MainForm::ComboBoxCardStockTemplateSelect(TObject*) {
 // "Print" tab
 
 void TXCM_MainForm::FormKeyUp(TObject*, int& key, TShiftState) {
-    if (PageControl->GetActivePage() != TabSheetPrinterOptions)
+    // While a page is drawn or printed the job chooses the page.
+    if (PageControl->GetActivePage() != TabSheetPrinterOptions || Busy())
         return;
-    // Keys a control uses itself do not page the preview as well.
-    if (UsesPagingKeys(QApplication::focusWidget()))
+    // Keys a control uses itself do not page the preview as well; Home and End
+    // stay with a line edit's caret.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool pageUpOrDown = key == VK_PRIOR || key == VK_NEXT;
+    if (UsesPagingKeys(focus) && !(pageUpOrDown && IsPlainLineEdit(focus)))
         return;
     TZQSpinEdit* page = ZQSpinEditCurrentPageView;
     const double cur = static_cast<double>(Trunc(page->GetValue()));
@@ -951,6 +1003,17 @@ void TXCM_MainForm::SimpleModeItemClick(TObject*) {
 
 void TXCM_MainForm::AdvancedModeItemClick(TObject*) {
     ShowOptionPanels();
+}
+
+// Log
+
+void TXCM_MainForm::LogText(std::string_view text, const char* routine, std::source_location where) {
+    if (!KtDebug::IsEnabled())
+        return;
+    const std::string name = routine ? routine : KtDebugQualifiedFunctionName(where.function_name());
+    KtDebugs(where.file_name(), static_cast<int>(where.line()), KtDebug::TimeStampText(), "", name.c_str(),
+             "", KtMessageKind::Message)()
+        << text;
 }
 
 // Status bar and hints

@@ -36,7 +36,9 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QObject;
@@ -99,6 +101,11 @@ public:
     void FixMainFormFontForDpi();
     static int GetScreenPixelsPerInch();
     static void ScaleFormFontForDpi(platform::TForm& form, int dpi);
+
+    // Writes text to the diagnostic log, while it is enabled, as a message of
+    // the routine that calls this, or of routine when one is given.
+    static void LogText(std::string_view text, const char* routine = nullptr,
+                        std::source_location where = std::source_location::current());
 
     // Operations other parts of the program call.
     void StatusDisplay(const std::string& text);
@@ -448,8 +455,17 @@ private:
     std::set<int> picturesOrdered_; // pages whose card pictures are ordered
     bool streamingJob_ = false;     // a one-job run is drawing into an open job
     int recalcCount_ = 0;
-    std::string lastStillImagePath_; // the picture pane's file; not read twice in a row
+    bool recalcAfterJob_ = false;            // a recalculation asked for while a job printed
+    bool busyShown_ = false;                 // SetBusy(true) holds the controls still
+    std::vector<std::string> dropsAfterJob_; // files dropped on the image list meanwhile
+    std::string lastStillImagePath_;         // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
+    std::string stillImageError_; // why the picture pane could not show the line clicked last
+    // The picture of the last card drawn (null when it could not be read), for
+    // the picture pane once the preview or the job is done.
+    QImage lastCardPicture_;
+    bool lastCardDrawn_ = false;
+    void ShowLastCardPicture();
     std::vector<platform::TMenuItem*> projectItems_; // the Projects menu's items of saved projects
     bool settingsUnread_ = false; // the settings file could not be read: kept aside before it is saved over
     std::unique_ptr<QObject> keyPreview_;

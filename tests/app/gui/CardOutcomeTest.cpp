@@ -181,8 +181,7 @@ TEST_F(CardOutcome, PicturesThatCannotBeReadAreNamedAfterAPreviewAndAJob) {
     testing::internal::CaptureStderr();
     form->DoPrintDocument();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Status(),
-              "Finished Printing 1 Pages. " + problems + " Saved as \"" + Pdf("Tessaly Job") + "\".");
+    EXPECT_EQ(Status(), "Finished Printing 1 Pages. Saved as \"" + Pdf("Tessaly Job") + "\". " + problems);
     EXPECT_EQ(form->StatusBar->Widget()->toolTip().toStdString(), Status());
     // Without a shown window every picture is said on standard error.
     for (const std::string& path : {missing, corrupt, cut})

@@ -22,6 +22,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -69,26 +70,21 @@ bool IsSaveTemporary(const std::string& name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-// Removes what saves cut short left in folder (and its subfolders, with
-// deep): temporaries that are older than a few seconds and that no running
-// instance has open.
-void RemoveStaleSaveTemporaries(const std::string& folder, bool deep,
-                                const std::set<std::pair<dev_t, ino_t>>& held) {
+// The temporaries that saves cut short may have left in folder (and its
+// subfolders, with deep): older than a few seconds, so no save of this moment.
+std::vector<fs::path> OldSaveTemporaries(const std::string& folder, bool deep) {
     const auto now = fs::file_time_type::clock::now();
-    std::vector<fs::path> stale;
-    std::error_code error;
+    std::vector<fs::path> found;
     auto consider = [&](const fs::directory_entry& entry) {
         std::error_code e;
         if (!entry.is_regular_file(e) || entry.is_symlink(e) ||
             !IsSaveTemporary(entry.path().filename().string()))
             return;
-        struct stat st {};
-        if (::lstat(entry.path().c_str(), &st) != 0 || held.count({st.st_dev, st.st_ino}))
-            return;
         const auto written = entry.last_write_time(e);
         if (!e && now - written > std::chrono::seconds(5))
-            stale.push_back(entry.path());
+            found.push_back(entry.path());
     };
+    std::error_code error;
     if (deep) {
         for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
              it.increment(error))
@@ -97,7 +93,18 @@ void RemoveStaleSaveTemporaries(const std::string& folder, bool deep,
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             consider(*it);
     }
-    for (const fs::path& path : stale) {
+    return found;
+}
+
+// Removes those of the files that no running instance holds open.
+void RemoveStaleSaveTemporaries(const std::vector<fs::path>& files) {
+    if (files.empty())
+        return;
+    const std::set<std::pair<dev_t, ino_t>> held = FilesHeldOpen();
+    for (const fs::path& path : files) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || held.count({st.st_dev, st.st_ino}))
+            continue;
         std::error_code removed;
         if (fs::remove(path, removed))
             Log("Removed \"" + path.string() + "\", left by a save that was cut short.");
@@ -159,10 +166,12 @@ void TXCM_MainForm::SetupStuff() {
     }
     ProjectsFolder = ConfigFolder + "Projects/";
     TemplatesFolder = ConfigFolder + "CardStockTemplates/";
-    const std::set<std::pair<dev_t, ino_t>> held = FilesHeldOpen();
-    RemoveStaleSaveTemporaries(ConfigFolder, false, held);
-    RemoveStaleSaveTemporaries(TemplatesFolder, false, held);
-    RemoveStaleSaveTemporaries(ProjectsFolder, true, held);
+    std::vector<fs::path> temporaries = OldSaveTemporaries(ConfigFolder, false);
+    for (const fs::path& file : OldSaveTemporaries(TemplatesFolder, false))
+        temporaries.push_back(file);
+    for (const fs::path& file : OldSaveTemporaries(ProjectsFolder, true))
+        temporaries.push_back(file);
+    RemoveStaleSaveTemporaries(temporaries);
     printInfo_ = app::TPrintInfo{};
     CurrentPage = 1;
     ProjectChangedFlag = false;

@@ -35,32 +35,6 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
     return names;
 }
 
-// Runs program with arguments the way TInstallation::Run starts the program
-// itself: its home folder, no display.
-TRun RunWith(const TInstallation& installation, const QString& program, const QStringList& arguments,
-             const std::map<std::string, std::string>& environment = {}) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
-                             "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
-        env.remove(name);
-    env.insert("HOME", QString::fromStdString(installation.Home().string()));
-    for (const auto& [name, value] : environment)
-        env.insert(QString::fromStdString(name), QString::fromStdString(value));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    TRun run;
-    run.Finished = process.waitForStarted(10000) && process.waitForFinished(180 * 1000);
-    if (!run.Finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Stdout = process.readAllStandardOutput().toStdString();
-    run.Stderr = process.readAllStandardError().toStdString();
-    return run;
-}
-
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
@@ -286,7 +260,7 @@ ls -A "$docs/Quorvane/Tessaly/CardStockTemplates" >"$out/ls2"
                           Q(out),
                           Q(installation.Bin() / "tessaly"),
                           "-exit"};
-    const TRun run = RunWith(installation, unshare, arguments, {{"LC_ALL", "C"}});
+    const TRun run = installation.RunCommand(unshare, arguments, {{"LC_ALL", "C"}}, 180);
     ASSERT_TRUE(run.Finished) << Shown(run);
     if (run.ExitCode == 97 || (run.ExitCode != 0 && Has(run.Stderr, "unshare")))
         GTEST_SKIP() << "no tmpfs can be mounted here: " << run.Stderr;
@@ -341,9 +315,9 @@ TEST(ProgramFiles, ArgumentsAreTakenAsTheBytesGivenAndABadCountIsSaid) {
     const fs::path deck = WriteDeckProject(installation, "Print to PDF");
     const std::string name = "\xFF\xFE project.ini"; // not UTF-8
     fs::copy_file(deck, installation / name);
-    const TRun run = RunWith(installation, "sh",
-                             {"-c", R"(exec "$0" -project "$1$(printf '\377\376') project.ini" -exit)",
-                              Q(installation.Bin() / "tessaly"), Q(installation / "")});
+    const TRun run = installation.RunCommand(
+        "sh", {"-c", R"(exec "$0" -project "$1$(printf '\377\376') project.ini" -exit)",
+               Q(installation.Bin() / "tessaly"), Q(installation / "")});
     ASSERT_TRUE(run.Finished && run.ExitCode == 0) << Shown(run);
     EXPECT_FALSE(Has(run.Stderr, "does not exist")) << run.Stderr;
     EXPECT_TRUE(Has(ReadFile(installation.SettingsFile()), "picture0.png"));

@@ -243,9 +243,10 @@ TEST(ProgramFiles, ADefaultFolderCopyOutOfRoomIsSaidAndMadeAtTheNextStart) {
     fs::create_directories(documents);
     const fs::path out = installation / "out";
     fs::create_directories(out);
-    const char* script = R"(docs=$1; out=$2; shift 2
+    const char* script = R"(docs=$1; out=$2; log=$3; shift 3
 mount -t tmpfs -o size=16k tmpfs "$docs" || exit 97
 "$@" 2>"$out/err1"; echo $? >"$out/rc1"
+cp "$log" "$out/log1"
 ls -A "$docs/Quorvane/Tessaly" >"$out/ls1"
 mount -o remount,size=4m "$docs" || exit 98
 "$@" 2>"$out/err2"; echo $? >"$out/rc2"
@@ -258,6 +259,7 @@ ls -A "$docs/Quorvane/Tessaly/CardStockTemplates" >"$out/ls2"
                           "sh",
                           Q(documents),
                           Q(out),
+                          Q(installation.Log()),
                           Q(installation.Bin() / "tessaly"),
                           "-exit"};
     const TRun run = installation.RunCommand(unshare, arguments, {{"LC_ALL", "C"}}, 180);
@@ -270,9 +272,10 @@ ls -A "$docs/Quorvane/Tessaly/CardStockTemplates" >"$out/ls2"
     EXPECT_TRUE(Has(err1, "The default folder \"CardStockTemplates\" could not be copied")) << err1;
     EXPECT_TRUE(Has(err1, "No space left on device")) << err1;
     EXPECT_TRUE(Has(err1, "tried again at the next start")) << err1;
+    EXPECT_TRUE(Has(ReadFile(out / "log1"), "The default folder \"CardStockTemplates\" could not be copied"));
     // No half folder takes the place of the whole one.
     EXPECT_FALSE(Has(ReadFile(out / "ls1"), "CardStockTemplates")) << ReadFile(out / "ls1");
-    // The log of the first run was replaced by the second's: it says the copy went well.
+    // With room, the next start makes the folder whole.
     std::string listed = ReadFile(out / "ls2");
     std::vector<std::string> names;
     for (std::size_t at = 0; at < listed.size();) {

@@ -35,6 +35,46 @@ bool SameFolder(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, error) && !error;
 }
 
+// Copies the tree below source into destination, every file whole; the first
+// failure stops the copy and is described in error.
+bool CopyTreeChecked(const fs::path& source, const fs::path& destination, const fs::path& skip,
+                     std::string& error) {
+    std::vector<fs::directory_entry> entries;
+    std::error_code listError;
+    for (fs::directory_iterator it(source, listError), end; !listError && it != end; it.increment(listError))
+        entries.push_back(*it);
+    if (listError) {
+        error = "cannot list \"" + source.string() + "\": " + listError.message();
+        return false;
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const fs::path to = destination / entry.path().filename();
+        std::error_code statusError;
+        if (entry.is_directory(statusError)) {
+            // A link to a folder may lead back up the tree, and the copy itself
+            // may lie inside the source.
+            if (entry.is_symlink(statusError) || IsSameOrInside(skip, entry.path()))
+                continue;
+            std::error_code made;
+            fs::create_directory(to, made);
+            if (made) {
+                error = "cannot create \"" + to.string() + "\": " + made.message();
+                return false;
+            }
+            if (!CopyTreeChecked(entry.path(), to, skip, error))
+                return false;
+        } else if (entry.is_regular_file(statusError)) {
+            try {
+                platform::WriteFileAtomic(to.string(), platform::ReadFileBytes(entry.path().string()));
+            } catch (const std::exception& e) {
+                error = e.what();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool KT_CopyDefaultFileToConfigDir(std::string sourceFolder, std::string fileName, std::string configFolder,
@@ -60,19 +100,52 @@ bool KT_CopyDefaultFileToConfigDir(std::string sourceFolder, std::string fileNam
     return KT_CopyFile(source, destination);
 }
 
-bool KT_CopyDefaultFolderToConfigDir(std::string name, std::string destParent, std::string sourceParent) {
+bool KT_CopyDefaultFolderToConfigDir(std::string name, std::string destParent, std::string sourceParent,
+                                     std::string* error) {
+    auto fail = [error](const std::string& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     KT_AddTrailingBackslash(destParent);
     const std::string destination = destParent + name;
+    // A folder that is there is whole: what the person removed from it stays removed.
     if (KT_FolderExists(destination))
         return true;
-    KT_CreateDirectoryPath(destination);
-    if (!KT_FolderExists(destination))
-        return false;
+    std::string source;
     if (!sourceParent.empty()) {
         KT_AddTrailingBackslash(sourceParent);
-        const std::string source = sourceParent + name;
-        if (KT_FolderExists(source))
-            KT_CopyFolderTree(source, destination);
+        source = sourceParent + name;
+    }
+    std::string destinationPath = destination;
+    KT_StripTrailingSlash(destinationPath);
+    if (name.empty() || source.empty() || !KT_FolderExists(source)) {
+        if (!KT_CreateDirectoryPath(destination) || !KT_FolderExists(destination))
+            return fail("cannot create \"" + destinationPath + "\"");
+        return true;
+    }
+    // Made whole beside its place, then renamed into it. A copy left by a run
+    // that was cut short is thrown away and made again.
+    const fs::path target(destinationPath);
+    const fs::path partial = target.parent_path() / ("." + target.filename().string() + ".copying");
+    std::error_code fsError;
+    fs::remove_all(partial, fsError);
+    if (fsError)
+        return fail("cannot remove the unfinished copy \"" + partial.string() + "\": " + fsError.message());
+    if (!KT_CreateDirectoryPath(partial.string()) || !KT_FolderExists(partial.string()))
+        return fail("cannot create \"" + partial.string() + "\"");
+    std::string reason;
+    std::string sourcePath = source;
+    KT_StripTrailingSlash(sourcePath);
+    if (!CopyTreeChecked(sourcePath, partial, partial, reason)) {
+        fs::remove_all(partial, fsError); // give back the room it took
+        return fail(reason);
+    }
+    fs::rename(partial, target, fsError);
+    if (fsError) {
+        const std::string why = fsError.message();
+        fs::remove_all(partial, fsError);
+        return fail("cannot rename \"" + partial.string() + "\" to \"" + destinationPath + "\": " + why);
     }
     return true;
 }

@@ -12,8 +12,12 @@
 bool KT_CopyDefaultFileToConfigDir(std::string sourceFolder, std::string fileName, std::string configFolder,
                                    bool create);
 // Creates destParent/name and copies sourceParent/name into it, only when
-// destParent/name did not exist as a folder before.
-bool KT_CopyDefaultFolderToConfigDir(std::string name, std::string destParent, std::string sourceParent);
+// destParent/name did not exist as a folder before. The copy is made in a
+// hidden folder beside it and renamed into place when complete, so the folder
+// exists only whole; a copy cut short is made again by the next call. False,
+// with the reason in error when given, when the folder could not be made whole.
+bool KT_CopyDefaultFolderToConfigDir(std::string name, std::string destParent, std::string sourceParent,
+                                     std::string* error = nullptr);
 // Copies files and sub-folders that destination lacks. Symbolic links to
 // folders are not followed. Always true; single failures are not reported.
 bool KT_CopyFolderTree(std::string source, std::string destination);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <optional>
 #include <utility>
 
 namespace app {
@@ -26,7 +28,26 @@ constexpr std::array<TOption, 7> Options{{
     {"-hide", TCommandKind::Hide, false},
 }};
 
+std::optional<std::vector<std::string>>& RawArguments() {
+    static std::optional<std::vector<std::string>> arguments;
+    return arguments;
+}
+
 } // namespace
+
+void SetProgramArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc && argv && argv[i]; ++i)
+        arguments.emplace_back(argv[i]);
+    RawArguments() = std::move(arguments);
+}
+
+bool ProgramArguments(std::vector<std::string>& arguments) {
+    if (!RawArguments())
+        return false;
+    arguments = *RawArguments();
+    return true;
+}
 
 std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<TCommand> commands;
@@ -50,6 +71,17 @@ std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments
 
 int CopiesFromCountArgument(const std::string& text) {
     return std::max(1, static_cast<int>(KT_StringToInt(text)));
+}
+
+bool IsWholeNumber(const std::string& text, long& value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    if (first == last)
+        return false;
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last;
 }
 
 } // namespace app

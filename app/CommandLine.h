@@ -13,7 +13,14 @@ enum : int {
     ExitStartUpFailed = 1,    // the start routine raised
     ExitProjectNotLoaded = 2, // a "-project" could not be loaded
     ExitPrintFailed = 3,      // "-print" sent nothing, or the printer refused the job
+    ExitPicturesUnread = 4,   // "-print" printed, but some pictures could not be read (whole)
 };
+
+// The program's arguments as the system gave them, bytes whatever their
+// encoding, so that any file name can be passed. Set once at the start;
+// false from ProgramArguments until then.
+void SetProgramArguments(int argc, char** argv);
+bool ProgramArguments(std::vector<std::string>& arguments);
 
 enum class TCommandKind {
     Project, // load a project file
@@ -41,5 +48,9 @@ std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments
 // Copies asked by "-count": the C atol reading (0 when the text does not start
 // with a number), at least 1.
 int CopiesFromCountArgument(const std::string& text);
+
+// The number a "-count" text states when it is written as a whole decimal
+// number and nothing else; false for "", "abc", "0x14", "3 copies".
+bool IsWholeNumber(const std::string& text, long& value);
 
 } // namespace app

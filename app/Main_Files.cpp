@@ -16,9 +16,12 @@
 #include "storage/Storage.h"
 #include "storage/widgets/PropSaverWindow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -34,11 +37,6 @@ const char* const UnreadSuffix = ".bad";
 // Ini files are small; anything larger is not one of ours.
 constexpr off_t MaxIniFileSize = 1024 * 1024;
 
-const char* const ConfigLoadError =
-    "Error loading config file; this may be a known problem with non-english Windows.";
-const char* const TemplateLoadError =
-    "Error loading card stock template; this may be a known problem with non-english Windows.";
-const char* const ForumRequest = "Please report this problem on the Tessaly forum.";
 const char* const ConfirmCaption = "Tessaly Confirmation..";
 const char* const ProjectFilter = "Project Files (*.ini)|*.ini|All Files (*.*)|*.*";
 const char* const TemplateFilter = "Card Stock Templates (*.ini)|*.ini|All Files (*.*)|*.*";
@@ -178,6 +176,20 @@ const char* const ProjectLinesOfRetiredControls[] = {
     "ZQSpinEditSkipPages.Value", "ZQSpinEditSkipFrames.Value", "ZQSpinEditStartPrintPos.Value",
 };
 
+// Nothing but blanks and line breaks, after a byte-order mark: a settings
+// file with nothing in it, not a damaged one.
+bool IsBlankText(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+// Why a file is not one of the kind its saver reads.
+std::string NoSectionReason(const TrsPropSaver& saver) {
+    return "it holds no [" + saver.GetRootSection() + "] section";
+}
+
 template <size_t N> void AddLines(TrsPropSaver& saver, const char* const (&lines)[N]) {
     for (const char* line : lines)
         saver.Properties().Add(line);
@@ -212,10 +224,20 @@ void LoadStorageFromBytes(TrsStorage& storage, TrsIniData& ini, const std::strin
     storage.Load();
 }
 
+// The list a "Name.ItemIndex" line sets; nullptr for any other line.
+TComboBox* ItemIndexList(TComponent& form, const std::string& line) {
+    const std::string suffix = ".itemindex";
+    if (line.size() <= suffix.size() || KT_ToLowerCase(line.substr(line.size() - suffix.size())) != suffix)
+        return nullptr;
+    return dynamic_cast<TComboBox*>(form.FindComponent(line.substr(0, line.size() - suffix.size())));
+}
+
 // Applies the saver's lines one at a time, so that a value that cannot be
 // applied costs only its own key; then the window placement. The names of the
 // keys skipped, with the reasons, go into skipped.
-void LoadValuesKeyByKey(TrsPropSaver& saver, std::vector<std::string>& skipped) {
+// An item index outside its list would leave a list with nothing chosen, which
+// every later step reads as some default: such a value is refused.
+void LoadValuesKeyByKey(TComponent& form, TrsPropSaver& saver, std::vector<std::string>& skipped) {
     const std::vector<std::string> lines = saver.Properties().ToVector();
     const storage::TrsPropSaverOptions options = saver.GetOptions();
     const storage::TrsPropSaverFormPlacements placement = saver.GetFormPlacementOptions();
@@ -246,7 +268,15 @@ void LoadValuesKeyByKey(TrsPropSaver& saver, std::vector<std::string>& skipped) 
         saver.Properties().Add(line);
         storage::TrsProperty property;
         property.SetAsString(line);
-        loadOne(property.GetNameInData());
+        const std::string name = property.GetNameInData();
+        auto* list = ItemIndexList(form, name);
+        const int before = list ? list->GetItemIndex() : -1;
+        loadOne(name);
+        if (list && before >= 0 && list->GetItemIndex() < 0) {
+            list->SetItemIndex(before);
+            skipped.push_back(name + " (not one of the list's " + std::to_string(list->GetItems()->Count()) +
+                              " items)");
+        }
     }
     if (options & storage::poStoreFormPlacement) {
         saver.Properties().Clear();
@@ -344,6 +374,12 @@ bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPr
         TrsIniData scratchIni;
         scratch.SetStorageData(&scratchIni);
         LoadStorageFromBytes(scratch, scratchIni, bytes);
+        // A file that holds none of our values is not ours, or is damaged
+        // beyond use; only a settings file may be empty.
+        if (!scratch.SectionExist(saver.GetRootSection()) && !(&saver == rsPropSaver && IsBlankText(bytes))) {
+            error = NoSectionReason(saver);
+            return false;
+        }
     } catch (const std::exception& e) {
         error = e.what();
         return false;
@@ -352,15 +388,17 @@ bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPr
     std::vector<std::string> skipped;
     try {
         LoadStorageFromBytes(storage, ini, bytes);
-        LoadValuesKeyByKey(saver, skipped);
+        LoadValuesKeyByKey(*this, saver, skipped);
     } catch (const std::exception& e) {
         skipped.push_back(e.what());
     }
     if (!skipped.empty()) {
-        if (KtDebug::IsEnabled())
-            debugout() << "Values of " << path << " left unchanged: " << Joined(skipped, "; ");
-        StatusDisplay("Some values of \"" + path +
-                      "\" could not be read and were left unchanged: " + Joined(skipped, ", "));
+        const std::string text = "Some values of \"" + path +
+                                 "\" could not be read and were left unchanged: " + Joined(skipped, ", ");
+        StatusDisplay(text);
+        // Nobody sees the status bar of a run without a display.
+        if (!TApplication::HasDisplay())
+            std::cerr << "Tessaly: " << text << std::endl;
     }
     return true;
 }
@@ -404,9 +442,11 @@ bool TXCM_MainForm::LoadConfig() {
                 debugout() << "No settings read: the configuration folder is not known yet.";
         } else {
             settingsUnread_ = true;
-            ShowUserMessage(std::string(ConfigLoadError) + " " + ForumRequest + "\n\n" + error +
-                            "\n\nThe file will be kept as \"" + file + UnreadSuffix +
-                            "\" when the settings are next saved.");
+            if (error == NoSectionReason(*rsPropSaver))
+                error += ": it is damaged, or not a settings file of Tessaly";
+            ShowUserMessage("The settings file \"" + file + "\" could not be read: " + error +
+                            ".\n\nThe settings in use are the program's own. The file will be kept as \"" +
+                            file + UnreadSuffix + "\" when the settings are next saved.");
         }
     }
     KT_ComboSetDropDownList(*ComboBoxPrinterList, 0);
@@ -463,7 +503,10 @@ bool TXCM_MainForm::LoadProject(const std::string& path) {
         }
         std::string error;
         if (!ReadSettingsFile(*rsStorageProject, *rsIniDataProject, *rsPropSaverProject, path, error)) {
-            ShowUserMessage("Error loading project file \"" + path + "\": " + error);
+            if (error == NoSectionReason(*rsPropSaverProject))
+                ShowUserMessage("\"" + path + "\" is not a project file: " + error + ". Nothing was loaded.");
+            else
+                ShowUserMessage("Error loading project file \"" + path + "\": " + error);
             return false;
         }
         ProjectPath = path;
@@ -514,11 +557,14 @@ bool TXCM_MainForm::LoadCardStockTemplate(const std::string& path) {
         std::string error;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
-            error = "The file \"" + path + "\" does not exist.";
-        else
-            ReadSettingsFile(*rsStorageCardStock, *rsIniDataCardStock, *rsPropSaverCardStock, path, error);
+            error = "The card stock template file \"" + path + "\" does not exist.";
+        else if (!ReadSettingsFile(*rsStorageCardStock, *rsIniDataCardStock, *rsPropSaverCardStock, path,
+                                   error))
+            error = error == NoSectionReason(*rsPropSaverCardStock)
+                        ? "\"" + path + "\" is not a card stock template file: " + error + "."
+                        : "The card stock template \"" + path + "\" could not be read: " + error;
         if (!error.empty()) {
-            ShowUserMessage(std::string(TemplateLoadError) + " " + ForumRequest + "\n\n" + error);
+            ShowUserMessage(error + "\n\nThe card stock was not changed.");
             return false;
         }
         CardStockTemplatePath = path;
@@ -538,7 +584,9 @@ bool TXCM_MainForm::SaveCardStockTemplate(const std::string& path) {
     }
     CardStockChangedFlag = false;
     CardStockTemplatePath = path;
+    // Listed at once, chosen, in its place among the others.
     ComboBoxCardStockTemplate->SetText(TemplateDisplayName(path));
+    FillCardStockTemplateList();
     return true;
 }
 
@@ -550,10 +598,7 @@ bool TXCM_MainForm::ConfirmSaveCardStockTemplate() {
         return true;
     case IDYES:
         ButtonSaveStockTemplateClick(this);
-        if (CardStockChangedFlag)
-            return false;
-        FillCardStockTemplateList();
-        return true;
+        return !CardStockChangedFlag;
     default:
         return false;
     }
@@ -589,9 +634,18 @@ void TXCM_MainForm::FillCardStockTemplateList() {
     TemplatesScanner.SetSearchFolder(TemplatesFolder);
     TemplatesScanner.DeleteAllEntries();
     TemplatesScanner.Scan(true);
+    std::vector<std::string> names;
     for (int i = 0; i < TemplatesScanner.GetEntryCount(); ++i)
         if (const ConfigEntry* entry = TemplatesScanner.GetEntry(i))
-            items.Add(TemplateDisplayName(entry->GetFilePath()));
+            names.push_back(TemplateDisplayName(entry->GetFilePath()));
+    // By the names shown, so "My Stock" comes before "My Stock 2" whatever
+    // the extension would make of them.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = KT_ToLowerCase(a), lb = KT_ToLowerCase(b);
+        return la != lb ? la < lb : a < b;
+    });
+    for (const std::string& name : names)
+        items.Add(name);
     int selected = 0;
     for (int i = 0; i < items.Count(); ++i)
         if (items.Get(i) == remembered) {

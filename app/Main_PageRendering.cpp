@@ -104,6 +104,13 @@ std::string TXCM_MainForm::NothingToPrintReason() const {
     std::string reason = CardStockProblem(true);
     if (reason.empty() && app::CountImageFileLines(*RichEditImageFilesStart->GetLines()) == 0)
         reason = EmptyListText;
+    if (reason.empty()) {
+        // Sheets whose every card hangs off the paper would go out blank or cut.
+        const TCardsOff off = CardsOffThePaper();
+        if (off.columns >= off.across || off.rows >= off.down)
+            reason = "No card lies wholly on the paper (" + app::OffPageText(off.columns, off.rows) +
+                     "): nothing to print.";
+    }
     return reason;
 }
 
@@ -122,17 +129,23 @@ printengine::TPzSize TXCM_MainForm::CardStockPaperInches() const {
     return {small, large};
 }
 
-std::string TXCM_MainForm::OffPageText() const {
+TXCM_MainForm::TCardsOff TXCM_MainForm::CardsOffThePaper() const {
     const auto u = static_cast<TPzMeasurement>(std::clamp(ComboBoxUnits->GetItemIndex(), 0, 5));
     const auto in = [u](controls::TZQSpinEdit* edit) { return printengine::ToInches(edit->GetValue(), u); };
     const printengine::TPzSize paper = CardStockPaperInches();
-    const int columns =
-        app::CardsOffPaper(static_cast<int>(Trunc(ZQSpinEditCountH->GetValue())), in(ZQSpinEditOffsetX),
-                           in(ZQSpinEditLabelWidth), in(ZQSpinEditSpaceH), paper.Width);
-    const int rows =
-        app::CardsOffPaper(static_cast<int>(Trunc(ZQSpinEditCountV->GetValue())), in(ZQSpinEditOffsetY),
-                           in(ZQSpinEditLabelHeight), in(ZQSpinEditSpaceV), paper.Height);
-    return app::OffPageText(columns, rows);
+    TCardsOff off;
+    off.across = static_cast<int>(Trunc(ZQSpinEditCountH->GetValue()));
+    off.down = static_cast<int>(Trunc(ZQSpinEditCountV->GetValue()));
+    off.columns = app::CardsOffPaper(off.across, in(ZQSpinEditOffsetX), in(ZQSpinEditLabelWidth),
+                                     in(ZQSpinEditSpaceH), paper.Width);
+    off.rows = app::CardsOffPaper(off.down, in(ZQSpinEditOffsetY), in(ZQSpinEditLabelHeight),
+                                  in(ZQSpinEditSpaceV), paper.Height);
+    return off;
+}
+
+std::string TXCM_MainForm::OffPageText() const {
+    const TCardsOff off = CardsOffThePaper();
+    return app::OffPageText(off.columns, off.rows);
 }
 
 void TXCM_MainForm::MarkCardsOffPaper() {

@@ -14,9 +14,18 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <iostream>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace platform;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,6 +38,77 @@ void Log(const std::string& text) {
 void ReportFailure(const std::string& text) {
     std::cerr << "Tessaly: " << text << std::endl;
     Log(text);
+}
+
+// Files some process holds open, by device and inode. A process whose
+// descriptors cannot be read holds nothing of ours.
+std::set<std::pair<dev_t, ino_t>> FilesHeldOpen() {
+    std::set<std::pair<dev_t, ino_t>> held;
+    std::error_code error;
+    for (fs::directory_iterator proc("/proc", error), end; !error && proc != end; proc.increment(error)) {
+        const std::string pid = proc->path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::error_code fdError;
+        for (fs::directory_iterator fd(proc->path() / "fd", fdError), fdEnd; !fdError && fd != fdEnd;
+             fd.increment(fdError)) {
+            struct stat st {};
+            if (::stat(fd->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                held.insert({st.st_dev, st.st_ino});
+        }
+    }
+    return held;
+}
+
+// ".Tessaly.ini.XXXXXX": the temporary a save of an ini file writes before it
+// renames it over the file.
+bool IsSaveTemporary(const std::string& name) {
+    const std::size_t n = name.size();
+    if (n < 1 + 5 + 7 || name[0] != '.' || name[n - 7] != '.' || name.compare(n - 11, 4, ".ini") != 0)
+        return false;
+    return std::all_of(name.end() - 6, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// The temporaries that saves cut short may have left in folder (and its
+// subfolders, with deep): older than a few seconds, so no save of this moment.
+std::vector<fs::path> OldSaveTemporaries(const std::string& folder, bool deep) {
+    const auto now = fs::file_time_type::clock::now();
+    std::vector<fs::path> found;
+    auto consider = [&](const fs::directory_entry& entry) {
+        std::error_code e;
+        if (!entry.is_regular_file(e) || entry.is_symlink(e) ||
+            !IsSaveTemporary(entry.path().filename().string()))
+            return;
+        const auto written = entry.last_write_time(e);
+        if (!e && now - written > std::chrono::seconds(5))
+            found.push_back(entry.path());
+    };
+    std::error_code error;
+    if (deep) {
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error))
+            consider(*it);
+    } else {
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            consider(*it);
+    }
+    return found;
+}
+
+// Removes those of the files that no running instance holds open.
+void RemoveStaleSaveTemporaries(const std::vector<fs::path>& files) {
+    if (files.empty())
+        return;
+    const std::set<std::pair<dev_t, ino_t>> held = FilesHeldOpen();
+    for (const fs::path& path : files) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || held.count({st.st_dev, st.st_ino}))
+            continue;
+        std::error_code removed;
+        if (fs::remove(path, removed))
+            Log("Removed \"" + path.string() + "\", left by a save that was cut short.");
+    }
 }
 
 } // namespace
@@ -69,12 +149,29 @@ void TXCM_MainForm::SetupStuff() {
     if (ConfigFolder.empty())
         KT_GetConfigDirectory("", ConfigFolder, true, "Tessaly", "Quorvane\\Tessaly", PortableFlag);
     KT_AddTrailingBackslash(ConfigFolder);
-    KT_CopyDefaultFileToConfigDir("", "Tessaly.ini", ConfigFolder, true);
+    // A failed copy is said: the next start tries again.
+    auto tell = [this](const std::string& text) {
+        if (TApplication::HasDisplay())
+            Log(text);
+        ShowUserMessage(text + " It will be tried again at the next start.");
+    };
+    if (!KT_CopyDefaultFileToConfigDir("", "Tessaly.ini", ConfigFolder, true))
+        tell("The default settings file could not be copied into \"" + ConfigFolder + "\".");
     Log("Setting ini file: " + SettingsFileName());
-    KT_CopyDefaultFolderToConfigDir("Projects", ConfigFolder, ProgramFolder);
+    for (const char* folder : {"Projects", "CardStockTemplates"}) {
+        std::string error;
+        if (!KT_CopyDefaultFolderToConfigDir(folder, ConfigFolder, ProgramFolder, &error))
+            tell(std::string("The default folder \"") + folder + "\" could not be copied into \"" +
+                 ConfigFolder + "\": " + error + ".");
+    }
     ProjectsFolder = ConfigFolder + "Projects/";
-    KT_CopyDefaultFolderToConfigDir("CardStockTemplates", ConfigFolder, ProgramFolder);
     TemplatesFolder = ConfigFolder + "CardStockTemplates/";
+    std::vector<fs::path> temporaries = OldSaveTemporaries(ConfigFolder, false);
+    for (const fs::path& file : OldSaveTemporaries(TemplatesFolder, false))
+        temporaries.push_back(file);
+    for (const fs::path& file : OldSaveTemporaries(ProjectsFolder, true))
+        temporaries.push_back(file);
+    RemoveStaleSaveTemporaries(temporaries);
     printInfo_ = app::TPrintInfo{};
     CurrentPage = 1;
     ProjectChangedFlag = false;
@@ -87,10 +184,13 @@ void TXCM_MainForm::SetupStuff() {
 // Command line
 
 void TXCM_MainForm::HandleCommandLine() {
+    // The bytes the system gave: a file name need not be valid UTF-8.
     std::vector<std::string> arguments;
-    const QStringList words = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < words.size(); ++i)
-        arguments.push_back(words[i].toStdString());
+    if (!app::ProgramArguments(arguments)) {
+        const QStringList words = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < words.size(); ++i)
+            arguments.push_back(words[i].toStdString());
+    }
     ProcessCommandLineArgs(std::move(arguments));
 }
 
@@ -118,12 +218,11 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
                     CommandLineExitCode = app::ExitProjectNotLoaded;
                     ReportFailure("the project \"" + command.Value +
                                   "\" could not be loaded; nothing is previewed or printed.");
-                } else if (const std::string stock = ComboBoxCardStockTemplate->GetText();
-                           stock != "Custom" && TemplateDisplayName(CardStockTemplatePath) != stock) {
+                } else if (!CardStockNotLoaded.empty()) {
                     // Its cards would go onto the card stock of the last run.
                     projectFailed = true;
                     CommandLineExitCode = app::ExitProjectNotLoaded;
-                    ReportFailure("the card stock template \"" + stock + "\" of the project \"" +
+                    ReportFailure("the card stock template \"" + CardStockNotLoaded + "\" of the project \"" +
                                   command.Value + "\" could not be loaded; nothing is previewed or printed.");
                 }
                 previewPending = true;
@@ -146,6 +245,7 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
             if (command.MissingValue)
                 break;
             ZQSpinEditCopies->SetValue(app::CopiesFromCountArgument(command.Value));
+            ReportCountTaken(command.Value);
             ProjectChangedFlag = false;
             break;
         case app::TCommandKind::Print:
@@ -163,6 +263,11 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
                     ReportFailure("printing failed: " + std::to_string(pagesSent_) + " of " +
                                   std::to_string(printInfo_.pagesToPrint) + " pages were sent (" +
                                   StatusBar->GetSimpleText() + ")");
+                } else if (!unreadable_.empty() || !damaged_.empty()) {
+                    // Blank cards are no success a script may take for one.
+                    if (CommandLineExitCode == app::ExitOk)
+                        CommandLineExitCode = app::ExitPicturesUnread;
+                    ReportFailure("printed, but not every picture: " + PictureProblemText());
                 }
             }
             ProjectChangedFlag = false;
@@ -182,6 +287,20 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
     }
     if (previewPending && !projectFailed)
         preview();
+}
+
+void TXCM_MainForm::ReportCountTaken(const std::string& text) {
+    // A count that was not taken as written is said, with what was taken.
+    const int taken = static_cast<int>(ZQSpinEditCopies->GetValue());
+    const std::string copies = std::to_string(taken) + (taken == 1 ? " copy" : " copies");
+    long asked = 0;
+    if (!app::IsWholeNumber(text, asked))
+        ReportFailure("\"-count " + text + "\" is not a whole number; " + copies + " taken.");
+    else if (asked != taken)
+        ReportFailure("\"-count " + text + "\" is outside " +
+                      std::to_string(static_cast<int>(ZQSpinEditCopies->GetMinValue())) + " to " +
+                      std::to_string(static_cast<int>(ZQSpinEditCopies->GetMaxValue())) + "; " + copies +
+                      " taken.");
 }
 
 // Font
@@ -217,11 +336,15 @@ void TXCM_MainForm::FormCloseQuery(TObject*, bool& canClose) {
     Log("IN TXCM_MainForm::FormCloseQuery 1 with wantsquit = " + std::to_string(UserQuitFlag ? 1 : 0));
     // A settings file that cannot be written is said, and the questions are
     // still asked: a changed project is never left without asking.
-    try {
-        SaveConfig();
-    } catch (const std::exception& error) {
-        ShowUserMessage(std::string("The settings could not be saved: ") + error.what());
-    }
+    auto saveSettings = [this] {
+        try {
+            SaveConfig();
+        } catch (const std::exception& error) {
+            ShowUserMessage(std::string("The settings could not be saved: ") + error.what());
+        }
+    };
+    saveSettings();
+    const std::string stockSaved = ComboBoxCardStockTemplate->GetText();
     bool agreed = false;
     try {
         agreed = ConfirmSaveCardStockTemplate() && ConfirmSaveProject();
@@ -229,6 +352,10 @@ void TXCM_MainForm::FormCloseQuery(TObject*, bool& canClose) {
         // A file the person asked to save was not written: the window stays.
         ShowUserMessage(error.what());
     }
+    // A card stock saved as a template in answer to the question is the one
+    // the next start must choose, not the "Custom" written before it.
+    if (ComboBoxCardStockTemplate->GetText() != stockSaved)
+        saveSettings();
     if (agreed || ForcedQuitFlag) {
         Log("IN TXCM_MainForm::FormCloseQuery 2");
         canClose = true;

@@ -939,11 +939,25 @@ void TXCM_MainForm::ComboBoxCardStockTemplateSelect(TObject*) {
     if (!Idle())
         return;
     const std::string name = ComboBoxCardStockTemplate->GetText();
+    CardStockNotLoaded.clear();
     if (name == "Custom")
         return;
     std::string file;
-    if (CardStockTemplateFile(name, file) && LoadCardStockTemplate(file))
+    if (CardStockTemplateFile(name, file) && LoadCardStockTemplate(file)) {
         ProjectChangedFlag = true;
+        return;
+    }
+    // Not loaded (the question cancelled, or the file missing or unreadable):
+    // the list names what the fields still hold, so a project saved now
+    // records the card stock it shows.
+    CardStockNotLoaded = name;
+    const std::string held = CardStockChangedFlag || CardStockTemplatePath.empty()
+                                 ? std::string("Custom")
+                                 : TemplateDisplayName(CardStockTemplatePath);
+    const int index = ComboBoxCardStockTemplate->GetItems()->IndexOf(held);
+    LoadingFlag = true; // idle on entry: nothing else holds it
+    ComboBoxCardStockTemplate->SetItemIndex(std::max(index, 0));
+    LoadingFlag = false;
 }
 
 // "Print" tab

@@ -92,6 +92,8 @@ public:
     void SetupStuff();
     void HandleCommandLine();
     void ProcessCommandLineArgs(std::vector<std::string> arguments);
+    // Says on standard error when "-count text" did not give the copies it names.
+    void ReportCountTaken(const std::string& text);
     // The desktop session ends: the settings are saved and the questions
     // asked, but the window closes whatever the answers.
     void WMQueryEndSession();
@@ -137,6 +139,8 @@ public:
     void FileDropperImageFilesStartDrop(platform::TObject* sender, const std::string& filename);
     void OnCardStockChanges(platform::TObject* sender);
     void ComboBoxCardStockTemplateSelect(platform::TObject* sender);
+    // The template the last choice in the list could not load; empty after a load.
+    std::string CardStockNotLoaded;
     void acSplitterPanelTopPrintPResize(platform::TObject* sender);
     void TimerRecalcPrintInfoTimer(platform::TObject* sender);
     void VisitFormItemClick(platform::TObject* sender);
@@ -495,5 +499,10 @@ private:
     void MarkCardsOffPaper();
     // The off-page text of the card stock as it is now.
     std::string OffPageText() const;
+    // Cards across and down, and the columns and rows of them that fall off the paper.
+    struct TCardsOff {
+        int across = 0, down = 0, columns = 0, rows = 0;
+    };
+    TCardsOff CardsOffThePaper() const;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once the destructor has begun
 };

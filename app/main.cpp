@@ -26,6 +26,8 @@ void LogUnattendedBoxes() {
 int main(int argc, char** argv) {
     // Without a display the application runs on Qt's offscreen platform.
     platform::TApplication application(argc, argv);
+    // What is left once the toolkit took its own options, as bytes.
+    app::SetProgramArguments(argc, argv);
     application.SetTitle("Tessaly");
     // Every run writes its log to "debugout.txt"; the program's own command
     // line never reaches the log's options. Set up before the main window, so

@@ -265,9 +265,10 @@ TEST_F(MainFormFiles, UnreadableSettingsChangeNothingAndAreKeptAsideBeforeTheNex
         EXPECT_FALSE(form->LoadConfig());
         EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "1");
         ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_EQ(Messages()[0].rfind(
-                      "Error loading config file; this may be a known problem with non-english Windows.", 0),
-                  0u);
+        EXPECT_EQ(Messages()[0].rfind("The settings file \"" + SettingsFile() + "\" could not be read: ", 0),
+                  0u)
+            << Messages()[0];
+        EXPECT_EQ(Messages()[0].find("forum"), std::string::npos) << Messages()[0];
         EXPECT_NE(Messages()[0].find("Tessaly.ini.bad"), std::string::npos);
 
         SetValue("ZQSpinEditCopies.Value", "2");
@@ -507,7 +508,7 @@ TEST_F(MainFormFiles, OpenAndSaveAsDialogsStartInTheProjectsFolder) {
 
 // Card stock templates
 
-TEST_F(MainFormFiles, TemplateSavedUnderANewNameShowsAtOnceAndIsListedAfterARefill) {
+TEST_F(MainFormFiles, TemplateSavedUnderANewNameIsListedAndChosenAtOnce) {
     testsupport::WriteFile(Cfg("CardStockTemplates/Party.final.ini"), "[XCM_CardStock]\r\n");
     testsupport::WriteFile(Cfg("CardStockTemplates/sub/Hidden.ini"), "[XCM_CardStock]\r\n");
     form->FillCardStockTemplateList();
@@ -524,7 +525,7 @@ TEST_F(MainFormFiles, TemplateSavedUnderANewNameShowsAtOnceAndIsListedAfterARefi
     EXPECT_EQ(form->SaveDialog->GetFilter(), "Card Stock Templates (*.ini)|*.ini|All Files (*.*)|*.*");
     EXPECT_EQ(form->SaveDialog->GetInitialDir(), form->TemplatesFolder);
     EXPECT_EQ(form->ComboBoxCardStockTemplate->GetText(), "Wide");
-    EXPECT_EQ(TemplateItems(), (Lines{"Custom", "Party.final"}));
+    EXPECT_EQ(TemplateItems(), (Lines{"Custom", "Party.final", "Wide"}));
     EXPECT_FALSE(form->CardStockChangedFlag);
     EXPECT_EQ(form->CardStockTemplatePath, Cfg("CardStockTemplates/Wide.ini").string());
 
@@ -565,7 +566,10 @@ TEST_F(MainFormFiles, ATemplateThatCannotBeReadKeepsPathFlagsAndValues) {
         EXPECT_FALSE(form->LoadingFlag);
         EXPECT_FALSE(form->CardStockChangedFlag);
         ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_EQ(Messages()[0].rfind("Error loading card stock template;", 0), 0u) << Messages()[0];
+        // What happened, not a known problem of some system.
+        const std::string what = std::string(file) == "Missing.ini" ? "does not exist" : "could not be read";
+        EXPECT_NE(Messages()[0].find(what), std::string::npos) << Messages()[0];
+        EXPECT_EQ(Messages()[0].find("Windows"), std::string::npos) << Messages()[0];
         EXPECT_NE(Messages()[0].find(file), std::string::npos) << Messages()[0];
     }
 }

@@ -49,6 +49,13 @@ public:
     // Runs the program with these arguments; environment gives extra variables.
     TRun Run(const QStringList& arguments, const std::map<std::string, std::string>& environment = {},
              int seconds = 90) const {
+        return RunCommand(QString::fromStdString((Bin() / "tessaly").string()), arguments, environment,
+                          seconds);
+    }
+
+    // Runs another command (one that starts the program in its own way) as the program is run.
+    TRun RunCommand(const QString& command, const QStringList& arguments,
+                    const std::map<std::string, std::string>& environment = {}, int seconds = 90) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
                                  "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
@@ -59,7 +66,7 @@ public:
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(dir_.string()));
-        process.start(QString::fromStdString((Bin() / "tessaly").string()), arguments);
+        process.start(command, arguments);
         TRun run;
         run.Finished = process.waitForStarted(10000) && process.waitForFinished(seconds * 1000);
         if (!run.Finished) {

@@ -7,6 +7,7 @@
 #include "platform/core/SystemFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -43,7 +44,9 @@ std::string KtEnvProgramFile() {
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::string KtEnvHomeFolder() { return platform::HomeFolder(); }
+std::string KtEnvHomeFolder() {
+    return platform::HomeFolder();
+}
 
 std::string KtEnvDocumentsFolder() {
     const auto& env = KtDebug::Environment();
@@ -278,7 +281,13 @@ std::string KtDebug::ResolveOutputFilePath(const std::string& fileName) {
     if (!folder.empty() && UseProgramFolderForOutput(folder))
         return folder + "/" + fileName;
 
+    // A first run may come before anything made the documents folder: make it,
+    // so that this run's log lies where every later run's will.
     std::string documents = KtEnvDocumentsFolder();
+    if (!documents.empty() && !IsFolder(documents)) {
+        std::error_code error;
+        std::filesystem::create_directories(documents, error);
+    }
     if (!IsFolder(documents))
         documents = KtEnvHomeFolder();
     if (!IsFolder(documents))

@@ -3,7 +3,11 @@
 #include "DebugLibrary/KtDebugLibraryState.h"
 #include "DebugLibrary/KtDebugText.h"
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,6 +49,48 @@ std::string CTimeText(const std::tm& time) {
                     time.tm_sec, 1900 + time.tm_year);
 }
 
+enum class OpenResult { Opened, InUse, Failed };
+
+// Opens a log file for writing from its start. A regular file is emptied only
+// once our lock on it is held, so a second run never truncates the log a first
+// one is still writing; the lock goes when the file is closed or the run ends.
+// A file system without locks is written as before.
+OpenResult OpenLockedAndEmpty(const std::string& path, std::FILE*& file) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return OpenResult::Failed;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            return OpenResult::InUse;
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return OpenResult::Failed;
+        }
+    }
+    file = ::fdopen(fd, "w");
+    if (!file) {
+        ::close(fd);
+        return OpenResult::Failed;
+    }
+    return OpenResult::Opened;
+}
+
+// "debugout.txt" -> "debugout-2.txt"; a base name without an extension gets
+// the number at its end.
+std::string NumberedBeside(const std::string& path, int number) {
+    auto [folder, base] = SplitFolder(path);
+    std::size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return path + "-" + std::to_string(number);
+    return folder + base.substr(0, dot) + "-" + std::to_string(number) + base.substr(dot);
+}
+
+// How many logs of runs at once may lie beside the first.
+constexpr int kMaxLogsBeside = 99;
+
 bool IsBlockEndKind(KtMessageKind kind) {
     return kind == KtMessageKind::BlockEnd || kind == KtMessageKind::BlockEndErr;
 }
@@ -65,6 +111,10 @@ KtDebugRegisteredOutputFormatter::~KtDebugRegisteredOutputFormatter() {
 
 std::unique_ptr<KtDebugRegisteredOutputFormatter> KtDebugRegisteredOutputFormatter::CreateInstance() const {
     return std::make_unique<KtDebugRegisteredOutputFormatter>();
+}
+
+bool KtDebugRegisteredOutputFormatter::AcceptsOptions(const std::string&) const {
+    return true;
 }
 
 bool KtDebugRegisteredOutputFormatter::Begin(const std::string&) {
@@ -88,6 +138,9 @@ bool KtDebugRegisteredOutputFormatter::Configure(const std::string& options, con
     if (!fileName_.empty() && SplitFolder(fileName_).second.find('.') == std::string::npos)
         fileName_ += "." + GetExtension();
     append_ = false;
+    // Refused options end here, before the file they name is emptied.
+    if (!AcceptsOptions(options))
+        return false;
     if (!fileName_.empty())
         OpenFile(fileName_, false);
     return Begin(options);
@@ -130,12 +183,38 @@ bool KtDebugRegisteredOutputFormatter::OpenFile(const std::string& fileName, boo
     CloseFile();
     append_ = append;
     fileName_ = name;
-    file_ = std::fopen(name.c_str(), append ? "a" : "w");
-    fileOpen_ = file_ != nullptr;
-    if (fileOpen_ && append) {
-        std::fputs("<!-- ------------------------------------------------------------------------ -->\n",
-                   file_);
-        std::fflush(file_);
+    if (append) {
+        // Appended lines never truncate anyone's: no lock is needed.
+        file_ = std::fopen(name.c_str(), "ae");
+        fileOpen_ = file_ != nullptr;
+        if (fileOpen_) {
+            std::fputs("<!-- ------------------------------------------------------------------------ -->\n",
+                       file_);
+            std::fflush(file_);
+        }
+        return fileOpen_;
+    }
+    OpenResult result = OpenLockedAndEmpty(name, file_);
+    for (int number = 2; result == OpenResult::InUse && number <= kMaxLogsBeside + 1; ++number) {
+        fileName_ = NumberedBeside(name, number);
+        result = OpenLockedAndEmpty(fileName_, file_);
+    }
+    fileOpen_ = result == OpenResult::Opened;
+    if (fileName_ != name) {
+        const std::string note =
+            fileOpen_
+                ? "The log file \"" + name + "\" is in use by another running instance; this run logs to \"" +
+                      fileName_ + "\"."
+                : "The log file \"" + name +
+                      "\" is in use by another running instance and none beside it could be opened; this "
+                      "run writes no log file.";
+        KtEnvConsoleWrite(KtConsole::Stderr, note + "\n");
+        if (fileOpen_) {
+            std::fputs((note + "\n").c_str(), file_);
+            std::fflush(file_);
+        } else {
+            fileName_ = name;
+        }
     }
     return fileOpen_;
 }
@@ -176,6 +255,11 @@ std::string KtDebugRegisteredOutputFormatter::BannerText() {
 std::unique_ptr<KtDebugRegisteredOutputFormatter>
 KtDebugRegisteredOutputFormatter_Compiler::CreateInstance() const {
     return std::make_unique<KtDebugRegisteredOutputFormatter_Compiler>();
+}
+
+bool KtDebugRegisteredOutputFormatter_Compiler::AcceptsOptions(const std::string& options) const {
+    return options.empty() || options == "generic" || options == "gcc" || options == "bcc" ||
+           options == "msvc";
 }
 
 bool KtDebugRegisteredOutputFormatter_Compiler::Begin(const std::string& options) {
@@ -239,7 +323,7 @@ KtDebugRegisteredOutputFormatter_Html::CreateInstance() const {
 }
 
 bool KtDebugRegisteredOutputFormatter_Html::Begin(const std::string& options) {
-    if (!options.empty())
+    if (!AcceptsOptions(options))
         return false;
     static const char* header[] = {
         "<HTML>",
@@ -402,7 +486,7 @@ KtDebugRegisteredOutputFormatter_Xml::CreateInstance() const {
 }
 
 bool KtDebugRegisteredOutputFormatter_Xml::Begin(const std::string& options) {
-    if (!options.empty())
+    if (!AcceptsOptions(options))
         return false;
     WriteString("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n");
     WriteString("<!-- ");

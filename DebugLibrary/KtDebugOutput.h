@@ -24,20 +24,27 @@ public:
     virtual std::string GetOptionsHelp() const { return ""; }
     virtual std::string GetDefaultFileName() const { return "ktdoutput.txt"; }
     virtual std::string GetExtension() const { return "txt"; }
+    // Whether the style takes these options; asked before the file is touched.
+    virtual bool AcceptsOptions(const std::string& options) const;
     // Checks the options and writes the header; false rejects the output.
     virtual bool Begin(const std::string& options);
     // Writes the footer.
     virtual bool End();
     virtual void Write(const KtDebug& record, const std::string& text);
 
-    // The only way an output is made ready: expands the file name, adds the
-    // style's extension to a base name without one, opens (and empties) the
-    // file and begins. A file that cannot be opened is skipped silently.
+    // The only way an output is made ready: checks the options (refused ones
+    // touch no file), expands the file name, adds the style's extension to a
+    // base name without one, opens (and empties) the file and begins. A file
+    // that cannot be opened is skipped silently.
     bool Configure(const std::string& options, const std::string& fileName, bool toStdout, bool toSysout);
     // strftime codes in the base name become the date; a run of '#' after '$'
     // becomes the first number whose file does not exist yet.
     static std::string ExpandFileName(const std::string& fileName);
     // A name ending in "-a" is opened for appending, after a separator line.
+    // A file is emptied only under a lock held until it is closed: when another
+    // running output holds the file, this one writes to a file of its own
+    // beside it ("debugout-2.txt", ...) and says so on standard error and in
+    // its first line.
     bool OpenFile(const std::string& fileName, bool append);
     void WriteString(const std::string& text);
     void WriteRepeated(const std::string& text, int count);
@@ -71,6 +78,7 @@ public:
     std::string GetOptionsHelp() const override { return "options: gcc|bcc|msvc|generic"; }
     std::string GetDefaultFileName() const override { return "ktdoutput.log"; }
     std::string GetExtension() const override { return "log"; }
+    bool AcceptsOptions(const std::string& options) const override;
     bool Begin(const std::string& options) override;
     void Write(const KtDebug& record, const std::string& text) override;
 
@@ -87,7 +95,8 @@ public:
     }
     std::string GetDefaultFileName() const override { return "ktdoutput.csv"; }
     std::string GetExtension() const override { return "csv"; }
-    bool Begin(const std::string& options) override { return options.empty(); }
+    bool AcceptsOptions(const std::string& options) const override { return options.empty(); }
+    bool Begin(const std::string& options) override { return AcceptsOptions(options); }
     void Write(const KtDebug& record, const std::string& text) override;
 };
 
@@ -98,6 +107,7 @@ public:
     std::string GetDescription() const override { return "table-based html"; }
     std::string GetDefaultFileName() const override { return "ktdoutput.html"; }
     std::string GetExtension() const override { return "html"; }
+    bool AcceptsOptions(const std::string& options) const override { return options.empty(); }
     bool Begin(const std::string& options) override;
     bool End() override;
     void Write(const KtDebug& record, const std::string& text) override;
@@ -114,7 +124,8 @@ public:
     std::string GetDescription() const override { return "ktdebug style output, for use with the gui tool"; }
     std::string GetDefaultFileName() const override { return "ktdoutput.log"; }
     std::string GetExtension() const override { return "log"; }
-    bool Begin(const std::string& options) override { return options.empty(); }
+    bool AcceptsOptions(const std::string& options) const override { return options.empty(); }
+    bool Begin(const std::string& options) override { return AcceptsOptions(options); }
     void Write(const KtDebug& record, const std::string& text) override;
 };
 
@@ -140,6 +151,7 @@ public:
     std::string GetDescription() const override { return "xml formatted output"; }
     std::string GetDefaultFileName() const override { return "ktdoutput.xml"; }
     std::string GetExtension() const override { return "xml"; }
+    bool AcceptsOptions(const std::string& options) const override { return options.empty(); }
     bool Begin(const std::string& options) override;
     void Write(const KtDebug& record, const std::string& text) override;
 };

@@ -282,10 +282,12 @@ bool KT_LaunchFileReplace_Specials(std::string& text) {
         debugout() << "IN KT_LaunchFileReplace_Specials with " << text;
     if (text.find('%') == std::string::npos)
         return false;
+    // Always from the start: any other %...% pair ahead (an unknown variable,
+    // a '%' in a folder name) ends the replacements; CONFIGDIR's own %APPDIR%
+    // step makes up for it there.
     int count = 0;
-    size_t from = 0;
     while (count <= 25) {
-        size_t open = text.find('%', from);
+        size_t open = text.find('%');
         size_t close = open == std::string::npos ? std::string::npos : text.find('%', open + 1);
         if (close == std::string::npos)
             break;
@@ -297,14 +299,9 @@ bool KT_LaunchFileReplace_Specials(std::string& text) {
         } else if (token == "%APPDRIVE%") {
             value = KT_GetProgramDirectory().compare(0, 1, "/") == 0 ? "/" : "";
         }
-        if (value.empty()) {
-            // Another %...% pair (an unknown variable, a lone '%') is left alone,
-            // and its closing '%' may open the next token.
-            from = close;
-            continue;
-        }
+        if (value.empty())
+            break;
         text.replace(open, token.size(), value);
-        from = open + value.size();
         ++count;
     }
     if (KtDebug::IsEnabled())

@@ -10,20 +10,57 @@ namespace {
 struct Transfer {
     std::string body;
     std::size_t maxBytes = 0;
+    bool keepFirstBytes = false;
     bool tooLarge = false;
 };
 
 // A declared length is checked by libcurl before the body comes; this counts
-// the bytes, so a body without a length cannot grow past the cap either.
+// the bytes, so a body without a length cannot grow past the cap either. When
+// the first bytes are wanted, what fits is kept before the transfer stops.
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (bytes > transfer->maxBytes - transfer->body.size()) {
+    const size_t room = transfer->maxBytes - transfer->body.size();
+    if (bytes > room) {
+        if (transfer->keepFirstBytes)
+            transfer->body.append(data, room);
         transfer->tooLarge = true;
         return 0;
     }
     transfer->body.append(data, bytes);
     return bytes;
+}
+
+// Why a transfer failed, in words a person can act on.
+std::string Reason(CURLcode code, const char* detail) {
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return "could not connect";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "timed out";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "the server's name is not known";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "the proxy's name is not known";
+    case CURLE_GOT_NOTHING:
+        return "the server closed the connection without an answer";
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return "the connection broke off";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "only http and https addresses are fetched";
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "too many redirects";
+    case CURLE_URL_MALFORMAT:
+        return "the address is not valid";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        return "the secure connection could not be made";
+    default:
+        return detail && *detail ? detail : curl_easy_strerror(code);
+    }
 }
 
 void InitialiseCurlOnce() {
@@ -58,6 +95,7 @@ KtDownloadResult KT_DownloadToMemory(const std::string& url, const KtDownloadLim
     }
     Transfer transfer;
     transfer.maxBytes = limits.maxBytes;
+    transfer.keepFirstBytes = limits.keepFirstBytes;
     std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -77,7 +115,8 @@ KtDownloadResult KT_DownloadToMemory(const std::string& url, const KtDownloadLim
     curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    if (!limits.keepFirstBytes)
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Tessaly update check");
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteBody);
@@ -113,15 +152,19 @@ KtDownloadResult KT_DownloadToMemory(const std::string& url, const KtDownloadLim
     if (char* effective = nullptr;
         curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.effectiveUrl = effective;
-    if (result.cancelled)
+    if (result.cancelled) {
         result.error = "cancelled";
-    else if (transfer.tooLarge)
-        result.error = "the answer is larger than " + std::to_string(limits.maxBytes) + " bytes";
-    else if (code != CURLE_OK)
-        result.error = errorText[0] ? errorText : curl_easy_strerror(code);
-    else if (result.status >= 400)
-        result.error = "the server answered " + std::to_string(result.status);
-    else {
+    } else if (result.status >= 400) {
+        result.error = "the server answered with HTTP status " + std::to_string(result.status);
+    } else if (transfer.tooLarge && limits.keepFirstBytes) {
+        result.ok = true;
+        result.cut = true;
+        result.body = std::move(transfer.body);
+    } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = "the file is larger than " + std::to_string(limits.maxBytes) + " bytes";
+    } else if (code != CURLE_OK) {
+        result.error = Reason(code, errorText);
+    } else {
         result.ok = true;
         result.body = std::move(transfer.body);
     }

@@ -15,6 +15,9 @@ struct KtDownloadLimits {
     long lowSpeedSeconds = 5;
     long maxRedirects = 5;
     std::size_t maxBytes = 999999;
+    // A longer answer keeps its first maxBytes and counts as fetched (cut is
+    // set) instead of failing; no more than that is ever held.
+    bool keepFirstBytes = false;
 };
 
 struct KtDownloadResult {
@@ -22,9 +25,12 @@ struct KtDownloadResult {
     bool cancelled = false;
     long status = 0;
     std::string body;
+    // The body is the first maxBytes of a longer answer.
+    bool cut = false;
     // The address after the server's redirects.
     std::string effectiveUrl;
-    // Why it failed, for the log.
+    // Why it failed, in words for the person: "the server answered with HTTP
+    // status 404", "could not connect", "timed out", ...
     std::string error;
 };
 

@@ -46,20 +46,69 @@ std::string BeforeRedirectNote(const std::string& finalUrl, const std::string& u
 // Set when the person cancels a download; the check then ends without a word.
 bool g_checkCancelled = false;
 
-// One download of the check; false with the reason logged.
-bool Fetch(const std::string& url, std::size_t sizeLimit, std::string& body) {
+// One download of the check; a failure is logged with its reason.
+KtDownloadResult Fetch(const std::string& url, std::size_t sizeLimit, bool keepFirstBytes) {
     KtDownloadLimits limits = KT_UbuDownloadLimits();
     limits.maxBytes = std::min(limits.maxBytes, sizeLimit);
+    limits.keepFirstBytes = keepFirstBytes;
     KtDownloadResult result =
         KT_DownloadToMemory(url, limits, [] { return platform::UserInteraction().ContinueWait(); });
     if (result.cancelled)
         g_checkCancelled = true;
-    if (!result.ok) {
+    if (!result.ok)
         Log("Update check: " + url + " not downloaded: " + result.error);
-        return false;
+    else if (result.cut)
+        Log("Update check: " + url + " is longer than " + std::to_string(limits.maxBytes) +
+            " bytes; only its beginning is read.");
+    return result;
+}
+
+// A text cut at a byte count may end inside a character: that part goes.
+void DropIncompleteLastCharacter(std::string& text) {
+    size_t start = text.size();
+    while (start > 0 && text.size() - start < 4 &&
+           (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return;
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (text.size() - (start - 1) < length)
+        text.resize(start - 1);
+}
+
+// The version file's rounds (see KT_UbuDownloadVersionFile); with
+// keepFirstBytes a file over the limit is read up to it.
+int DownloadFollowingOverrides(const std::string& programName, const std::string& url, std::string& finalUrl,
+                               std::string& message, std::string& contents, std::size_t sizeLimit,
+                               bool keepFirstBytes) {
+    // A file may name another place to read it from; a chain longer than this is refused.
+    constexpr int kMaxOverrides = 10;
+    finalUrl = url;
+    int overrides = 0;
+    for (;;) {
+        contents.clear();
+        KtDownloadResult fetched = Fetch(finalUrl, sizeLimit, keepFirstBytes);
+        if (!fetched.ok) {
+            message = "Could not download internet version file for " + programName + " at " + finalUrl +
+                      BeforeRedirectNote(finalUrl, url) + ": " + fetched.error;
+            return KT_UBU_ERROR;
+        }
+        contents = std::move(fetched.body);
+        if (fetched.cut)
+            DropIncompleteLastCharacter(contents);
+        std::string target;
+        KT_UbuGetOverrideVersionFileRemote(contents, target);
+        if (target.empty() || target == finalUrl)
+            return 1;
+        finalUrl = target;
+        if (++overrides > kMaxOverrides) {
+            message = "Too many redirect Overrides for " + programName + " found in " + finalUrl +
+                      BeforeRedirectNote(finalUrl, url);
+            contents.clear();
+            return KT_UBU_ERROR;
+        }
     }
-    body = std::move(result.body);
-    return true;
 }
 
 // Lines split at line feeds; a last line without one counts like any other.
@@ -408,35 +457,12 @@ bool KT_UbuGetOverrideWebPage(const std::string& contents, std::string& value) {
 
 int KT_UbuDownloadVersionFile(std::string programName, std::string url, std::string& finalUrl,
                               std::string& message, std::string& contents, std::size_t sizeLimit) {
-    // A file may name another place to read it from; a chain longer than this is refused.
-    constexpr int kMaxOverrides = 10;
-    finalUrl = url;
-    int overrides = 0;
-    for (;;) {
-        contents.clear();
-        if (!Fetch(finalUrl, sizeLimit, contents)) {
-            contents.clear();
-            message = "Could not download internet version file for " + programName + " at " + finalUrl +
-                      BeforeRedirectNote(finalUrl, url);
-            return KT_UBU_ERROR;
-        }
-        std::string target;
-        KT_UbuGetOverrideVersionFileRemote(contents, target);
-        if (target.empty() || target == finalUrl)
-            return 1;
-        finalUrl = target;
-        if (++overrides > kMaxOverrides) {
-            message = "Too many redirect Overrides for " + programName + " found in " + finalUrl +
-                      BeforeRedirectNote(finalUrl, url);
-            contents.clear();
-            return KT_UBU_ERROR;
-        }
-    }
+    return DownloadFollowingOverrides(programName, url, finalUrl, message, contents, sizeLimit, false);
 }
 
 int KT_UbuLoadFileContents(std::string programName, std::string url, std::string& finalUrl,
                            std::string& message, std::string& text, std::size_t sizeLimit) {
-    if (KT_UbuDownloadVersionFile(programName, url, finalUrl, message, text, sizeLimit) != 1)
+    if (DownloadFollowingOverrides(programName, url, finalUrl, message, text, sizeLimit, true) != 1)
         return KT_UBU_ERROR;
     if (const size_t zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);

@@ -85,12 +85,13 @@ int KT_UbuWebCheckVersion(std::string programName, std::string versionFileUrl, s
                           std::string& remoteVersion, std::string& whatsNewFull, std::string& whatsNewCut);
 
 // 1 with the file's text and the address it finally came from, or -1 with the
-// message. A file that names an "Override_VersionFileRemote" other than its own
-// address is fetched from there instead, at most 10 times.
+// message (a failed download ends in its reason: ": could not connect"). A file that names an
+// "Override_VersionFileRemote" other than its own address is fetched from there instead, at most 10 times.
 int KT_UbuDownloadVersionFile(std::string programName, std::string url, std::string& finalUrl,
                               std::string& message, std::string& contents,
                               std::size_t sizeLimit = KtDownloadLimits().maxBytes);
-// The same, with the text cut before a zero byte.
+// The same, except that a file over the limit is read up to the limit (never
+// ending inside a character) instead of failing; the text is cut before a zero byte.
 int KT_UbuLoadFileContents(std::string programName, std::string url, std::string& finalUrl,
                            std::string& message, std::string& text, std::size_t sizeLimit);
 

@@ -1,6 +1,10 @@
 #include "platform/core/Classes.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <list>
+#include <unordered_map>
 
 namespace platform {
 
@@ -14,9 +18,13 @@ const TClassInfo& TPersistent::StaticClassInfo() {
     return info;
 }
 
-void TPersistent::Assign(const TPersistent& source) { source.AssignTo(*this); }
+void TPersistent::Assign(const TPersistent& source) {
+    source.AssignTo(*this);
+}
 
-void TPersistent::AssignTo(TPersistent& dest) const { dest.AssignError(this); }
+void TPersistent::AssignTo(TPersistent& dest) const {
+    dest.AssignError(this);
+}
 
 void TPersistent::AssignError(const TPersistent* source) const {
     std::string sourceName = source ? source->ClassName() : "nil";
@@ -24,14 +32,13 @@ void TPersistent::AssignError(const TPersistent* source) const {
 }
 
 const TClassInfo& TComponent::StaticClassInfo() {
-    static const TClassInfo info{"TComponent",
-                                 &TPersistent::StaticClassInfo(),
-                                 {
-                                     Published<TComponent>::String("Name", &TComponent::GetName,
-                                                                   &TComponent::SetName),
-                                     Published<TComponent>::Integer("Tag", &TComponent::GetTag,
-                                                                    &TComponent::SetTag),
-                                 }};
+    static const TClassInfo info{
+        "TComponent",
+        &TPersistent::StaticClassInfo(),
+        {
+            Published<TComponent>::String("Name", &TComponent::GetName, &TComponent::SetName),
+            Published<TComponent>::Integer("Tag", &TComponent::GetTag, &TComponent::SetTag),
+        }};
     return info;
 }
 
@@ -41,8 +48,39 @@ bool IsValidIdent(std::string_view name) {
     auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
     if (!alpha(name[0]))
         return false;
-    return std::all_of(name.begin() + 1, name.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+    return std::all_of(name.begin() + 1, name.end(),
+                       [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
+
+// A walk over an owner's components that survives handlers freeing or adding
+// components: an entry erased before `next` moves it back, entries added go
+// after `end` and are not visited.
+struct TComponent::TNotifyCursor {
+    size_t next;
+    size_t end;
+    TNotifyCursor* outer;
+};
+
+// Both sides of every FreeNotification link, in the order they were made, each
+// found, added and taken out in constant time.
+struct TComponent::TFreeNotifyLinks {
+    std::list<TComponent*> order;
+    std::unordered_map<const TComponent*, std::list<TComponent*>::iterator> where;
+
+    void Add(TComponent* component) {
+        if (where.count(component))
+            return;
+        order.push_back(component);
+        where.emplace(component, std::prev(order.end()));
+    }
+    void Remove(const TComponent* component) {
+        auto it = where.find(component);
+        if (it == where.end())
+            return;
+        order.erase(it->second);
+        where.erase(it);
+    }
+};
 
 TComponent::TComponent(TComponent* owner) {
     if (owner)
@@ -51,12 +89,14 @@ TComponent::TComponent(TComponent* owner) {
 
 TComponent::~TComponent() {
     BeginDestroy();
-    // Tell everyone who asked, then unlink both ways so nobody keeps a pointer to us.
-    while (!freeNotifies_.empty()) {
-        TComponent* other = freeNotifies_.back();
-        freeNotifies_.pop_back();
-        auto& back = other->freeNotifies_;
-        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    // Tell everyone linked, the last linked first, unlinking both ways before
+    // each call so that nobody keeps a pointer to us and a handler that frees
+    // another linked component takes it out of our list first.
+    while (freeNotifies_ && !freeNotifies_->order.empty()) {
+        TComponent* other = freeNotifies_->order.back();
+        freeNotifies_->Remove(other);
+        if (other->freeNotifies_)
+            other->freeNotifies_->Remove(this);
         other->Notification(this, TOperation::opRemove);
     }
     DestroyComponents();
@@ -64,7 +104,9 @@ TComponent::~TComponent() {
         owner_->RemoveComponent(this);
 }
 
-void TComponent::BeginDestroy() { destroying_ = true; }
+void TComponent::BeginDestroy() {
+    destroying_ = true;
+}
 
 void TComponent::SetName(const std::string& name) {
     if (name == name_)
@@ -86,11 +128,14 @@ TComponent* TComponent::Components(int index) const {
 }
 
 int TComponent::ComponentIndex() const {
-    if (!owner_)
-        return -1;
-    auto& list = owner_->components_;
-    auto it = std::find(list.begin(), list.end(), this);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    return owner_ ? owner_->IndexOfOwned(this) : -1;
+}
+
+int TComponent::IndexOfOwned(const TComponent* component) const {
+    for (size_t i = components_.size(); i-- > 0;)
+        if (components_[i] == component)
+            return static_cast<int>(i);
+    return -1;
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
@@ -115,31 +160,49 @@ void TComponent::InsertComponent(TComponent* component) {
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
-    auto it = std::find(components_.begin(), components_.end(), component);
-    if (it == components_.end())
+    if (IndexOfOwned(component) < 0)
         return;
     NotifyAll(component, TOperation::opRemove);
     // The notification may have changed the list: look again.
-    it = std::find(components_.begin(), components_.end(), component);
-    if (it != components_.end())
-        components_.erase(it);
+    int index = IndexOfOwned(component);
+    if (index >= 0)
+        EraseOwnedAt(static_cast<size_t>(index));
     component->owner_ = nullptr;
+}
+
+void TComponent::EraseOwnedAt(size_t index) {
+    components_.erase(components_.begin() + static_cast<std::ptrdiff_t>(index));
+    for (TNotifyCursor* cursor = cursors_; cursor; cursor = cursor->outer) {
+        if (index < cursor->next)
+            --cursor->next;
+        if (index < cursor->end)
+            --cursor->end;
+    }
 }
 
 void TComponent::NotifyAll(TComponent* component, TOperation operation) {
     Notification(component, operation);
-    // Copy: a handler may add or remove components.
-    std::vector<TComponent*> siblings = components_;
-    for (TComponent* c : siblings)
-        if (c != component && std::find(components_.begin(), components_.end(), c) != components_.end())
+    // The live list, not a copy: a handler may free or add components, and a
+    // copy searched at every step made each call quadratic.
+    TNotifyCursor cursor{0, components_.size(), cursors_};
+    cursors_ = &cursor;
+    struct TPop {
+        TComponent* self;
+        TNotifyCursor* outer;
+        ~TPop() { self->cursors_ = outer; }
+    } pop{this, cursor.outer};
+    while (cursor.next < cursor.end) {
+        TComponent* c = components_[cursor.next++];
+        if (c != component)
             c->Notification(component, operation);
+    }
 }
 
 void TComponent::DestroyComponents() {
     while (!components_.empty()) {
         TComponent* last = components_.back();
         // Unlink first so the child's destructor does not search for itself.
-        components_.pop_back();
+        EraseOwnedAt(components_.size() - 1);
         last->owner_ = nullptr;
         NotifyAll(last, TOperation::opRemove);
         delete last;
@@ -149,19 +212,21 @@ void TComponent::DestroyComponents() {
 void TComponent::FreeNotification(TComponent* component) {
     if (!component || component == this)
         return;
-    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
-        freeNotifies_.push_back(component);
-    auto& back = component->freeNotifies_;
-    if (std::find(back.begin(), back.end(), this) == back.end())
-        back.push_back(this);
+    if (!freeNotifies_)
+        freeNotifies_ = std::make_unique<TFreeNotifyLinks>();
+    freeNotifies_->Add(component);
+    if (!component->freeNotifies_)
+        component->freeNotifies_ = std::make_unique<TFreeNotifyLinks>();
+    component->freeNotifies_->Add(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
     if (!component)
         return;
-    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), component), freeNotifies_.end());
-    auto& back = component->freeNotifies_;
-    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    if (freeNotifies_)
+        freeNotifies_->Remove(component);
+    if (component->freeNotifies_)
+        component->freeNotifies_->Remove(this);
 }
 
 void TComponent::Notification(TComponent*, TOperation) {}

@@ -7,6 +7,7 @@
 #include "platform/core/TypInfo.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,13 +93,24 @@ protected:
     void BeginDestroy();
 
 private:
+    struct TNotifyCursor;
+    struct TFreeNotifyLinks;
+
+    // Tells this component and every owned component except `component`.
     void NotifyAll(TComponent* component, TOperation operation);
+    // Index in components_, searched from the end (the last made goes first), or -1.
+    int IndexOfOwned(const TComponent* component) const;
+    // The one place components_ loses an entry: walks in progress are moved with it.
+    void EraseOwnedAt(size_t index);
 
     TComponent* owner_ = nullptr;
     std::string name_;
     int tag_ = 0;
     std::vector<TComponent*> components_;
-    std::vector<TComponent*> freeNotifies_;
+    // Walks over components_ in progress, the innermost first.
+    TNotifyCursor* cursors_ = nullptr;
+    // Components linked through FreeNotification, made when the first comes.
+    std::unique_ptr<TFreeNotifyLinks> freeNotifies_;
     bool destroying_ = false;
 };
 

@@ -76,15 +76,28 @@ TEST_F(KtDebugOptionsTest, UnwritableProgramFolderSendsTheFileToTheDocumentsFold
     }
 }
 
-TEST_F(KtDebugOptionsTest, MissingDocumentsFolderFallsBackToHomeNeverRoot) {
+// A first run before the documents folder exists makes it, so the log of every
+// run lies in one place; only a documents folder that cannot be made sends the
+// log to the home folder, never to the root.
+TEST_F(KtDebugOptionsTest, MissingDocumentsFolderIsMadeElseTheLogGoesHomeNeverRoot) {
     std::filesystem::create_directories(temp / "home");
+    testsupport::WriteFile(temp / "a-file", "");
     ScopedEnv home("HOME", (temp / "home").string());
-    KtDebugEnvironment env = KtDebug::Environment();
-    env.ProgramFile = [] { return std::string("/nonexistent/bin/Tessaly"); };
-    env.DocumentsFolder = [this] { return (temp / "gone").string(); };
-    KtDebug::SetEnvironment(env);
-    EXPECT_EQ(KtDebug::ResolveOutputFilePath("debugout.txt"),
-              (temp / "home/KtDebug/Tessaly/debugout.txt").string());
+    struct Case {
+        std::string documents;
+        std::string expected;
+    };
+    for (const Case& c : {Case{(temp / "home/Documents").string(), (temp / "home/Documents").string()},
+                          Case{(temp / "a-file/Documents").string(), (temp / "home").string()}}) {
+        KtDebugEnvironment env = KtDebug::Environment();
+        env.ProgramFile = [] { return std::string("/nonexistent/bin/Tessaly"); };
+        env.DocumentsFolder = [&] { return c.documents; };
+        KtDebug::SetEnvironment(env);
+        EXPECT_EQ(KtDebug::ResolveOutputFilePath("debugout.txt"),
+                  c.expected + "/KtDebug/Tessaly/debugout.txt")
+            << c.documents;
+        EXPECT_TRUE(std::filesystem::is_directory(c.expected + "/KtDebug/Tessaly"));
+    }
 }
 
 TEST_F(KtDebugOptionsTest, DocumentsFolderComesFromUserDirsElseHomeDocuments) {

@@ -5,6 +5,7 @@
 #include "KtDebugFixture.h"
 
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -252,6 +253,54 @@ TEST_F(KtDebugStyleTest, FileIsEmptiedAtStartUnlessNamedForAppending) {
     KtDebug::CreateOutput("text", "noprefix,notimestamp", path.string(), false, false);
     LogFixedMessage(KtMessageKind::Message, "fresh");
     EXPECT_EQ(FinishAndRead(path), "fresh\n");
+}
+
+// Options a style refuses end the output before the file it names is opened:
+// an existing log keeps its lines and no new file appears.
+TEST_F(KtDebugStyleTest, RefusedOptionsTouchNoFile) {
+    auto kept = temp / "kept.log";
+    testsupport::WriteFile(kept, "earlier run\n");
+    for (const char* style : {"comp", "csv", "html", "ktd", "xml"}) {
+        EXPECT_EQ(KtDebug::CreateOutput(style, "vc", kept.string(), false, false), nullptr) << style;
+        EXPECT_EQ(KtDebug::CreateOutput(style, "vc", (temp / "new.log").string(), false, false), nullptr);
+    }
+    EXPECT_EQ(testsupport::ReadFile(kept), "earlier run\n");
+    EXPECT_FALSE(std::filesystem::exists(temp / "new.log"));
+}
+
+// Two runs at once: the second never empties the log the first is writing; it
+// writes a log of its own beside it and names it on standard error and in its
+// first line. Once the first has ended, its file is free to be emptied again.
+TEST_F(KtDebugStyleTest, ALogInUseIsLeftWholeAndALaterRunWritesBesideIt) {
+    const auto path = temp / "debugout.txt";
+    const auto beside = [&](int n) { return (temp / ("debugout-" + std::to_string(n) + ".txt")).string(); };
+    const auto note = [&](int n) {
+        return "The log file \"" + path.string() +
+               "\" is in use by another running instance; this run logs to \"" + beside(n) + "\".";
+    };
+    auto first = std::make_unique<KtDebugRegisteredOutputFormatter_PlainText>();
+    ASSERT_TRUE(first->Configure("", path.string(), false, false));
+    first->WriteString("first 1\n");
+    KtDebugRegisteredOutputFormatter_PlainText second, third;
+    ASSERT_TRUE(second.Configure("", path.string(), false, false));
+    ASSERT_TRUE(third.Configure("", path.string(), false, false));
+    first->WriteString("first 2\n");
+    second.WriteString("second 1\n");
+    third.WriteString("third 1\n");
+
+    EXPECT_EQ(testsupport::ReadFile(path), "first 1\nfirst 2\n");
+    EXPECT_EQ(second.FileName(), beside(2));
+    EXPECT_EQ(testsupport::ReadFile(beside(2)), note(2) + "\nsecond 1\n");
+    EXPECT_EQ(third.FileName(), beside(3));
+    EXPECT_EQ(testsupport::ReadFile(beside(3)), note(3) + "\nthird 1\n");
+    EXPECT_EQ(err, note(2) + "\n" + note(3) + "\n");
+
+    first.reset();
+    KtDebugRegisteredOutputFormatter_PlainText next;
+    ASSERT_TRUE(next.Configure("", path.string(), false, false));
+    next.WriteString("next 1\n");
+    EXPECT_EQ(next.FileName(), path.string());
+    EXPECT_EQ(testsupport::ReadFile(path), "next 1\n");
 }
 
 TEST_F(KtDebugStyleTest, FileIsFlushedAfterEveryMessage) {

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -179,19 +183,40 @@ TEST_F(UpdateCheck, FollowsAChainOfOverridesAndStopsALoopAtTheLimit) {
     EXPECT_EQ(server.Requests().size() - before, 11u);
 }
 
-TEST_F(UpdateCheck, AFailingServerEndsInTimeWithAnErrorNeverASuccess) {
+// A port on which nobody listens: taken from the system, then given back.
+std::string ClosedPortUrl(const std::string& path) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ADD_FAILURE() << "no port to close";
+    ::close(probe);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + path;
+}
+
+// The message says why, so that a person can tell a mistyped address from a
+// server that is down.
+TEST_F(UpdateCheck, AFailingServerEndsInTimeWithAnErrorThatSaysWhy) {
     struct Case {
         const char* what;
         Server::Reply reply;
         std::chrono::seconds limit;
+        std::string reason;
     };
     const KtDownloadLimits limits;
     const Case cases[] = {
-        {"not found", Server::Status(404), std::chrono::seconds(2)},
-        {"closed", Server::Close(), std::chrono::seconds(2)},
-        {"too large without a length", Server::Unbounded(limits.maxBytes + 4096), std::chrono::seconds(5)},
-        {"stalled", Server::Stall(), std::chrono::seconds(limits.lowSpeedSeconds + 3)},
-        {"redirected to a file", Server::Redirect("file:///etc/hostname"), std::chrono::seconds(2)},
+        {"not found", Server::Status(404), std::chrono::seconds(2),
+         "the server answered with HTTP status 404"},
+        {"closed", Server::Close(), std::chrono::seconds(2),
+         "the server closed the connection without an answer"},
+        {"too large without a length", Server::Unbounded(limits.maxBytes + 4096), std::chrono::seconds(5),
+         "the file is larger than 999999 bytes"},
+        {"stalled", Server::Stall(), std::chrono::seconds(limits.lowSpeedSeconds + 3), "timed out"},
+        {"redirected to a file", Server::Redirect("file:///etc/hostname"), std::chrono::seconds(2),
+         "only http and https addresses are fetched"},
     };
     const std::string url = server.Url("/app/version.txt");
     for (const Case& c : cases) {
@@ -205,8 +230,37 @@ TEST_F(UpdateCheck, AFailingServerEndsInTimeWithAnErrorNeverASuccess) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].Kind, "update");
         EXPECT_EQ(shown[0].Text,
-                  "ATTENTION:\r\n\r\nCould not download internet version file for Tessaly at " + url +
-                      "\r\n\r\nYou can visit the web page and check for updates manually.");
+                  "ATTENTION:\r\n\r\nCould not download internet version file for Tessaly at " + url + ": " +
+                      c.reason + "\r\n\r\nYou can visit the web page and check for updates manually.");
+    }
+
+    ui->Calls.clear();
+    const std::string closed = ClosedPortUrl("/app/version.txt");
+    WriteLocalFile(closed);
+    EXPECT_FALSE(RunCheck());
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].Text, "ATTENTION:\r\n\r\nCould not download internet version file for Tessaly at " +
+                                   closed +
+                                   ": could not connect\r\n\r\nYou can visit the web page and check for "
+                                   "updates manually.");
+}
+
+// A text of what is new over the download cap is read up to the cap, never
+// past it, and cut there without ending inside a character.
+TEST_F(UpdateCheck, AWhatsNewTextOverTheCapIsCutAtTheCap) {
+    server.Set("/app/version.txt", Server::Text(VersionFile("1.4")));
+    // 999998 bytes, then a two-byte character across the cap of 999999.
+    const std::string news = "@1.4\nlong: " + std::string(999987, 'x') + "\xc3\xa9 and more after the cap";
+    for (bool withLength : {true, false}) {
+        SCOPED_TRACE(withLength ? "with a length" : "without a length");
+        Server::Reply reply = Server::Text(news);
+        reply.withLength = withLength;
+        server.Set("/app/whatsnew.txt", reply);
+        ui->UpdateResults.clear();
+        EXPECT_FALSE(RunCheck());
+        ASSERT_EQ(ui->UpdateResults.size(), 1u);
+        // The cap falls inside the two bytes of the last character: it goes whole.
+        EXPECT_EQ(ui->UpdateResults[0].WhatsNew, news.substr(0, 999998).replace(4, 1, "\r\n"));
     }
 }
 
@@ -226,7 +280,7 @@ TEST_F(UpdateCheck, OnlyWebAddressesAreFetched) {
         -1);
     EXPECT_EQ(message, "Could not download internet version file for Tessaly at file://" +
                            sys.Path("secret.txt") + " (originally " + server.Url("/app/version.txt") +
-                           " before redirect)");
+                           " before redirect): only http and https addresses are fetched");
     EXPECT_EQ(contents, "");
 }
 

@@ -265,8 +265,10 @@ TEST(KtFolderTokens, EveryTokenOfTheTable) {
         {"[%SystemRoot%%WinDir%%SystemDirectory%%StartMenu%%Favorites%%Drives%%ProgramFilesX86%]", "[]",
          true},
         {"%APPDIR%/x", sys.Path("prog") + "/x", true},
-        {"%FOO%/%APPDIR%", "%FOO%/" + sys.Path("prog"), true},
-        {"50% of %APPDRIVE%tmp", "50% of /tmp", true},
+        // Another %...% pair ahead ends the replacement of these two.
+        {"%FOO%/%APPDIR%", "%FOO%/%APPDIR%", false},
+        {"50% of %APPDRIVE%tmp", "50% of %APPDRIVE%tmp", false},
+        {"%APPDIR%/%FOO%/%APPDRIVE%", sys.Path("prog") + "/%FOO%/%APPDRIVE%", true},
         {"%appdata%", "%appdata%", false},
         {"no tokens", "no tokens", false},
         {"%", "%", false},

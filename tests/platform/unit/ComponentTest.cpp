@@ -1,7 +1,10 @@
 #include "platform/core/Classes.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -151,4 +154,101 @@ TEST(ClassInfo, InheritanceChain) {
     EXPECT_TRUE(c.InheritsFrom(TPersistent::StaticClassInfo()));
     EXPECT_TRUE(c.InheritsFrom(TObject::StaticClassInfo()));
     EXPECT_FALSE(TPersistent::StaticClassInfo().InheritsFrom(TComponent::StaticClassInfo()));
+}
+
+namespace {
+
+// Hears every notification about other components; the first time, it may free
+// or add a component (even free itself) while it hears.
+class Listener : public TComponent {
+public:
+    Listener(TComponent* owner, std::string name, std::vector<std::string>* log)
+        : TComponent(owner), log_(log) {
+        SetName(name);
+    }
+    std::function<void()> whenHearing;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        if (component == this)
+            return;
+        log_->push_back(GetName() + (operation == TOperation::opInsert ? " +" : " -") + component->GetName());
+        if (auto action = std::exchange(whenHearing, nullptr))
+            action(); // may free this very component: nothing of it is touched after
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+} // namespace
+
+// Each sibling still there hears a removal once, in the owner's order, whether
+// a handler frees one that heard already, the one hearing, or one still to hear.
+TEST(ComponentNotification, SiblingsFreedWhileHearingAreSkippedAndNoOneHearsTwice) {
+    struct TCase {
+        const char* freer;
+        const char* victim;
+        std::vector<std::string> heard;
+    };
+    const TCase cases[] = {
+        {"B", "A", {"Form -X", "A -X", "B -X", "Form -A", "C -X", "D -X"}},
+        {"B", "B", {"Form -X", "A -X", "B -X", "Form -B", "C -X", "D -X"}},
+        {"B", "C", {"Form -X", "A -X", "B -X", "Form -C", "D -X"}},
+        {"D", "A", {"Form -X", "A -X", "B -X", "C -X", "D -X", "Form -A"}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> log;
+        Listener form(nullptr, "Form", &log);
+        for (const char* name : {"A", "B", "C", "X", "D"})
+            new Listener(&form, name, &log);
+        TComponent* victim = form.FindComponent(c.victim);
+        dynamic_cast<Listener*>(form.FindComponent(c.freer))->whenHearing = [victim] { delete victim; };
+        log.clear();
+        delete form.FindComponent("X");
+        // What the siblings hear of the victim's own removal is left out.
+        std::vector<std::string> heard;
+        for (const std::string& line : log)
+            if (line.find(" -X") != std::string::npos || line.rfind("Form ", 0) == 0)
+                heard.push_back(line);
+        EXPECT_EQ(heard, c.heard) << c.freer << " frees " << c.victim;
+        EXPECT_EQ(form.ComponentCount(), 3);
+    }
+}
+
+// A component added while the others hear of an insertion is not told of that
+// one, and hears of the rest.
+TEST(ComponentNotification, ComponentAddedWhileOthersHearIsToldOnlyOfLaterChanges) {
+    std::vector<std::string> log;
+    Listener form(nullptr, "Form", &log);
+    auto* a = new Listener(&form, "A", &log);
+    a->whenHearing = [&] { form.InsertComponent(new Listener(nullptr, "Late", &log)); };
+    log.clear();
+    auto* b = new Listener(nullptr, "B", &log);
+    form.InsertComponent(b);
+    EXPECT_EQ(log, (std::vector<std::string>{"Form +B", "A +B", "Form +Late", "A +Late", "B +Late"}));
+    log.clear();
+    delete b;
+    EXPECT_EQ(log, (std::vector<std::string>{"Form -B", "A -B", "Late -B"}));
+}
+
+// Links made and undone in any number keep their order: the last linked is
+// told first, and one unlinked in the middle is not told at all.
+TEST(ComponentFreeNotification, ManyLinksAreToldLastLinkedFirstWithoutTheUnlinked) {
+    std::vector<std::string> log;
+    auto* preview = new Probe(nullptr, "Preview", &log);
+    std::vector<std::unique_ptr<Probe>> listeners;
+    for (int i = 0; i < 5; ++i) {
+        listeners.push_back(std::make_unique<Probe>(nullptr, "L" + std::to_string(i), &log));
+        listeners.back()->linked = preview;
+        preview->FreeNotification(listeners.back().get());
+        preview->FreeNotification(listeners.back().get()); // a second ask changes nothing
+    }
+    preview->RemoveFreeNotification(listeners[2].get());
+    listeners[3].reset(); // gone first: unlinks itself
+    log.clear();
+    delete preview;
+    EXPECT_EQ(log, (std::vector<std::string>{"free Preview", "L4 hears Preview go", "L1 hears Preview go",
+                                             "L0 hears Preview go"}));
+    EXPECT_TRUE(listeners[2]->linked != nullptr); // never told
 }

@@ -28,7 +28,6 @@ endfunction()
 
 # tessaly_test(<name> LABEL <unit|gui|printer|net> SOURCES ... LIBS ...)
 # One test program; every GoogleTest case becomes a CTest test with the label.
-# Tests labelled gui run on Qt's offscreen platform.
 function(tessaly_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_LABEL)
@@ -40,24 +39,35 @@ function(tessaly_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} tessaly_testsupport GTest::gmock GTest::gtest)
     if(ARG_LABEL STREQUAL "unit")
-        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+        target_link_libraries(${name} PRIVATE tessaly_test_main)
     else()
         target_link_libraries(${name} PRIVATE tessaly_gui_test_main)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
     endif()
-    set(env "TESSALY_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
-    if(NOT ARG_LABEL STREQUAL "unit")
-        list(APPEND env "QT_QPA_PLATFORM=offscreen")
-    endif()
-    # Tests on the one test queue take turns: each finds its jobs among those the
-    # queue received while it ran.
-    set(lock "")
-    if(ARG_LABEL STREQUAL "printer")
-        set(lock RESOURCE_LOCK tessaly_test_queue)
-    endif()
-    gtest_discover_tests(${name}
+    tessaly_discover_tests(${name} LABEL ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# tessaly_discover_tests(<target> LABEL <label> TIMEOUT <seconds>)
+# Registers the GoogleTest cases of a test program with CTest. Every test finds
+# the test data and runs on Qt's offscreen platform; tests labelled printer hold
+# the lock of the one test queue, so they take turns on it.
+# The environment and the lock are set by a file CTest reads after it has
+# listed the cases: given to gtest_discover_tests, a list of variables falls
+# apart into separate property names.
+function(tessaly_discover_tests target)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "" ${ARGN})
+    gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${lock})
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+    set(properties "ENVIRONMENT [==[TESSALY_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QT_QPA_PLATFORM=offscreen]==]")
+    if(ARG_LABEL STREQUAL "printer")
+        string(APPEND properties " RESOURCE_LOCK tessaly_test_queue")
+    endif()
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+    file(WRITE ${file} "if(${target}_TESTS)\n"
+                       "    set_tests_properties(\${${target}_TESTS} PROPERTIES ${properties})\n"
+                       "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # tessaly_test_folder(<prefix> LIBS ...)

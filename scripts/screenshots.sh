@@ -2,17 +2,29 @@
 # Pictures of the main window for looking at: each tab at the default size and
 # the "Print" tab with a previewed page of cards, written into a folder.
 # Runs under xvfb-run when it is installed (the whole screen is taken too),
-# else on Qt's offscreen platform.
-# Usage: scripts/screenshots.sh [folder] [build-folder]   (defaults: ./screenshots, build)
+# else on Qt's offscreen platform. The default folder, screenshots/ in the
+# project, is ignored by git. The build's and the program's messages go to
+# screenshots.log in that folder; only the pictures written are listed here,
+# and the end of the log when something fails.
+# Usage: scripts/screenshots.sh [folder] [build-folder]   (defaults: screenshots, build in the project)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$(realpath -m "${1:-screenshots}")
+out=$(realpath -m "${1:-$root/screenshots}")
 dir=${2:-$root/build}
 mkdir -p "$out"
-cmake -S "$root" -B "$dir" -G Ninja >/dev/null
-cmake --build "$dir" --target app_screenshots
+log="$out/screenshots.log"
+failed() {
+    echo "screenshots.sh: $1 failed; the end of $log:" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+}
+{ cmake -S "$root" -B "$dir" -G Ninja && cmake --build "$dir" --target app_screenshots; } >"$log" 2>&1 ||
+    failed "the build"
+shots=("$dir/tests/app/app_screenshots" "$out")
 if command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$dir/tests/app/app_screenshots" "$out"
+    shots=(xvfb-run -a -s "-screen 0 1600x1200x24" "${shots[@]}")
 else
-    QT_QPA_PLATFORM=offscreen "$dir/tests/app/app_screenshots" "$out"
+    export QT_QPA_PLATFORM=offscreen
 fi
+"${shots[@]}" >>"$log" 2>&1 || failed "taking the pictures"
+grep '^wrote ' "$log" || true

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Starts cupsd with the project's capture queue for the printer tests (as root).
-# Usage: scripts/test-printer.sh start
-# The queue "Tessaly_Test" passes documents through unchanged to our capture
-# backend, which keeps each job's PDF and options in /var/spool/tessaly-capture
-# (see platform/README.md). Safe to run again.
+# The project's capture queue for the printer tests (as root).
+# Usage: scripts/test-printer.sh [start|stop|remove]
+#   start   starts cupsd if it is not running and sets up the queue "Tessaly_Test"
+#           (safe to run again); the queue stays until it is taken away
+#   stop    takes the queue away (cupsd keeps running); printer tests then skip
+#   remove  takes the queue away and removes the capture backend and captured jobs
+# The queue passes documents through unchanged to our capture backend, which
+# keeps each job's PDF and options in /var/spool/tessaly-capture (see
+# platform/README.md).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 queue=Tessaly_Test
@@ -15,10 +19,7 @@ start() {
         return 1
     fi
     command -v cupsd >/dev/null || { echo "test-printer.sh: cupsd is not installed" >&2; return 1; }
-    local backend_dir
-    backend_dir=$(cups-config --serverbin 2>/dev/null || echo /usr/lib/cups)/backend
-    [ -d "$backend_dir" ] || backend_dir=/usr/lib/cups/backend
-    install -m 0700 -o root -g root "$here/cups/tessaly-capture" "$backend_dir/tessaly-capture"
+    install -m 0700 -o root -g root "$here/cups/tessaly-capture" "$(backend_path)"
     install -d -m 0755 "$capture"
 
     if ! lpstat -r 2>/dev/null | grep -q "is running"; then
@@ -41,7 +42,36 @@ start() {
     echo "test-printer.sh: queue $queue ready, jobs captured in $capture"
 }
 
+backend_path() {
+    local dir
+    dir=$(cups-config --serverbin 2>/dev/null || echo /usr/lib/cups)/backend
+    [ -d "$dir" ] || dir=/usr/lib/cups/backend
+    echo "$dir/tessaly-capture"
+}
+
+stop() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "test-printer.sh: needs root to change the print server" >&2
+        return 1
+    fi
+    if lpstat -p "$queue" >/dev/null 2>&1; then
+        lpadmin -x "$queue"
+        echo "test-printer.sh: queue $queue removed"
+    else
+        echo "test-printer.sh: no queue $queue"
+    fi
+}
+
+remove() {
+    stop
+    rm -f "$(backend_path)"
+    rm -rf "$capture"
+    echo "test-printer.sh: capture backend and $capture removed"
+}
+
 case "${1:-start}" in
     start) start ;;
-    *) echo "usage: $0 start" >&2; exit 2 ;;
+    stop) stop ;;
+    remove) remove ;;
+    *) echo "usage: $0 [start|stop|remove]" >&2; exit 2 ;;
 esac

@@ -1,27 +1,59 @@
 #pragma once
-// PDF pages as pictures, through poppler's command-line tools.
+// PDF pages as pictures, through poppler's command-line tools. A tool that is
+// on PATH but fails, or prints nothing, fails the test with what it said: an
+// empty result is also what a broken PDF gives, so it must not pass for a
+// missing tool.
 
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <atomic>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 
 namespace testsupport {
 
-// A tool's standard output; empty when it cannot run or takes over a minute.
-inline std::string RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
+// Empty when the program is on PATH; otherwise why a test that needs it skips.
+inline std::string ToolMissing(const QString& program) {
+    if (!QStandardPaths::findExecutable(program).isEmpty())
         return "";
-    return process.readAllStandardOutput().toStdString();
+    return program.toStdString() + " is not installed (not found on PATH)";
 }
 
-// Page `page` (from 1) of a PDF rendered at ppi; a null image when pdftoppm is
-// missing or fails. `options` go to pdftoppm as they are ("-gray", a crop ...).
+// A tool's standard output. A tool that cannot run, takes over a minute, ends
+// with an error or prints nothing adds a failure to the running test, with its
+// error output, and gives "".
+inline std::string RunTool(const QString& program, const QStringList& arguments) {
+    const std::string command = (program + " " + arguments.join(' ')).toStdString();
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) {
+        ADD_FAILURE() << command << ": " << process.errorString().toStdString();
+        return "";
+    }
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        ADD_FAILURE() << command << ": still running after a minute";
+        return "";
+    }
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << command << " failed (exit code " << process.exitCode() << "):\n" << err;
+        return "";
+    }
+    if (out.empty())
+        ADD_FAILURE() << command << " printed nothing:\n" << err;
+    return out;
+}
+
+// Page `page` (from 1) of a PDF rendered at ppi; a null image, and a failure of
+// the running test, when pdftoppm fails. `options` go to pdftoppm as they are
+// ("-gray", a crop ...).
 inline QImage RenderPdfPage(const std::filesystem::path& pdf, int page, int ppi,
                             const QStringList& options = {}) {
     static std::atomic<int> serial{0};
@@ -30,12 +62,24 @@ inline QImage RenderPdfPage(const std::filesystem::path& pdf, int page, int ppi,
     const QString number = QString::number(page);
     QStringList arguments{"-r", QString::number(ppi), "-f", number, "-l", number, "-png", "-singlefile"};
     arguments << options << QString::fromStdString(pdf.string()) << QString::fromStdString(prefix.string());
-    RunTool("pdftoppm", arguments);
+    const std::string command = ("pdftoppm " + arguments.join(' ')).toStdString();
+    QProcess process;
+    process.start("pdftoppm", arguments);
+    const bool finished = process.waitForStarted(10000) && process.waitForFinished(60000);
+    if (!finished)
+        process.kill();
     const std::string png = prefix.string() + ".png";
     QImage image(QString::fromStdString(png));
     std::error_code ignored;
     std::filesystem::remove(png, ignored);
-    return image;
+    if (!finished)
+        ADD_FAILURE() << command << ": " << process.errorString().toStdString();
+    else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || image.isNull())
+        ADD_FAILURE() << command << " failed (exit code " << process.exitCode() << "):\n"
+                      << process.readAllStandardError().toStdString();
+    else
+        return image;
+    return QImage();
 }
 
 } // namespace testsupport

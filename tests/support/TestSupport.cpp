@@ -1,6 +1,9 @@
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -40,6 +43,32 @@ std::filesystem::path TestDataDir() {
     if (const char* dir = std::getenv("TESSALY_TEST_DATA"))
         return dir;
     return TESSALY_TEST_DATA_DIR;
+}
+
+namespace {
+
+// Turns a skip into a failure when the test ends. OnTestEnd reaches this
+// listener before the result printer (end events go in reverse order), so the
+// test is reported as failed, and the program's exit code says so.
+class TSkipFails : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& test) override {
+        const testing::TestResult* result = test.result();
+        if (!result->Skipped())
+            return;
+        std::string why;
+        for (int i = 0; i < result->total_part_count(); ++i)
+            if (result->GetTestPartResult(i).skipped())
+                why = result->GetTestPartResult(i).message();
+        ADD_FAILURE() << "skipped under CI=true, where nothing may skip: " << why;
+    }
+};
+
+} // namespace
+
+void FailSkipsUnderCi() {
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0)
+        testing::UnitTest::GetInstance()->listeners().Append(new TSkipFails);
 }
 
 } // namespace testsupport

@@ -30,4 +30,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // The folder of committed test data (tests/data).
 std::filesystem::path TestDataDir();
 
+// Under CI=true a test that skips fails instead: CI installs every tool and
+// service the tests use, so a skip there means something is broken. Called by
+// the test programs' main() before the tests run.
+void FailSkipsUnderCi();
+
 } // namespace testsupport

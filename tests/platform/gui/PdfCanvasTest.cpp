@@ -15,10 +15,9 @@ using namespace platform;
 
 namespace {
 
-// The first page of a PDF rendered at ppi; null when poppler's renderer is missing.
+// The first page of a PDF rendered at ppi; null, and a failure, when pdftoppm fails.
 QImage RenderPdf(const std::filesystem::path& pdf, int ppi) {
-    QImage page = testsupport::RenderPdfPage(pdf, 1, ppi);
-    return page.isNull() ? page : page;
+    return testsupport::RenderPdfPage(pdf, 1, ppi);
 }
 
 int InkedRowsAt(const QImage& image, int x) {
@@ -32,6 +31,8 @@ int InkedRowsAt(const QImage& image, int x) {
 } // namespace
 
 TEST(PdfCanvas, OnePixelPenIsOneDevicePixelOnPaper) {
+    if (const std::string missing = testsupport::ToolMissing("pdftoppm"); !missing.empty())
+        GTEST_SKIP() << missing;
     testsupport::TempDir dir;
     std::filesystem::path pdf = dir / "lines.pdf";
     {
@@ -49,8 +50,7 @@ TEST(PdfCanvas, OnePixelPenIsOneDevicePixelOnPaper) {
         canvas.LineTo(500, 250);
     }
     QImage page = RenderPdf(pdf, 300);
-    if (page.isNull())
-        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_FALSE(page.isNull());
     ASSERT_EQ(page.width(), 600);
     EXPECT_LE(InkedRowsAt(page, 300), 1 + 10);
     EXPECT_GE(InkedRowsAt(page, 300), 1 + 8);

@@ -10,7 +10,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -34,11 +33,10 @@ bool Near(QRgb a, QRgb b) {
 // pdfimages -list: "width height encoding object" for each picture drawn.
 std::vector<std::string> PicturesIn(const std::filesystem::path& pdf) {
     std::vector<std::string> pictures;
-    FILE* pipe = popen(("pdfimages -list '" + pdf.string() + "' 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return pictures;
-    char line[512];
-    for (int n = 0; std::fgets(line, sizeof line, pipe); ++n) {
+    std::istringstream lines(
+        testsupport::RunTool("pdfimages", {"-list", QString::fromStdString(pdf.string())}));
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
         std::istringstream fields(line);
         std::string page, number, type, width, height, colour, components, bits, encoding, interpolate,
             object;
@@ -46,13 +44,15 @@ std::vector<std::string> PicturesIn(const std::filesystem::path& pdf) {
                           encoding >> interpolate >> object)
             pictures.push_back(width + " " + height + " " + encoding + " " + object);
     }
-    pclose(pipe);
     return pictures;
 }
 
 } // namespace
 
 TEST(PdfPictures, PicturesAreCompressedAsideAndPutInPlace) {
+    for (const char* tool : {"pdfimages", "pdftoppm"})
+        if (const std::string missing = testsupport::ToolMissing(tool); !missing.empty())
+            GTEST_SKIP() << missing;
     testsupport::TempDir dir;
     const std::filesystem::path pdf = dir / "pictures.pdf";
     const QImage redBlue = Halves(240, 120, qRgb(255, 0, 0), qRgb(0, 0, 255));
@@ -76,8 +76,6 @@ TEST(PdfPictures, PicturesAreCompressedAsideAndPutInPlace) {
     spool->EmbedInto(pdf.string());
 
     std::vector<std::string> pictures = PicturesIn(pdf);
-    if (pictures.empty())
-        GTEST_SKIP() << "pdfimages is not installed";
     // Four drawn, three stored: the copy is the same object.
     ASSERT_EQ(pictures.size(), 4u);
     EXPECT_EQ(pictures[0], pictures[1]);

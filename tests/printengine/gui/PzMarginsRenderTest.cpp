@@ -19,7 +19,7 @@ const TPzSize kPage{2, 2};
 
 namespace {
 
-// The first page of a PDF rendered at ppi; null when poppler's renderer is missing.
+// The first page of a PDF rendered at ppi; null, and a failure, when pdftoppm fails.
 QImage RenderPdf(const std::filesystem::path& pdf, int ppi) {
     QImage page = testsupport::RenderPdfPage(pdf, 1, ppi);
     return page.isNull() ? page : page.convertToFormat(QImage::Format_RGB32);
@@ -127,27 +127,30 @@ void CheckGrid(const QImage& page) {
 
 TEST(PzMarginsRender, DottedFrameIntoAnImageAndOntoAPdfPage) {
     CheckFrame(IntoImage(DrawFrame));
+    if (const std::string missing = testsupport::ToolMissing("pdftoppm"); !missing.empty())
+        GTEST_SKIP() << missing;
     testsupport::TempDir dir;
     QImage page = OntoPdf(DrawFrame, dir);
-    if (page.isNull())
-        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_FALSE(page.isNull());
     CheckFrame(page);
 }
 
 TEST(PzMarginsRender, ClipIntoAnImageAndOntoAPdfPage) {
     CheckClip(IntoImage(DrawClip), 0);
+    if (const std::string missing = testsupport::ToolMissing("pdftoppm"); !missing.empty())
+        GTEST_SKIP() << missing;
     testsupport::TempDir dir;
     QImage page = OntoPdf(DrawClip, dir);
-    if (page.isNull())
-        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_FALSE(page.isNull());
     CheckClip(page, 1);
 }
 
 TEST(PzMarginsRender, PageGridIntoAnImageAndOntoAPdfPage) {
     CheckGrid(IntoImage(DrawGrid));
+    if (const std::string missing = testsupport::ToolMissing("pdftoppm"); !missing.empty())
+        GTEST_SKIP() << missing;
     testsupport::TempDir dir;
     QImage page = OntoPdf(DrawGrid, dir);
-    if (page.isNull())
-        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_FALSE(page.isNull());
     CheckGrid(page);
 }

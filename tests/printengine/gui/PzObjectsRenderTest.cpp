@@ -23,7 +23,7 @@ constexpr int kPpi = 100;
 
 namespace {
 
-// The first page of a PDF rendered at ppi; null when poppler's renderer is missing.
+// The first page of a PDF rendered at ppi; null, and a failure, when pdftoppm fails.
 QImage RenderPdf(const std::filesystem::path& pdf, int ppi) {
     QImage page = testsupport::RenderPdfPage(pdf, 1, ppi);
     return page.isNull() ? page : page.convertToFormat(QImage::Format_RGB32);
@@ -160,6 +160,8 @@ TEST(PzObjectsRender, SceneIntoAnImage) {
 }
 
 TEST(PzObjectsRender, SceneOntoAPdfPage) {
+    if (const std::string missing = testsupport::ToolMissing("pdftoppm"); !missing.empty())
+        GTEST_SKIP() << missing;
     testsupport::TempDir dir;
     std::filesystem::path pdf = dir / "scene.pdf";
     DrawOnPdfPage(pdf, [](platform::TCanvas& canvas) {
@@ -167,8 +169,7 @@ TEST(PzObjectsRender, SceneOntoAPdfPage) {
         scene.Draw(canvas);
     });
     QImage page = RenderPdf(pdf, kPpi);
-    if (page.isNull())
-        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_FALSE(page.isNull());
     ASSERT_EQ(page.width(), 400);
     CheckScene(page, 1);
 }
@@ -201,6 +202,9 @@ std::vector<std::pair<int, int>> EmbeddedPictureSizes(const std::filesystem::pat
 } // namespace
 
 TEST(PzObjectsRender, LargePicturesGoIntoAPdfAtTheirPrintedSizeInTheirPlace) {
+    for (const char* tool : {"pdfimages", "pdftoppm"})
+        if (const std::string missing = testsupport::ToolMissing(tool); !missing.empty())
+            GTEST_SKIP() << missing;
     testsupport::TempDir dir;
     std::filesystem::path pdf = dir / "pictures.pdf";
     const QImage photo = Quadrants(1600, 1200);
@@ -222,8 +226,6 @@ TEST(PzObjectsRender, LargePicturesGoIntoAPdfAtTheirPrintedSizeInTheirPlace) {
         }
     });
     const auto sizes = EmbeddedPictureSizes(pdf);
-    if (sizes.empty())
-        GTEST_SKIP() << "pdfimages is not installed";
     EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{200, 150}, {200, 150}}));
 
     QImage page = RenderPdf(pdf, kPpi);

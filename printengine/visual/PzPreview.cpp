@@ -852,15 +852,21 @@ bool TPzPreview::PrintToFile(const std::string& fileName) {
             writer.setResolution(kPdfPpi);
             writer.setCreator(QStringLiteral("Tessaly"));
             const int count = GetNumPages();
-            if (count > 0 && !writer.setPageLayout(SheetLayout(*GetPage(1))))
-                throw platform::EWriteError("the first sheet has no size");
+            auto layOut = [&](int number) {
+                const TPzSize size = GetPage(number)->PageSize();
+                // Qt would take an empty sheet and write a page nobody can print.
+                if (!(size.Width > 0 && size.Height > 0) ||
+                    !writer.setPageLayout(SheetLayout(*GetPage(number))))
+                    throw platform::EWriteError("page " + std::to_string(number) + " has no size");
+            };
+            layOut(1);
             QPainter painter;
             if (!painter.begin(&writer))
                 throw platform::EWriteError("the PDF could not be started");
             for (int number = 1; number <= count; ++number) {
                 TPzPage& page = *GetPage(number);
                 if (number > 1) {
-                    writer.setPageLayout(SheetLayout(page));
+                    layOut(number);
                     writer.newPage();
                 }
                 platform::TCanvas canvas(&painter, kPdfPpi, kPdfPpi, platform::TCanvasKind::Printer);

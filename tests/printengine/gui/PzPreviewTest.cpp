@@ -799,4 +799,10 @@ TEST_F(PzPreviewParts, PrintingToAFileWritesEveryPageInItsOwnSize) {
     // A folder that is not there: said, and nothing written.
     EXPECT_FALSE(preview.PrintToFile((dir / "missing" / "pages.pdf").string()));
     EXPECT_EQ(script->Calls.size(), 1u);
+    // Sheets without extent make no PDF; the old one stays.
+    preview.SetCustomPageSize(0, 0, TPzMeasurement::pzInches);
+    const std::string before = testsupport::ReadFile(file);
+    EXPECT_FALSE(preview.PrintToFile(file));
+    EXPECT_EQ(script->Calls.size(), 2u);
+    EXPECT_EQ(testsupport::ReadFile(file), before);
 }

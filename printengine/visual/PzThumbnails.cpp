@@ -271,6 +271,8 @@ void TPzThumbnails::SetThumbnail(int index, TPzThumbnail* thumbnail) {
     if (!old || !thumbnail || thumbnail == old)
         return;
     thumbnails_[static_cast<size_t>(index)] = thumbnail;
+    if (thumbPopup_)
+        thumbnail->SetPopupMenu(thumbPopup_);
     delete old;
     RedrawThumbnails();
 }

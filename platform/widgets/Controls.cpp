@@ -1,7 +1,9 @@
 #include "platform/widgets/Controls.h"
 
 #include "platform/widgets/AppEvnts.h"
+#include "platform/widgets/Menus.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,6 +67,31 @@ TMouseButton MouseButtonFromQt(Qt::MouseButton button) {
     return TMouseButton::mbLeft;
 }
 
+namespace {
+
+// Shows a control's popup menu for a right click or the menu key on its widget,
+// before the widget's own context menu.
+class TContextPopupFilter : public QObject {
+public:
+    TContextPopupFilter(QObject* parent, TControl* control) : QObject(parent), control_(control) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu)
+            return QObject::eventFilter(watched, event);
+        const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+        if (!control_->DoContextPopup(at.x(), at.y()))
+            return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    TControl* control_;
+};
+
+} // namespace
+
 // TControl
 
 const TClassInfo& TControl::StaticClassInfo() {
@@ -80,6 +107,8 @@ const TClassInfo& TControl::StaticClassInfo() {
                                      P::Boolean("Enabled", &TControl::GetEnabled, &TControl::SetEnabled),
                                      P::String("Hint", &TControl::GetHint, &TControl::SetHint),
                                      P::Boolean("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint),
+                                     P::Class<TPopupMenu>("PopupMenu", &TPopupMenu::StaticClassInfo,
+                                                          &TControl::GetPopupMenu, &TControl::SetPopupMenu),
                                  }};
     return info;
 }
@@ -99,7 +128,33 @@ TControl::~TControl() {
     }
     if (auto* tw = dynamic_cast<TControlWidget*>(widget_.data()))
         tw->Detach();
+    delete contextFilter_.data();
     delete widget_.data();
+}
+
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+    popupMenu_ = menu;
+    // The link stays when the menu changes: another link between the two may need it.
+    if (menu)
+        menu->FreeNotification(this);
+    if (menu && widget_ && !contextFilter_) {
+        contextFilter_ = new TContextPopupFilter(widget_.data(), this);
+        widget_->installEventFilter(contextFilter_.data());
+    }
+}
+
+bool TControl::DoContextPopup(int screenX, int screenY) {
+    if (!popupMenu_ || !popupMenu_->GetAutoPopup())
+        return false;
+    popupMenu_->SetPopupComponent(this);
+    popupMenu_->Popup(screenX, screenY);
+    return true;
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == popupMenu_)
+        popupMenu_ = nullptr;
 }
 
 void TControl::SetName(const std::string& name) {

@@ -15,6 +15,7 @@ class QPainter;
 
 namespace platform {
 
+class TPopupMenu;
 class TWinControl;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -85,11 +86,20 @@ public:
     void Invalidate();
     void Repaint();
 
+    // The menu a right click or the menu key on this control shows (in place of
+    // the widget's own context menu); not owned, dropped when it is freed.
+    TPopupMenu* GetPopupMenu() const { return popupMenu_; }
+    virtual void SetPopupMenu(TPopupMenu* menu);
+    // Shows the popup menu for this control at the screen point; false when
+    // there is none to show.
+    bool DoContextPopup(int screenX, int screenY);
+
     TNotifyEvent OnClick;
     TNotifyEvent OnResize;
 
     // Also names the widget, so tests and style sheets find it.
     void SetName(const std::string& name) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 protected:
     QPointer<QWidget> widget_;
@@ -101,6 +111,8 @@ private:
     std::string hint_;
     bool showHint_ = false;
     std::string text_;
+    TPopupMenu* popupMenu_ = nullptr;
+    QPointer<QObject> contextFilter_;
 };
 
 class TWinControl : public TControl {

@@ -148,9 +148,56 @@ TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), bar_(new QMenuBar),
         form->Window()->setMenuBar(bar_.data());
 }
 
+QMenuBar* TMainMenu::MenuBar() const {
+    return bar_.data();
+}
+
 TMainMenu::~TMainMenu() {
     DestroyComponents();
     delete bar_.data();
+}
+
+// TPopupMenu
+
+const TClassInfo& TPopupMenu::StaticClassInfo() {
+    using P = Published<TPopupMenu>;
+    static const TClassInfo info{
+        "TPopupMenu",
+        &TComponent::StaticClassInfo(),
+        {P::Boolean("AutoPopup", &TPopupMenu::GetAutoPopup, &TPopupMenu::SetAutoPopup)}};
+    return info;
+}
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
+
+TPopupMenu::~TPopupMenu() {
+    // The root and the items below it, with the menu window.
+    DestroyComponents();
+}
+
+QMenu* TPopupMenu::Menu() const {
+    return static_cast<QMenu*>(items_->Container());
+}
+
+void TPopupMenu::SetPopupComponent(TComponent* component) {
+    popupComponent_ = component;
+    if (component)
+        component->FreeNotification(this);
+}
+
+void TPopupMenu::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == popupComponent_)
+        popupComponent_ = nullptr;
+}
+
+void TPopupMenu::Popup(int x, int y) {
+    if (OnPopup)
+        OnPopup(this);
+    QMenu* menu = Menu();
+    if (menu->actions().isEmpty())
+        return;
+    menu->popup(QPoint(x, y));
 }
 
 } // namespace platform

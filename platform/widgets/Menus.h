@@ -1,5 +1,5 @@
 #pragma once
-// Menus: a form's main menu bar and its items.
+// Menus: a form's main menu bar, popup menus and their items.
 //
 // A menu item is a component (its owner frees it) that also sits in a tree of
 // items: freeing an item frees the items below it and takes it out of its
@@ -68,8 +68,10 @@ public:
 
 private:
     friend class TMainMenu;
+    friend class TPopupMenu;
     // Where the items below show: the menu bar for a main menu's root, else a
-    // drop-down menu made when the first item comes.
+    // drop-down menu made when the first item comes (for a popup menu's root,
+    // the popup itself).
     QWidget* Container();
 
     std::unique_ptr<QAction> action_;
@@ -94,11 +96,48 @@ public:
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     TMenuItem* Items() const { return items_; }
-    QMenuBar* MenuBar() const { return bar_.data(); }
+    QMenuBar* MenuBar() const;
 
 private:
     QPointer<QMenuBar> bar_;
     TMenuItem* items_;
+};
+
+// A menu shown at a point: by a right click or the menu key on a control whose
+// PopupMenu it is, or by Popup. Items() is the invisible root whose items are
+// the menu's entries.
+class TPopupMenu : public TComponent {
+public:
+    explicit TPopupMenu(TComponent* owner);
+    ~TPopupMenu() override;
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    TMenuItem* Items() const { return items_; }
+    // The menu window.
+    QMenu* Menu() const;
+
+    // Fires OnPopup, then shows the menu with its corner at the screen point
+    // and returns at once: the chosen item's OnClick runs from the event loop.
+    // A menu without items shows nothing.
+    virtual void Popup(int x, int y);
+    // The control the menu was last shown for (null when shown by code or when
+    // that control is gone).
+    TComponent* GetPopupComponent() const { return popupComponent_; }
+    void SetPopupComponent(TComponent* component);
+    // Off: a right click on the controls shows nothing; Popup still does.
+    bool GetAutoPopup() const { return autoPopup_; }
+    void SetAutoPopup(bool value) { autoPopup_ = value; }
+
+    TNotifyEvent OnPopup;
+
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TMenuItem* items_;
+    TComponent* popupComponent_ = nullptr;
+    bool autoPopup_ = true;
 };
 
 } // namespace platform

@@ -245,6 +245,21 @@ void TPzScrollingWinControl::Paint(QPainter& painter) {
     }
 }
 
+const TClassInfo& TPzCanvasWinControl::StaticClassInfo() {
+    static const TClassInfo info{"TPzCanvasWinControl", &TPzScrollingWinControl::StaticClassInfo(), {}};
+    return info;
+}
+
+const TClassInfo& TPzScrollingPageControl::StaticClassInfo() {
+    static const TClassInfo info{"TPzScrollingPageControl", &TPzCanvasWinControl::StaticClassInfo(), {}};
+    return info;
+}
+
+const TClassInfo& TPzCustomGridPrint::StaticClassInfo() {
+    static const TClassInfo info{"TPzCustomGridPrint", &TPzComponent::StaticClassInfo(), {}};
+    return info;
+}
+
 const TClassInfo& TPzCustomComboBox::StaticClassInfo() {
     static const TClassInfo info{"TPzCustomComboBox", &TComboBox::StaticClassInfo(), {}};
     return info;

@@ -6,6 +6,7 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/StdCtrls.h"
 #include "printengine/PzConst.h"
+#include "printengine/PzTypes.h"
 
 #include <string>
 
@@ -150,6 +151,41 @@ public:
 
     void Paint(QPainter& painter) override;
     void LookChanged();
+};
+
+class TPzCanvas;
+
+// A scrolling control that draws through a recording canvas it does not own.
+class TPzCanvasWinControl : public TPzScrollingWinControl {
+public:
+    using TPzScrollingWinControl::TPzScrollingWinControl;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    // Null until the descendant names its canvas.
+    TPzCanvas* GetPzCanvas() const { return canvas_; }
+
+protected:
+    void SetPzCanvas(TPzCanvas* canvas) { canvas_ = canvas; }
+
+private:
+    TPzCanvas* canvas_ = nullptr;
+};
+
+// The base of the controls that show pages (the preview, the thumbnails).
+class TPzScrollingPageControl : public TPzCanvasWinControl {
+public:
+    using TPzCanvasWinControl::TPzCanvasWinControl;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+};
+
+// The base of components that print a grid of cells onto pages.
+class TPzCustomGridPrint : public TPzComponent {
+public:
+    using TPzComponent::TPzComponent;
+    static const platform::TClassInfo& StaticClassInfo();
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 };
 
 class TPzCustomComboBox : public platform::TComboBox {

@@ -106,6 +106,21 @@ const platform::TClassInfo& TPzLabelPrinter::StaticClassInfo() {
         {P::Boolean("ClipLabels", &TPzLabelPrinter::GetClipLabels, &TPzLabelPrinter::SetClipLabels),
          P::Enumeration<TPzLabelDrawOrder>("DrawOrder", {"pzRows", "pzColumns"},
                                            &TPzLabelPrinter::GetDrawOrder, &TPzLabelPrinter::SetDrawOrder),
+         P::Class<platform::TBrush>("LabelBrush", &platform::TBrush::StaticClassInfo,
+                                    &TPzLabelPrinter::GetLabelBrushObject, &TPzLabelPrinter::SetLabelBrush),
+         P::Class<platform::TPen>("LabelPen", &platform::TPen::StaticClassInfo,
+                                  &TPzLabelPrinter::GetLabelPenObject, &TPzLabelPrinter::SetLabelPen),
+         // Read only: it follows the template.
+         platform::TPropInfo{"LabelsPerPage",
+                             platform::TPropKind::Integer,
+                             {},
+                             [](const platform::TObject& o) {
+                                 return platform::TPropValue(
+                                     std::int64_t(static_cast<const TPzLabelPrinter&>(o).GetLabelsPerPage()));
+                             },
+                             {}},
+         P::Class<TPzPreview>("Preview", &TPzPreview::StaticClassInfo, &TPzLabelPrinter::GetPreview,
+                              &TPzLabelPrinter::SetPreview),
          P::Integer("StartLabel", &TPzLabelPrinter::GetStartLabel, &TPzLabelPrinter::SetStartLabel),
          P::Enumeration<TPzLabelTemplate>("Template", TemplateNames(), &TPzLabelPrinter::GetLabelTemplate,
                                           &TPzLabelPrinter::SetLabelTemplate)}};
@@ -114,9 +129,21 @@ const platform::TClassInfo& TPzLabelPrinter::StaticClassInfo() {
 
 TPzLabelPrinter::TPzLabelPrinter(platform::TComponent* owner)
     : TPzCustomLabelPrinter(owner), templates_(std::make_unique<TPzLabelTemplateList>()) {
-    labelBrush_.SetStyle(platform::TBrushStyle::bsSolid);
+    labelBrush_->SetStyle(platform::TBrushStyle::bsSolid);
     templates_->OnChange = [this](platform::TObject*) { TemplatesChanged(); };
     current_ = templates_->Count() > 0 ? templates_->GetTemplate(0) : nullptr;
+}
+
+void TPzLabelPrinter::SetLabelBrush(platform::TBrush* brush) {
+    if (!brush)
+        throw platform::EConvertError("Cannot assign a nil to a TBrush");
+    SetBrush(*brush);
+}
+
+void TPzLabelPrinter::SetLabelPen(platform::TPen* pen) {
+    if (!pen)
+        throw platform::EConvertError("Cannot assign a nil to a TPen");
+    SetPen(*pen);
 }
 
 TPzLabelPrinter::~TPzLabelPrinter() {
@@ -168,8 +195,8 @@ void TPzLabelPrinter::DrawOutline(TPzCanvas& canvas, const TPzRect& r, long doub
     platform::TPen pen;
     brush.Assign(canvas.Brush());
     pen.Assign(canvas.Pen());
-    canvas.SetBrush(labelBrush_);
-    canvas.SetPen(labelPen_);
+    canvas.SetBrush(*labelBrush_);
+    canvas.SetPen(*labelPen_);
     TPzBaseObject* outline = nullptr;
     {
         struct Restore {

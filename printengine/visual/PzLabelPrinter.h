@@ -97,10 +97,16 @@ public:
     void SetClipLabels(bool value) { clipLabels_ = value; }
     TPzLabelDrawOrder GetDrawOrder() const { return drawOrder_; }
     void SetDrawOrder(TPzLabelDrawOrder value) { drawOrder_ = value; }
-    platform::TBrush& GetLabelBrush() { return labelBrush_; }
-    void SetBrush(const platform::TBrush& brush) { labelBrush_.Assign(brush); }
-    platform::TPen& GetLabelPen() { return labelPen_; }
-    void SetPen(const platform::TPen& pen) { labelPen_.Assign(pen); }
+    platform::TBrush& GetLabelBrush() const { return *labelBrush_; }
+    void SetBrush(const platform::TBrush& brush) { labelBrush_->Assign(brush); }
+    platform::TPen& GetLabelPen() const { return *labelPen_; }
+    void SetPen(const platform::TPen& pen) { labelPen_->Assign(pen); }
+    // Published forms: reading gives the component's own brush or pen, setting
+    // assigns a copy (EConvertError for none).
+    platform::TBrush* GetLabelBrushObject() const { return labelBrush_.get(); }
+    void SetLabelBrush(platform::TBrush* brush);
+    platform::TPen* GetLabelPenObject() const { return labelPen_.get(); }
+    void SetLabelPen(platform::TPen* pen);
     TPzPreview* GetPreview() const { return preview_; }
     void SetPreview(TPzPreview* preview);
     int GetStartLabel() const { return startLabel_; }
@@ -123,8 +129,8 @@ private:
     TPzLabelTemplate templateId_ = TPzLabelTemplate::L7159_Address;
     bool clipLabels_ = true;
     TPzLabelDrawOrder drawOrder_ = TPzLabelDrawOrder::pzRows;
-    platform::TBrush labelBrush_;
-    platform::TPen labelPen_;
+    std::unique_ptr<platform::TBrush> labelBrush_ = std::make_unique<platform::TBrush>();
+    std::unique_ptr<platform::TPen> labelPen_ = std::make_unique<platform::TPen>();
     TPzPreview* preview_ = nullptr;
     int startLabel_ = 1;
     bool pageBreak_ = false;

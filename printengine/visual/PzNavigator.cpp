@@ -232,12 +232,21 @@ TPzPageNavigator::TPzPageNavigator(platform::TComponent* owner) : TPzWinControl(
         auto* button = new TPzNavButton(this, kind);
         button->SetHint(PzNavButtonHint(kind));
         button->SetShowHint(true);
+        button->SetPopupMenu(GetPopupMenu());
         button->OnClick = [this](platform::TObject* sender) { ButtonClicked(sender); };
         buttons_[static_cast<size_t>(i)] = button;
     }
     SetBounds(GetLeft(), GetTop(), GetTotalWidth() + 18, buttonHeight_ + 16);
     RedrawButtons();
     UpdateButtonStates();
+}
+
+void TPzPageNavigator::SetPopupMenu(platform::TPopupMenu* menu) {
+    TPzWinControl::SetPopupMenu(menu);
+    // A right click on a button shows the navigator's menu.
+    for (TPzNavButton* b : buttons_)
+        if (b)
+            b->SetPopupMenu(menu);
 }
 
 TPzPageNavigator::~TPzPageNavigator() {

@@ -114,6 +114,8 @@ public:
     void Resize() override;
     void SetBounds(int left, int top, int width, int height) override;
     void Notification(platform::TComponent* component, platform::TOperation operation) override;
+    // Every button shows the navigator's popup menu too.
+    void SetPopupMenu(platform::TPopupMenu* menu) override;
     // The navigator never takes a caption.
     void SetText(const std::string&) override {}
 

@@ -9,11 +9,15 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QBuffer>
 #include <QCursor>
 #include <QDropEvent>
 #include <QEvent>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -88,6 +92,8 @@ TPzPaperImage::TPzPaperImage(TPzPreview* preview) : TCustomControl(preview), pre
 }
 
 bool TPzPaperDragFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (!image_->GetDropTarget())
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -227,6 +233,19 @@ void TPzPaperImage::SetGutters(const TRect& gutters) {
     Changed();
 }
 
+void TPzPaperImage::SetDrawingFlag(bool value) {
+    if (value == drawingFlag_)
+        return;
+    drawingFlag_ = value;
+    Changed();
+}
+
+void TPzPaperImage::SetDropTarget(bool value) {
+    dropTarget_ = value;
+    if (QWidget* w = Widget())
+        w->setAcceptDrops(value);
+}
+
 void TPzPaperImage::SetShowContents(bool value) {
     if (value == showContents_)
         return;
@@ -314,7 +333,7 @@ void TPzPaperImage::RenderSheet() {
             if (margins_)
                 margins_->Clip(paperSize_, orientation, canvas, drawPpi_);
             if (showContents_ && page_)
-                page_->DrawToCanvas(canvas, drawPpi_, drawPpi_, false);
+                page_->DrawToCanvas(canvas, drawPpi_, drawPpi_, drawingFlag_);
             if (margins_)
                 margins_->Draw(paperSize_, orientation, canvas, drawPpi_);
             if (grid_)
@@ -381,12 +400,13 @@ void TPzPaperImage::MouseUp(TMouseButton button, TShiftState shift, int x, int y
 
 // ---- TPzPreview ----
 
-TPzPreview::TPzPreview(platform::TComponent* owner) : TPzScrollingWinControl(owner) {
+TPzPreview::TPzPreview(platform::TComponent* owner) : TPzScrollingPageControl(owner) {
     // Pages with rich text need rich edits to hold it, also those read from a file.
     if (!PzMemoServices())
         InstallPzRichTextServices();
     SetBounds(GetLeft(), GetTop(), 240, 300);
     pageList_ = std::make_unique<TPzPageList>();
+    SetPzCanvas(&pageList_->Canvas());
     shadow_ = std::make_unique<TPzShadow>();
     grid_ = std::make_unique<TPzPageGrid>();
     paperImage_ = new TPzPaperImage(this);
@@ -422,6 +442,7 @@ TPzPreview::~TPzPreview() {
     paperImage_->SetMargins(nullptr);
     paperImage_->SetShadow(nullptr);
     paperImage_->SetGrid(nullptr);
+    SetPzCanvas(nullptr);
     pageList_.reset();
 }
 
@@ -440,23 +461,71 @@ const TClassInfo& TPzPreview::StaticClassInfo() {
     using P = platform::Published<TPzPreview>;
     static const TClassInfo info{
         "TPzPreview",
-        &TPzScrollingWinControl::StaticClassInfo(),
-        {P::Integer("Gutter", &TPzPreview::GetGutter, &TPzPreview::SetGutter),
+        &TPzScrollingPageControl::StaticClassInfo(),
+        {P::SubObject("Canvas", &TPzCanvas::StaticClassInfo, &TPzPreview::GetPzCanvas),
+         P::Class<TPzFooter>("Footer", &TPzFooter::StaticClassInfo, &TPzPreview::GetFooterObject,
+                             &TPzPreview::SetFooter),
+         P::Class<TPzPrinter>("PzPrinter", &TPzPrinter::StaticClassInfo, &TPzPreview::GetPzPrinterObject,
+                              &TPzPreview::SetPzPrinter),
+         P::Integer("Gutter", &TPzPreview::GetGutter, &TPzPreview::SetGutter),
+         P::Class<TPzHeader>("Header", &TPzHeader::StaticClassInfo, &TPzPreview::GetHeaderObject,
+                             &TPzPreview::SetHeader),
+         P::Class<TPzMargins>("Margins", &TPzMargins::StaticClassInfo, &TPzPreview::GetMarginsObject,
+                              &TPzPreview::SetMargins),
          P::String("MarginValues", &TPzPreview::GetMarginValues, &TPzPreview::SetMarginValues),
          P::Integer("MaxZoom", &TPzPreview::GetMaxZoom, &TPzPreview::SetMaxZoom),
          P::Integer("MinZoom", &TPzPreview::GetMinZoom, &TPzPreview::SetMinZoom),
          P::Enumeration<TPzOrientation>("Orientation", {"pzPortrait", "pzLandscape"},
                                         &TPzPreview::GetOrientation, &TPzPreview::SetOrientation),
+         P::Class<TPzPageGrid>("PageGrid", &TPzPageGrid::StaticClassInfo, &TPzPreview::GetPageGridObject,
+                               &TPzPreview::SetPageGrid),
          P::Enumeration<TPzPagesPerSheet>("PagesPerSheet", {"pzOnePage", "pzTwoPage", "pzFourPage"},
                                           &TPzPreview::GetPagesPerSheet, &TPzPreview::SetPagesPerSheet),
          P::Enumeration<TPzPaperSize>("PaperSize", PaperSizeNames(), &TPzPreview::GetPaperSize,
                                       &TPzPreview::SetPaperSize),
+         P::Class<TPzShadow>("Shadow", &TPzShadow::StaticClassInfo, &TPzPreview::GetShadowObject,
+                             &TPzPreview::SetShadow),
          P::Integer("Zoom", &TPzPreview::GetZoom, &TPzPreview::SetZoom),
          P::Integer("ZoomIncrement", &TPzPreview::GetZoomIncrement, &TPzPreview::SetZoomIncrement),
          P::Enumeration<TPzZoomStyle>("ZoomStyle", {"pzFixedZoom", "pzVariableZoom"},
                                       &TPzPreview::GetZoomStyle, &TPzPreview::SetZoomStyle)}};
     return info;
 }
+
+namespace {
+
+void AssignInto(platform::TPersistent& target, const platform::TPersistent* source) {
+    if (!source)
+        throw platform::EConvertError("Cannot assign a nil to a " + target.ClassName());
+    target.Assign(*source);
+}
+
+} // namespace
+
+void TPzPreview::SetHeader(TPzHeader* header) {
+    AssignInto(GetHeader(), header);
+}
+void TPzPreview::SetFooter(TPzFooter* footer) {
+    AssignInto(GetFooter(), footer);
+}
+void TPzPreview::SetMargins(TPzMargins* margins) {
+    AssignInto(GetMargins(), margins);
+}
+void TPzPreview::SetShadow(TPzShadow* shadow) {
+    AssignInto(*shadow_, shadow);
+}
+
+void TPzPreview::SetPageGrid(TPzPageGrid* grid) {
+    if (!grid)
+        throw platform::EConvertError("Cannot assign a nil to a TPzPageGrid");
+    if (grid == grid_.get())
+        return;
+    grid_->SetGridStyle(grid->GetGridStyle());
+    grid_->SetGridPen(grid->GetGridPen());
+    grid_->GridSpacing().Assign(grid->GridSpacing());
+}
+
+void TPzPreview::Assign(const platform::TPersistent&) {}
 
 void TPzPreview::Loaded() {
     // The first page was made before anyone listened.
@@ -521,7 +590,7 @@ void TPzPreview::RemoveAssociatedComponent(platform::TComponent* component) {
 }
 
 void TPzPreview::Notification(platform::TComponent* component, platform::TOperation operation) {
-    TPzScrollingWinControl::Notification(component, operation);
+    TPzScrollingPageControl::Notification(component, operation);
     if (operation == platform::TOperation::opRemove)
         linked_.erase(std::remove(linked_.begin(), linked_.end(), component), linked_.end());
 }
@@ -758,6 +827,62 @@ void TPzPreview::PrintCurrentPage() {
     pageList_->PrintRange(GetCurrentPageNum(), GetCurrentPageNum());
 }
 
+namespace {
+
+// Pages drawn into a PDF are drawn at this many device pixels per inch.
+constexpr int kPdfPpi = 600;
+
+QPageLayout SheetLayout(const TPzPage& page) {
+    // The page's size is already turned to its orientation.
+    const TPzSize size = page.PageSize();
+    const QPageSize sheet(QSizeF(static_cast<double>(size.Width), static_cast<double>(size.Height)),
+                          QPageSize::Inch, QString(), QPageSize::ExactMatch);
+    return QPageLayout(sheet, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+bool TPzPreview::PrintToFile(const std::string& fileName) {
+    try {
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setResolution(kPdfPpi);
+            writer.setCreator(QStringLiteral("Tessaly"));
+            const int count = GetNumPages();
+            auto layOut = [&](int number) {
+                const TPzSize size = GetPage(number)->PageSize();
+                // Qt would take an empty sheet and write a page nobody can print.
+                if (!(size.Width > 0 && size.Height > 0) ||
+                    !writer.setPageLayout(SheetLayout(*GetPage(number))))
+                    throw platform::EWriteError("page " + std::to_string(number) + " has no size");
+            };
+            layOut(1);
+            QPainter painter;
+            if (!painter.begin(&writer))
+                throw platform::EWriteError("the PDF could not be started");
+            for (int number = 1; number <= count; ++number) {
+                TPzPage& page = *GetPage(number);
+                if (number > 1) {
+                    layOut(number);
+                    writer.newPage();
+                }
+                platform::TCanvas canvas(&painter, kPdfPpi, kPdfPpi, platform::TCanvasKind::Printer);
+                page.DrawToCanvas(canvas, kPdfPpi, kPdfPpi, false);
+            }
+            painter.end();
+        }
+        platform::WriteFileAtomic(fileName,
+                                  std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+        return true;
+    } catch (const std::exception& e) {
+        ShowPzError(*this, "Could not print the pages to \"" + fileName + "\": " + e.what());
+        return false;
+    }
+}
+
 // ---- files ----
 
 bool TPzPreview::SaveToFile(const std::string& fileName) {
@@ -942,7 +1067,7 @@ void TPzPreview::UpdateScrollBars() {
 }
 
 void TPzPreview::Resize() {
-    TPzScrollingWinControl::Resize();
+    TPzScrollingPageControl::Resize();
     UpdateScrollBars();
 }
 
@@ -1211,7 +1336,7 @@ void TPzPreview::PaperMouseUp(TMouseButton button, TShiftState shift, int x, int
 }
 
 void TPzPreview::KeyDown(int& key, TShiftState shift) {
-    TPzScrollingWinControl::KeyDown(key, shift);
+    TPzScrollingPageControl::KeyDown(key, shift);
     TControlScrollBar* bar = nullptr;
     if (VertScrollBar().GetRange() > GetClientHeight())
         bar = &VertScrollBar();

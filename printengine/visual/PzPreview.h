@@ -107,6 +107,13 @@ public:
     void SetGutters(const TRect& gutters);
     bool GetShowContents() const { return showContents_; }
     void SetShowContents(bool value);
+    // Passed on to the page's drawing: true while a thumbnail draws it.
+    bool GetDrawingFlag() const { return drawingFlag_; }
+    void SetDrawingFlag(bool value);
+    // Whether drags over the image reach OnDragOver and the preview's page
+    // events (true unless turned off).
+    bool GetDropTarget() const { return dropTarget_; }
+    void SetDropTarget(bool value);
     // The sheet with the page's contents at the zoom, drawn when needed: for
     // a descendant that paints the page its own way (a thumbnail).
     const QPixmap& SheetPixmap();
@@ -168,6 +175,8 @@ private:
     int drawPpi_ = 600;
     TRect gutters_{30, 30, 30, 30};
     bool showContents_ = true;
+    bool drawingFlag_ = false;
+    bool dropTarget_ = true;
     bool dragDrawing_ = false;
     TRect dragRect_{};
     TPzDragDrawing dragShape_ = TPzDragDrawing::pzDragRectangle;
@@ -179,7 +188,7 @@ private:
     TPzPoint dropPosition_;
 };
 
-class TPzPreview : public TPzScrollingWinControl {
+class TPzPreview : public TPzScrollingPageControl {
 public:
     explicit TPzPreview(platform::TComponent* owner);
     ~TPzPreview() override;
@@ -258,6 +267,24 @@ public:
     TPzShadow& GetShadow() const { return *shadow_; }
     TPzPageGrid& GetPageGrid() const { return *grid_; }
     TPzFooter& GetFooter() const { return pageList_->Footer(); }
+    // Published forms of the parts: reading gives the preview's own object,
+    // setting assigns into it (EConvertError for none).
+    TPzHeader* GetHeaderObject() const { return &GetHeader(); }
+    void SetHeader(TPzHeader* header);
+    TPzFooter* GetFooterObject() const { return &GetFooter(); }
+    void SetFooter(TPzFooter* footer);
+    TPzMargins* GetMarginsObject() const { return &GetMargins(); }
+    void SetMargins(TPzMargins* margins);
+    TPzShadow* GetShadowObject() const { return shadow_.get(); }
+    void SetShadow(TPzShadow* shadow);
+    TPzPageGrid* GetPageGridObject() const { return grid_.get(); }
+    // Style, pen and spacing.
+    void SetPageGrid(TPzPageGrid* grid);
+    TPzPrinter* GetPzPrinterObject() const { return &GetPzPrinter(); }
+    // The printer wrapper belongs to the page list: setting it changes nothing.
+    void SetPzPrinter(TPzPrinter*) {}
+    // Copies nothing: a preview's pages and settings are its own.
+    void Assign(const platform::TPersistent& source) override;
     // The paper image's canvas, brush clear, for marks on the screen only.
     platform::TCanvas& GetScratchCanvas() const { return paperImage_->ScratchCanvas(); }
     // The four margins in whole twips and the margin and printer-margin pens
@@ -330,6 +357,10 @@ public:
     // Descending when from > to.
     void PrintRange(int from, int to);
     void PrintCurrentPage();
+    // Writes every page as one PDF file, sheet by sheet in each page's size and
+    // orientation, objects that are not printable left off; false (with a
+    // message) when the file could not be written, the old file staying as it was.
+    bool PrintToFile(const std::string& fileName);
 
     // ---- files ----
     // The page list file; false (with a message) when it could not be written

@@ -27,6 +27,10 @@ TPzThumbnail::TPzThumbnail(TPzThumbnails* strip, TPzPreview* preview)
     if (preview)
         preview->RemoveComponent(this);
     strip->InsertComponent(this);
+    // Objects may draw themselves differently on a thumbnail.
+    SetDrawingFlag(true);
+    // Drags over a thumbnail are not drags over the page.
+    SetDropTarget(false);
 }
 
 void TPzThumbnail::SetSelected(bool value) {
@@ -99,7 +103,7 @@ void TPzThumbnail::MouseUp(platform::TMouseButton, platform::TShiftState, int, i
 // ---- TPzThumbnails ----
 
 TPzThumbnails::TPzThumbnails(platform::TComponent* owner)
-    : TPzScrollingWinControl(owner), captionFont_(std::make_unique<platform::TFont>()),
+    : TPzScrollingPageControl(owner), captionFont_(std::make_unique<platform::TFont>()),
       shadow_(std::make_unique<TPzShadow>()) {
     SetBounds(GetLeft(), GetTop(), 240, 115);
     captionFont_->SetPixelsPerInch(CaptionPpi);
@@ -122,7 +126,7 @@ const TClassInfo& TPzThumbnails::StaticClassInfo() {
     using P = platform::Published<TPzThumbnails>;
     static const TClassInfo info{
         "TPzThumbnails",
-        &TPzScrollingWinControl::StaticClassInfo(),
+        &TPzScrollingPageControl::StaticClassInfo(),
         {P::SubObject("CaptionFont", &platform::TFont::StaticClassInfo, &TPzThumbnails::GetCaptionFont),
          P::Integer("GridWidth", &TPzThumbnails::GetGridWidth, &TPzThumbnails::SetGridWidth),
          P::Boolean("Highlight", &TPzThumbnails::GetHighlight, &TPzThumbnails::SetHighlight),
@@ -139,6 +143,8 @@ const TClassInfo& TPzThumbnails::StaticClassInfo() {
          P::Integer("SelectedColor", &TPzThumbnails::GetSelectedColor, &TPzThumbnails::SetSelectedColor),
          P::SubObject("Shadow", &TPzShadow::StaticClassInfo, &TPzThumbnails::GetShadow),
          P::Boolean("ShowCaption", &TPzThumbnails::GetShowCaption, &TPzThumbnails::SetShowCaption),
+         P::Class<platform::TPopupMenu>("ThumbPopup", &platform::TPopupMenu::StaticClassInfo,
+                                        &TPzThumbnails::GetThumbPopup, &TPzThumbnails::SetThumbPopup),
          P::Integer("ThumbSize", &TPzThumbnails::GetThumbSize, &TPzThumbnails::SetThumbSize),
          P::Integer("ThumbSpacing", &TPzThumbnails::GetThumbSpacing, &TPzThumbnails::SetThumbSpacing)}};
     return info;
@@ -228,6 +234,16 @@ void TPzThumbnails::SetShowCaption(bool value) {
     UpdateThumbnails();
 }
 
+void TPzThumbnails::SetThumbPopup(platform::TPopupMenu* menu) {
+    if (menu == thumbPopup_)
+        return;
+    thumbPopup_ = menu;
+    if (menu)
+        menu->FreeNotification(this);
+    for (TPzThumbnail* t : thumbnails_)
+        t->SetPopupMenu(menu);
+}
+
 void TPzThumbnails::SetThumbSize(int value) {
     if (value == thumbSize_)
         return;
@@ -255,6 +271,8 @@ void TPzThumbnails::SetThumbnail(int index, TPzThumbnail* thumbnail) {
     if (!old || !thumbnail || thumbnail == old)
         return;
     thumbnails_[static_cast<size_t>(index)] = thumbnail;
+    if (thumbPopup_)
+        thumbnail->SetPopupMenu(thumbPopup_);
     delete old;
     RedrawThumbnails();
 }
@@ -305,6 +323,8 @@ void TPzThumbnails::AddThumbnail() {
     auto* thumbnail = new TPzThumbnail(this, preview_);
     thumbnails_.push_back(thumbnail);
     thumbnail->FreeNotification(this);
+    if (thumbPopup_)
+        thumbnail->SetPopupMenu(thumbPopup_);
 }
 
 void TPzThumbnails::DeleteThumbnail() {
@@ -437,7 +457,9 @@ void TPzThumbnails::PreviewMessage(int message) {
         break;
     case PZ_PAGECONTENTCHANGED:
         if (preview_) {
-            if (TPzThumbnail* t = GetThumbnail(preview_->GetCurrentPageNum() - 1))
+            // The message does not say which page changed, and any may have: every
+            // sheet is drawn again when it is next shown.
+            for (TPzThumbnail* t : thumbnails_)
                 t->Changed();
             SetItemIndex(-1);
             SetItemIndex(preview_->GetCurrentPageNum() - 1);
@@ -453,12 +475,17 @@ void TPzThumbnails::PreviewMessage(int message) {
 }
 
 void TPzThumbnails::Notification(platform::TComponent* component, platform::TOperation operation) {
-    TPzScrollingWinControl::Notification(component, operation);
+    TPzScrollingPageControl::Notification(component, operation);
     if (operation != platform::TOperation::opRemove)
         return;
     if (component == preview_) {
         ClearThumbnails();
         preview_ = nullptr;
+        return;
+    }
+    // Each thumbnail drops the menu itself.
+    if (component == thumbPopup_) {
+        thumbPopup_ = nullptr;
         return;
     }
     // A thumbnail freed by someone else leaves the list.

@@ -5,6 +5,7 @@
 // preview's current page. The strip follows the preview's notifications.
 
 #include "platform/gui/Graphics.h"
+#include "platform/widgets/Menus.h"
 #include "printengine/PzMargins.h"
 #include "printengine/visual/PzControls.h"
 #include "printengine/visual/PzPreview.h"
@@ -41,7 +42,7 @@ private:
     bool selected_ = false;
 };
 
-class TPzThumbnails : public TPzScrollingWinControl, public IPzPreviewListener {
+class TPzThumbnails : public TPzScrollingPageControl, public IPzPreviewListener {
 public:
     explicit TPzThumbnails(platform::TComponent* owner);
     ~TPzThumbnails() override;
@@ -78,6 +79,10 @@ public:
     void SetShadow(const TPzShadow& shadow);
     bool GetShowCaption() const { return showCaption_; }
     void SetShowCaption(bool value);
+    // The popup menu of every thumbnail, those made later too; not owned,
+    // dropped when it is freed.
+    platform::TPopupMenu* GetThumbPopup() const { return thumbPopup_; }
+    void SetThumbPopup(platform::TPopupMenu* menu);
     // The size step: the thumbnails show the pages at ThumbSize + 2 percent.
     int GetThumbSize() const { return thumbSize_; }
     void SetThumbSize(int value);
@@ -133,6 +138,7 @@ private:
     platform::TColor selectedColor_ = 0xFF0000;
     std::unique_ptr<TPzShadow> shadow_;
     bool showCaption_ = true;
+    platform::TPopupMenu* thumbPopup_ = nullptr;
     int thumbSize_ = 4;
     int thumbSpacing_ = 8;
     std::vector<TPzThumbnail*> thumbnails_; // owned as components

@@ -3,6 +3,8 @@
 #include "controls/ZQSpinEdit.h"
 
 #include "platform/core/TypInfo.h"
+#include "platform/widgets/Menus.h"
+#include "tests/platform/gui/ContextMenuSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -460,4 +462,31 @@ TEST(SpinEditLifetime, SurvivesQtFreeingItsWindowFirst) {
     spin->UpdateFormView();
     EXPECT_EQ(spin->GetValue(), 0);
     delete spin;
+}
+
+TEST_F(SpinEditTest, APopupMenuReplacesTheEditsOwnMenuAndItsEntryRuns) {
+    auto* menu = new platform::TPopupMenu(host.get());
+    menu->SetName("SpinMenu");
+    auto* half = new platform::TMenuItem(menu);
+    half->SetCaption("Half way");
+    half->OnClick = [&](TObject*) { spin->SetValue(50); };
+    menu->Items()->Add(half);
+
+    platform::SetPropFromText(*spin, "PopupMenu", "SpinMenu");
+    EXPECT_EQ(spin->GetPopupMenu(), menu);
+    EXPECT_EQ(platform::GetPropAsText(*spin, "PopupMenu"), "SpinMenu");
+    spin->SetFocus();
+    ASSERT_TRUE(testsupport::RightClick(*spin));
+    ASSERT_TRUE(menu->Menu()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), menu->Menu()) << "not the edit's own menu";
+    testsupport::ChooseFirstEntry(menu->Menu());
+    EXPECT_EQ(spin->GetValue(), 50);
+
+    // Without one the edit shows its own menu again.
+    platform::SetPropFromText(*spin, "PopupMenu", "");
+    ASSERT_TRUE(testsupport::RightClick(*spin));
+    QWidget* own = QApplication::activePopupWidget();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, menu->Menu());
+    own->close();
 }

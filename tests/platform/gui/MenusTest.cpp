@@ -2,7 +2,12 @@
 #include "platform/widgets/AppEvnts.h"
 #include "platform/widgets/Forms.h"
 
+#include "platform/core/TypInfo.h"
+#include "platform/widgets/Controls.h"
+
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -97,4 +102,48 @@ TEST(MainMenu, FreedWithItsFormWhateverTheOrder) {
     EXPECT_EQ(file->Count(), 1);
     EXPECT_EQ(early->GetParent(), nullptr);
     delete form;
+}
+
+TEST(PopupMenu, ShowsAtThePointForTheControlAndLinksAreDroppedWhenEitherGoes) {
+    auto menu = std::make_unique<TPopupMenu>(nullptr);
+    int popups = 0;
+    menu->OnPopup = [&](TObject*) { ++popups; };
+    // Without entries nothing shows, but the owner could still fill it in OnPopup.
+    menu->Popup(40, 50);
+    EXPECT_EQ(popups, 1);
+    EXPECT_FALSE(menu->Menu()->isVisible());
+    menu->Items()->Add(NewItem(menu.get(), "&Copy"));
+    menu->Items()->Add(NewItem(menu.get(), "-"));
+    menu->Items()->Add(NewItem(menu.get(), "&Paste"));
+    EXPECT_EQ(Texts(menu->Menu()), (std::vector<std::string>{"&Copy", "-", "&Paste"}));
+    menu->Popup(40, 50);
+    EXPECT_TRUE(menu->Menu()->isVisible());
+    EXPECT_EQ(menu->Menu()->pos(), QPoint(40, 50));
+    menu->Menu()->hide();
+
+    // A control shows it for its context menu event; with AutoPopup off only code does.
+    auto control = std::make_unique<TWinControl>(nullptr, new QWidget);
+    control->SetPopupMenu(menu.get());
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(70, 80));
+    QCoreApplication::sendEvent(control->Widget(), &mouse);
+    EXPECT_TRUE(mouse.isAccepted());
+    EXPECT_TRUE(menu->Menu()->isVisible());
+    EXPECT_EQ(menu->GetPopupComponent(), control.get());
+    menu->Menu()->hide();
+    SetPropFromText(*menu, "AutoPopup", "False");
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(2, 2), QPoint(70, 80));
+    key.ignore();
+    QCoreApplication::sendEvent(control->Widget(), &key);
+    EXPECT_FALSE(menu->Menu()->isVisible());
+    menu->SetAutoPopup(true);
+
+    // The control goes: the menu forgets it; the menu goes: the control forgets it.
+    control.reset();
+    EXPECT_EQ(menu->GetPopupComponent(), nullptr);
+    control = std::make_unique<TWinControl>(nullptr, new QWidget);
+    control->SetPopupMenu(menu.get());
+    menu.reset();
+    EXPECT_EQ(control->GetPopupMenu(), nullptr);
+    QContextMenuEvent after(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(70, 80));
+    QCoreApplication::sendEvent(control->Widget(), &after);
 }

@@ -1,12 +1,16 @@
 #include "printengine/visual/PzPreview.h"
 
+#include "platform/core/TypInfo.h"
 #include "platform/core/UserInteraction.h"
 #include "platform/gui/Printers.h"
 #include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Menus.h"
 #include "printengine/PzCanvas.h"
 #include "printengine/visual/PzLabelPrinter.h"
 #include "printengine/visual/PzNavigator.h"
+#include "tests/platform/gui/ContextMenuSupport.h"
 #include "tests/platform/unit/PrintFakeBackend.h"
+#include "tests/support/PdfPages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -648,4 +653,156 @@ TEST_F(PzPreviewParts, MarksOnTheScratchCanvasShowUntilThePageChanges) {
     EXPECT_EQ(paper->grab().toImage().pixelColor(100, 130), QColor(Qt::red)) << "kept over a repaint";
     preview.Canvas().Rectangle(1, 1, 2, 2, TPzMeasurement::pzInches);
     EXPECT_NE(paper->grab().toImage().pixelColor(100, 130), QColor(Qt::red));
+}
+
+TEST_F(PzNavigatorTest, EveryButtonShowsTheNavigatorsPopupMenuAndItsEntryRuns) {
+    platform::TPopupMenu menu(nullptr);
+    auto* fit = new platform::TMenuItem(&menu);
+    fit->SetCaption("Fit the whole page");
+    fit->OnClick = [&](platform::TObject*) { preview.FitWholePage(); };
+    menu.Items()->Add(fit);
+    auto* actual = new platform::TMenuItem(&menu);
+    actual->SetCaption("Actual size");
+    menu.Items()->Add(actual);
+
+    navigator.SetPopupMenu(&menu);
+    for (int i = 0; i < PzNavigateBtnCount; ++i)
+        EXPECT_EQ(navigator.Button(static_cast<TPzNavigateBtn>(i)).GetPopupMenu(), &menu) << i;
+    preview.SetBounds(0, 0, 400, 500);
+    navigator.SetBounds(0, 500, 500, 46);
+    preview.SetZoom(250);
+    host.Widget()->show();
+    platform::TSpeedButton& zoomIn = navigator.Button(TPzNavigateBtn::pzZoomIn);
+    ASSERT_TRUE(testsupport::RightClick(zoomIn));
+    ASSERT_TRUE(menu.Menu()->isVisible());
+    EXPECT_EQ(menu.GetPopupComponent(), &zoomIn);
+    EXPECT_EQ(preview.GetZoom(), 250) << "a right click is no click";
+    testsupport::TakeScreenIfAsked("navigator-popup.png");
+    testsupport::ChooseFirstEntry(menu.Menu());
+    EXPECT_LT(preview.GetZoom(), 100) << "the entry fitted the page";
+
+    // The navigator without a menu: its buttons have none either.
+    navigator.SetPopupMenu(nullptr);
+    EXPECT_EQ(zoomIn.GetPopupMenu(), nullptr);
+    host.Widget()->hide();
+}
+
+TEST_F(PzPreviewParts, PublishedPartsAreReadAndSetByName) {
+    using platform::GetObjectProp;
+    using platform::SetObjectProp;
+    // Reading gives the preview's own part; setting assigns into it.
+    EXPECT_EQ(GetObjectProp(preview, "Canvas"), &preview.Canvas());
+    EXPECT_EQ(preview.GetPzCanvas(), &preview.Canvas());
+    EXPECT_EQ(GetObjectProp(preview, "PzPrinter"), &preview.GetPzPrinter());
+    TPzHeader header;
+    header.CaptionLeft().SetCaption("Cards {PAGE}");
+    TPzFooter footer;
+    footer.CaptionLeft().SetCaption("Tessaly");
+    TPzMargins margins(nullptr);
+    margins.Left().SetAsInches(1.25L);
+    TPzShadow shadow;
+    shadow.SetWidth(7);
+    TPzPageGrid grid;
+    grid.SetGridStyle(TPzGridStyle::pzDots);
+    grid.GridSpacing().SetAsInches(0.5L);
+    struct Case {
+        const char* name;
+        platform::TObject* own;
+        platform::TObject* source;
+        std::function<bool()> assigned;
+    };
+    const Case cases[] = {
+        {"Header", &preview.GetHeader(), &header,
+         [&] { return preview.GetHeader().CaptionLeft().GetCaption() == "Cards {PAGE}"; }},
+        {"Footer", &preview.GetFooter(), &footer,
+         [&] { return preview.GetFooter().CaptionLeft().GetCaption() == "Tessaly"; }},
+        {"Margins", &preview.GetMargins(), &margins,
+         [&] { return preview.GetMargins().Left().GetAsInches() == 1.25L; }},
+        {"Shadow", &preview.GetShadow(), &shadow, [&] { return preview.GetShadow().GetWidth() == 7; }},
+        {"PageGrid", &preview.GetPageGrid(), &grid,
+         [&] {
+             return preview.GetPageGrid().GetGridStyle() == TPzGridStyle::pzDots &&
+                    preview.GetPageGrid().GridSpacing().GetAsInches() == 0.5L;
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetObjectProp(preview, c.name), c.own) << c.name;
+        EXPECT_FALSE(c.assigned()) << c.name;
+        SetObjectProp(preview, c.name, c.source);
+        EXPECT_TRUE(c.assigned()) << c.name;
+        EXPECT_EQ(GetObjectProp(preview, c.name), c.own) << c.name << ": still the preview's own";
+        EXPECT_THROW(SetObjectProp(preview, c.name, nullptr), platform::EConvertError) << c.name;
+        EXPECT_THROW(SetObjectProp(preview, c.name, &preview), platform::EPropertyError) << c.name;
+    }
+    // The printer belongs to the page list; the canvas is reached, not replaced.
+    TPzPrinter printer;
+    SetObjectProp(preview, "PzPrinter", &printer);
+    EXPECT_EQ(GetObjectProp(preview, "PzPrinter"), &preview.GetPzPrinter());
+    EXPECT_THROW(SetObjectProp(preview, "Canvas", nullptr), platform::EPropertyError);
+
+    TPzLabelPrinter labels(nullptr);
+    platform::TBrush brush;
+    brush.SetColor(platform::clRed);
+    platform::TPen pen;
+    pen.SetWidth(5);
+    SetObjectProp(labels, "LabelBrush", &brush);
+    SetObjectProp(labels, "LabelPen", &pen);
+    SetObjectProp(labels, "Preview", &preview);
+    EXPECT_EQ(labels.GetLabelBrush().GetColor(), platform::clRed);
+    EXPECT_EQ(labels.GetLabelPen().GetWidth(), 5);
+    EXPECT_EQ(GetObjectProp(labels, "LabelBrush"), &labels.GetLabelBrush());
+    EXPECT_EQ(GetObjectProp(labels, "Preview"), &preview);
+    EXPECT_EQ(platform::GetOrdProp(labels, "LabelsPerPage"), labels.GetLabelsPerPage());
+    EXPECT_GT(labels.GetLabelsPerPage(), 0);
+    EXPECT_THROW(platform::SetOrdProp(labels, "LabelsPerPage", 3), platform::EPropertyError);
+    EXPECT_THROW(SetObjectProp(labels, "LabelPen", nullptr), platform::EConvertError);
+}
+
+TEST_F(PzPreviewParts, ThePreviewAndThumbnailsArePageControlsOverTheCanvasBase) {
+    EXPECT_TRUE(preview.InheritsFrom(TPzScrollingPageControl::StaticClassInfo()));
+    EXPECT_TRUE(preview.InheritsFrom(TPzCanvasWinControl::StaticClassInfo()));
+    EXPECT_TRUE(preview.InheritsFrom(TPzScrollingWinControl::StaticClassInfo()));
+    TPzCustomGridPrint grid(nullptr);
+    EXPECT_EQ(platform::GetStrProp(grid, "About"), "TPzCustomGridPrint v2.96.6");
+    // Assigning to a preview copies nothing.
+    TPzPreview other(nullptr);
+    other.SetZoom(77);
+    preview.Assign(other);
+    EXPECT_NE(preview.GetZoom(), 77);
+}
+
+TEST_F(PzPreviewParts, PrintingToAFileWritesEveryPageInItsOwnSize) {
+    auto script = std::make_shared<platform::TScriptedInteraction>();
+    platform::TScopedInteraction scope(script);
+    testsupport::TempDir dir;
+    preview.SetPaperSize(TPzPaperSize::A4);
+    preview.Canvas().SetBrushValues(platform::clBlack, platform::TBrushStyle::bsSolid);
+    preview.Canvas().Rectangle(10, 10, 100, 100, TPzMeasurement::pzMillimeters);
+    preview.NewPage();
+    preview.GetCurrentPage()->SetOrientation(TPzOrientation::pzLandscape);
+    const std::string file = (dir / "pages.pdf").string();
+    testsupport::WriteFile(file, "old");
+    ASSERT_TRUE(preview.PrintToFile(file));
+    EXPECT_EQ(testsupport::ReadFile(file).substr(0, 5), "%PDF-");
+    const std::string info =
+        testsupport::RunTool("pdfinfo", {"-f", "1", "-l", "2", QString::fromStdString(file)});
+    if (info.empty())
+        GTEST_SKIP() << "pdfinfo is not installed";
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    1 size:  595 x 842"), std::string::npos) << info; // A4 upright
+    EXPECT_NE(info.find("Page    2 size:  842 x 595"), std::string::npos) << info; // turned
+    const QImage first = testsupport::RenderPdfPage(file, 1, 72);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_LT(qGray(first.pixel(150, 150)), 60) << "the black square";
+    EXPECT_EQ(script->Calls.size(), 0u);
+
+    // A folder that is not there: said, and nothing written.
+    EXPECT_FALSE(preview.PrintToFile((dir / "missing" / "pages.pdf").string()));
+    EXPECT_EQ(script->Calls.size(), 1u);
+    // Sheets without extent make no PDF; the old one stays.
+    preview.SetCustomPageSize(0, 0, TPzMeasurement::pzInches);
+    const std::string before = testsupport::ReadFile(file);
+    EXPECT_FALSE(preview.PrintToFile(file));
+    EXPECT_EQ(script->Calls.size(), 2u);
+    EXPECT_EQ(testsupport::ReadFile(file), before);
 }

@@ -7,8 +7,14 @@
 #include "printengine/PzCanvas.h"
 #include "tests/platform/unit/PrintFakeBackend.h"
 
+#include "platform/core/TypInfo.h"
+#include "printengine/PzObjects.h"
+#include "tests/platform/gui/ContextMenuSupport.h"
+
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -260,4 +266,129 @@ TEST_F(PzThumbnailsTest, ThumbnailsShowThePagesTheirNumbersAndTheMark) {
     EXPECT_EQ(Shot(Thumb(2)).pixel(middle(Thumb(2))), White);
     strip.SetShowCaption(false);
     EXPECT_EQ(inkBelowSheet(Thumb(1), Shot(Thumb(1))), 0);
+}
+
+TEST_F(PzThumbnailsTest, ThumbPopupOpensOnEveryThumbnailAndItsEntryRuns) {
+    platform::TPopupMenu menu(nullptr);
+    menu.SetName("ThumbMenu");
+    auto* print = new platform::TMenuItem(&menu);
+    print->SetCaption("Print this page");
+    int printed = 0;
+    int printedPage = 0;
+    print->OnClick = [&](platform::TObject*) {
+        ++printed;
+        printedPage = preview.GetCurrentPageNum();
+    };
+    menu.Items()->Add(print);
+    auto* remove = new platform::TMenuItem(&menu);
+    remove->SetCaption("Delete this page");
+    menu.Items()->Add(remove);
+
+    strip.SetThumbPopup(&menu);
+    EXPECT_EQ(platform::GetObjectProp(strip, "ThumbPopup"), &menu);
+    for (int i = 0; i < strip.Count(); ++i)
+        EXPECT_EQ(Thumb(i).GetPopupMenu(), &menu) << i;
+    preview.NewPage(); // a thumbnail made later gets it too
+    ASSERT_EQ(strip.Count(), 6);
+    EXPECT_EQ(Thumb(5).GetPopupMenu(), &menu);
+
+    host.Widget()->show();
+    ASSERT_TRUE(testsupport::RightClick(Thumb(2)));
+    ASSERT_TRUE(menu.Menu()->isVisible());
+    EXPECT_EQ(menu.GetPopupComponent(), &Thumb(2));
+    EXPECT_EQ(preview.GetCurrentPageNum(), 3) << "the right click chose the page as a left click does";
+    testsupport::TakeScreenIfAsked("thumbnail-popup.png");
+    testsupport::ChooseFirstEntry(menu.Menu());
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(printedPage, 3);
+    EXPECT_FALSE(menu.Menu()->isVisible());
+
+    // The menu key sends the same event.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                          Thumb(4).Widget()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(Thumb(4).Widget(), &key);
+    EXPECT_TRUE(key.isAccepted());
+    EXPECT_TRUE(menu.Menu()->isVisible());
+    menu.Menu()->hide();
+
+    // A freed menu is dropped by the strip and by every thumbnail.
+    auto other = std::make_unique<platform::TPopupMenu>(nullptr);
+    strip.SetThumbPopup(other.get());
+    other.reset();
+    EXPECT_EQ(strip.GetThumbPopup(), nullptr);
+    for (int i = 0; i < strip.Count(); ++i)
+        EXPECT_EQ(Thumb(i).GetPopupMenu(), nullptr) << i;
+    QContextMenuEvent again(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            Thumb(1).Widget()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(Thumb(1).Widget(), &again);
+    EXPECT_FALSE(menu.Menu()->isVisible());
+    host.Widget()->hide();
+}
+
+TEST_F(PzThumbnailsTest, ADragOverAThumbnailNeverReachesThePageEvents) {
+    int overs = 0, drops = 0;
+    preview.OnPageDragOver = [&](platform::TObject*, const TPzDragSource&, long double, long double,
+                                 TDragState, bool& accept) {
+        ++overs;
+        accept = true;
+    };
+    preview.OnPageDragDrop = [&](platform::TObject*, const TPzDragSource&, long double, long double) {
+        ++drops;
+    };
+    QMimeData data;
+    data.setText("card");
+    auto dragOnto = [&](QWidget* w) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &drop);
+        return enter.isAccepted();
+    };
+    EXPECT_FALSE(dragOnto(Thumb(0).Widget()));
+    EXPECT_FALSE(Thumb(0).Widget()->acceptDrops());
+    EXPECT_EQ(overs, 0);
+    EXPECT_EQ(drops, 0);
+    // The preview's own sheet still takes them.
+    EXPECT_TRUE(dragOnto(preview.PaperImage().Widget()));
+    EXPECT_EQ(overs, 1);
+    EXPECT_EQ(drops, 1);
+}
+
+TEST_F(PzThumbnailsTest, APageThatIsNotCurrentIsDrawnAgainWhenItChanges) {
+    ASSERT_EQ(preview.GetCurrentPageNum(), 1);
+    auto middle = [](const TPzThumbnail& t) {
+        const TRect r = t.PageRect();
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    EXPECT_LT(qGray(Shot(Thumb(2)).pixel(middle(Thumb(2)))), 30);
+    preview.GetPage(3)->Clear();
+    EXPECT_EQ(Shot(Thumb(2)).pixel(middle(Thumb(2))), White) << "page 3 was cleared";
+}
+
+namespace {
+
+// Remembers how the pages draw it.
+class TDrawProbe : public TPzBaseObject {
+public:
+    TDrawProbe(TPzResourceTable* table, std::vector<bool>& seen) : TPzBaseObject(table), seen_(seen) {}
+    int GetObjectID() const override { return 16; }
+    void DrawToCanvas(platform::TCanvas&, const TPzObjectDrawData& data) override {
+        seen_.push_back(data.Thumbnail);
+    }
+
+private:
+    std::vector<bool>& seen_;
+};
+
+} // namespace
+
+TEST_F(PzThumbnailsTest, ObjectsAreToldThatAThumbnailDrawsThem) {
+    std::vector<bool> seen;
+    preview.GetPage(1)->AddObject(std::make_unique<TDrawProbe>(&preview.GetResourceTable(), seen));
+    seen.clear();
+    Shot(preview.PaperImage());
+    EXPECT_EQ(seen, std::vector<bool>{false}) << "the preview's sheet";
+    seen.clear();
+    Shot(Thumb(0));
+    EXPECT_EQ(seen, std::vector<bool>{true}) << "the thumbnail";
 }

@@ -186,6 +186,10 @@ bool KT_IsUncPath(const std::string& path) {
     return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
 }
 
+bool KT_ShouldSkipFileCheck(const std::string& path) {
+    return KT_IsUncPath(path) || (!path.empty() && path[0] != '/');
+}
+
 bool KT_FileExists(const std::string& path) {
     if (KtDebug::IsEnabled())
         debugout() << "KT_FileExists in with " << path;

@@ -32,6 +32,11 @@ void KT_NormalizeFolderPath(std::string& path);
 void KT_StripTrailingSlash(std::string& path);
 // A Windows network path ("\\server\share"): no such folder exists here.
 bool KT_IsUncPath(const std::string& path);
+// True for a path that names no file on a local disk by itself: a network
+// path, or a relative name (one whose meaning depends on the current folder).
+// KT_FileExists still looks at the disk for these: a name is never taken as
+// existing without a look.
+bool KT_ShouldSkipFileCheck(const std::string& path);
 // True when path names something on disk that is not a folder.
 bool KT_FileExists(const std::string& path);
 bool KT_RemoveFile(const std::string& path);

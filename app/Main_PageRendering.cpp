@@ -720,3 +720,5 @@ void TXCM_MainForm::TimerDrawCurrentTimer(TObject*) {
 
 void TXCM_MainForm::PrinttoFileItemClick(TObject*) {}
 void TXCM_MainForm::PzPreviewOrientationChanged(TObject*) {}
+void TXCM_MainForm::PzLabelPrinterBeforeDrawLabels(TObject*) {}
+void TXCM_MainForm::ComboBoxPresetTemplatesChange(TObject*) {}

@@ -369,3 +369,13 @@ void TXCM_MainForm::WMQueryEndSession() {
     ForcedQuitFlag = true;
     Close();
 }
+
+void TXCM_MainForm::WMEndSession() {
+    // A quit also follows the window's usual close: its settings are written
+    // and its questions answered already.
+    if (!Window()->isVisible())
+        return;
+    UserQuitFlag = true;
+    ForcedQuitFlag = true;
+    Close();
+}

@@ -113,6 +113,24 @@ bool IsPlainLineEdit(const QWidget* widget) {
            !qobject_cast<const QAbstractSpinBox*>(parent);
 }
 
+// Sees the quit the platform asks of the application (the desktop session
+// ends) before the toolkit asks the windows to close.
+class TQuitFilter : public QObject {
+public:
+    TQuitFilter(QObject* parent, std::function<void()> onQuit)
+        : QObject(parent), onQuit_(std::move(onQuit)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+            onQuit_();
+        return false;
+    }
+
+private:
+    std::function<void()> onQuit_;
+};
+
 // Sees every key release of the window before its controls do; the release is
 // reported once, at the widget that receives it first, and never consumed.
 // Paging keys never reach a closed drop-down list, where they would pick
@@ -189,6 +207,7 @@ TXCM_MainForm::TXCM_MainForm(TComponent* owner) : TForm(owner) {
     BindEvents();
     UpdateCustomPaperControls();
     SetUpPages();
+    BindPageEvents();
     FillPrinterList();
 
     // The window's client area of 684 x 522 below the menu, which is also its least size.
@@ -716,22 +735,29 @@ void TXCM_MainForm::CreateNonVisual() {
     TimerRecalcPrintInfo->SetInterval(250);
 }
 
-void TXCM_MainForm::BindEvents() {
+TNotifyEvent TXCM_MainForm::Bound(void (TXCM_MainForm::*handler)(TObject*)) {
     // Controls may still report a resize or a change while the base class frees
     // them; by then the window is gone, and the handlers must not run.
-    std::shared_ptr<bool> alive = alive_;
-    auto on = [this, alive](void (TXCM_MainForm::*handler)(TObject*)) {
-        return [this, alive, handler](TObject* sender) {
-            if (*alive)
-                (this->*handler)(sender);
-        };
+    return [this, alive = alive_, handler](TObject* sender) {
+        if (*alive)
+            (this->*handler)(sender);
     };
+}
+
+void TXCM_MainForm::BindEvents() {
+    std::shared_ptr<bool> alive = alive_;
+    auto on = [this](void (TXCM_MainForm::*handler)(TObject*)) { return Bound(handler); };
 
     OnCloseQuery = [this, alive](TObject* sender, bool& canClose) {
         if (*alive)
             FormCloseQuery(sender, canClose);
     };
     OnShow = on(&TXCM_MainForm::FormShow);
+    // Goes with the window.
+    qApp->installEventFilter(new TQuitFilter(Window(), [this, alive] {
+        if (*alive)
+            WMEndSession();
+    }));
     keyPreview_ = std::make_unique<TKeyPreviewFilter>(this);
     qApp->installEventFilter(keyPreview_.get());
     ApplicationEvents->OnHint = on(&TXCM_MainForm::ShowHint);
@@ -779,6 +805,7 @@ void TXCM_MainForm::BindEvents() {
     ButtonPrint->OnClick = on(&TXCM_MainForm::ButtonPrintClick);
     ButtonPrintCurrent->OnClick = on(&TXCM_MainForm::ButtonPrintCurrentClick);
     ButtonPrintConfig->OnClick = on(&TXCM_MainForm::ButtonPrintConfigClick);
+    PzPreview->OnOrientationChanged = on(&TXCM_MainForm::PzPreviewOrientationChanged);
     acSplitterPanelTopPrintP->OnResize = on(&TXCM_MainForm::acSplitterPanelTopPrintPResize);
 
     TimerRecalcPrintInfo->OnTimer = on(&TXCM_MainForm::TimerRecalcPrintInfoTimer);
@@ -797,6 +824,10 @@ void TXCM_MainForm::BindEvents() {
     DynamicProjectItemTemp->OnClick = on(&TXCM_MainForm::DynamicProjectItemLoadOnClick);
     VisitFormItem->OnClick = on(&TXCM_MainForm::VisitFormItemClick);
     CheckforUpdatesItem->OnClick = on(&TXCM_MainForm::CheckforUpdatesItemClick);
+}
+
+void TXCM_MainForm::BindPageEvents() {
+    PzLabelPrinter->BeforeDrawLabels = Bound(&TXCM_MainForm::PzLabelPrinterBeforeDrawLabels);
 }
 
 // Image list

@@ -98,6 +98,10 @@ public:
     // asked, but the window closes whatever the answers.
     void WMQueryEndSession();
     void QueryEndSession() override { WMQueryEndSession(); }
+    // The platform asks the application to quit (the desktop session ends)
+    // while the window is open: the window closes the same way, whatever the
+    // answers. Nothing happens once the window has closed.
+    void WMEndSession();
     // The window's font becomes the program's own family; Qt already scales its
     // size with the screen's resolution.
     void FixMainFormFontForDpi();
@@ -221,6 +225,11 @@ public:
     void ItemSaveAsClick(platform::TObject* sender);
     void DynamicProjectItemLoadOnClick(platform::TObject* sender);
     void PzPreviewOrientationChanged(platform::TObject* sender);
+    void PzLabelPrinterBeforeDrawLabels(platform::TObject* sender);
+    // Bound to nothing: no control of the window chooses a preset template or
+    // holds a second copy count.
+    void ComboBoxPresetTemplatesChange(platform::TObject* sender);
+    void ZQSpinEditCopies2Change(platform::TObject* sender) { OnPrintOptionsChange(sender); }
 
     // One card: the picture, border, cut marks (or the test outline) of card
     // labelNum (from 1) of the page being drawn, in hundredths of a millimetre.
@@ -431,6 +440,10 @@ private:
     void CreateMenu();
     void CreateNonVisual();
     void BindEvents();
+    // The handlers of the label printer, which is made with the pages.
+    void BindPageEvents();
+    // handler, called only while the window lives.
+    platform::TNotifyEvent Bound(void (TXCM_MainForm::*handler)(platform::TObject*));
     void CreateFileStorages();
     // Reads a whole file into a storage and applies it through its saver.
     bool ReadSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini,

@@ -15,38 +15,14 @@ using namespace platform;
 
 namespace {
 
-// Takes text/uri-list drops off the drop site and hands their local files on.
+// Hands the drop site's events to the dropper.
 class DropFilter : public QObject {
 public:
     explicit DropFilter(TFileDropper* dropper) : dropper_(dropper) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* e = static_cast<QDropEvent*>(event);
-            if (!e->mimeData() || !e->mimeData()->hasUrls())
-                break;
-            e->acceptProposedAction();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* e = static_cast<QDropEvent*>(event);
-            if (!e->mimeData() || !e->mimeData()->hasUrls())
-                break;
-            std::vector<std::string> names;
-            for (const QUrl& url : e->mimeData()->urls())
-                if (url.isLocalFile())
-                    names.push_back(url.toLocalFile().toStdString());
-            e->acceptProposedAction();
-            dropper_->DropFiles(names);
-            return true;
-        }
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
+        return dropper_->WndProc(watched, event) || QObject::eventFilter(watched, event);
     }
 
 private:
@@ -79,8 +55,12 @@ const TClassInfo& TFileDropper::StaticClassInfo() {
 TFileDropper::TFileDropper(TComponent* owner) : TComponent(owner), filter_(new DropFilter(this)) {}
 
 TFileDropper::~TFileDropper() {
-    Uninitialize();
+    BeforeDestruction();
     delete filter_;
+}
+
+void TFileDropper::BeforeDestruction() {
+    Uninitialize();
 }
 
 void TFileDropper::SetDropSite(TWinControl* site) {
@@ -146,7 +126,34 @@ void TFileDropper::Notification(TComponent* component, TOperation operation) {
     }
 }
 
-void TFileDropper::DropFiles(const std::vector<std::string>& names) {
+bool TFileDropper::WndProc(QObject*, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!e->mimeData() || !e->mimeData()->hasUrls())
+            return false;
+        e->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!e->mimeData() || !e->mimeData()->hasUrls())
+            return false;
+        std::vector<std::string> names;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile())
+                names.push_back(url.toLocalFile().toStdString());
+        e->acceptProposedAction();
+        DropFile(names);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TFileDropper::DropFile(const std::vector<std::string>& names) {
     multiDropTotal_ = static_cast<int>(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         multiDropIndex_ = static_cast<int>(i);

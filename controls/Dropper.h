@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QEvent;
 class QObject;
 class KtVisitedFolders;
 
@@ -24,7 +25,10 @@ using TOnDrop = std::function<void(platform::TObject* sender, const std::string&
 class TFileDropper : public platform::TComponent {
 public:
     explicit TFileDropper(TComponent* owner);
+    // Runs BeforeDestruction.
     ~TFileDropper() override;
+    // Detaches from the drop site before anything of the component goes.
+    void BeforeDestruction();
 
     static const platform::TClassInfo& StaticClassInfo();
     const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
@@ -63,8 +67,12 @@ public:
     void Uninitialize();
     bool Attached() const { return attached_; }
 
+    // The event filter on the drop site while attached: drags and drops of
+    // file URLs are taken (true) and their local files handed to DropFile;
+    // every other event goes on to the site (false).
+    bool WndProc(QObject* site, QEvent* event);
     // One drop of local paths, in the order they were dropped.
-    void DropFiles(const std::vector<std::string>& names);
+    void DropFile(const std::vector<std::string>& names);
     void Add(const std::string& filename);
     void AddFolder(const std::string& folder);
     // A name whose attributes cannot be read counts as a folder.

@@ -53,10 +53,10 @@ KtUpdateResultDialog::KtUpdateResultDialog(const platform::TUpdateResultRequest&
     closeButton_->setObjectName("CloseButton");
     closeButton_->setDefault(true);
 
-    connect(webPageButton_, &QPushButton::clicked, this,
-            [this] { OpenPage(request_.PreferredPage.empty() ? request_.WebPage : request_.PreferredPage); });
-    connect(updaterPageButton_, &QPushButton::clicked, this, [this] { OpenPage(request_.UpdaterPage); });
-    connect(closeButton_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(webPageButton_, &QPushButton::clicked, this, [this] { KT_UbuDialogProc(CommandWebPage); });
+    connect(updaterPageButton_, &QPushButton::clicked, this,
+            [this] { KT_UbuDialogProc(CommandUpdaterPage); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] { KT_UbuDialogProc(CommandClose); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(webPageButton_);
@@ -72,7 +72,29 @@ KtUpdateResultDialog::KtUpdateResultDialog(const platform::TUpdateResultRequest&
     layout->addLayout(buttons);
 }
 
+bool KtUpdateResultDialog::KT_UbuDialogProc(int command) {
+    switch (command) {
+    case CommandOk:
+        done(CommandOk);
+        return true;
+    case CommandClose:
+        done(ResultClosed);
+        return true;
+    case CommandWebPage:
+        OpenPage(request_.PreferredPage.empty() ? request_.WebPage : request_.PreferredPage);
+        return true;
+    case CommandUpdaterPage:
+        OpenPage(request_.UpdaterPage);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void KtUpdateResultDialog::OpenPage(const std::string& url) {
+    // A page the dialog was not given has no button either.
+    if (url.empty())
+        return;
     if (!platform::UserInteraction().OpenWebPage(url))
         platform::UserInteraction().MessageBox("The web page could not be opened:\r\n\r\n" + url,
                                                request_.Title, platform::MB_OK | platform::MB_ICONWARNING);

@@ -76,7 +76,35 @@ TEST(KtUpdateResultDialog, OpensThePreferredPageElseTheWebPageAndStaysOpen) {
 
     dialog.CloseButton()->click();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.result(), KtUpdateResultDialog::ResultClosed);
+}
+
+TEST(KtUpdateResultDialog, OnlyTheOkAndCloseCommandsEndIt) {
+    auto ui = std::make_shared<TScriptedInteraction>();
+    platform::TScopedInteraction scoped(ui);
+    struct Case {
+        int command;
+        bool handled, open;
+        int result;
+    };
+    const Case cases[] = {
+        {KtUpdateResultDialog::CommandOk, true, false, 1},
+        {KtUpdateResultDialog::CommandClose, true, false, KtUpdateResultDialog::ResultClosed},
+        {KtUpdateResultDialog::CommandWebPage, true, true, 0},
+        {KtUpdateResultDialog::CommandUpdaterPage, true, true, 0},
+        {2, false, true, 0}, // the cancel command is not one of the dialog's
+        {1016, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        KtUpdateResultDialog dialog(Request());
+        dialog.show();
+        EXPECT_EQ(dialog.KT_UbuDialogProc(c.command), c.handled) << c.command;
+        EXPECT_EQ(dialog.isVisible(), c.open) << c.command;
+        EXPECT_EQ(dialog.result(), c.result) << c.command;
+    }
+    // The web page opened; the updater page, which was not given, is not tried.
+    ASSERT_EQ(ui->Calls.size(), 1u);
+    EXPECT_EQ(ui->Calls[0].Text, "https://tessaly.example/");
 }
 
 TEST(KtUpdateResultDialog, TheQtInteractionRunsItModally) {

@@ -135,6 +135,22 @@ TEST(KtFiles, FileExistsLooksAtTheDisk) {
     EXPECT_FALSE(KT_RemoveFile((dir / "folder").string()));
 }
 
+TEST(KtFiles, ShouldSkipFileCheckMarksNetworkAndRelativeNames) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"\\\\server\\share\\x", true},
+        {"relative.txt", true},
+        {"x", true},
+        {"./x", true},
+        {"C:\\x", true}, // no drive letters here: a relative name
+        {"", false},
+        {"/", false},
+        {"/tmp/x", false},
+        {"//server/share", false},
+    };
+    for (const auto& [path, skip] : cases)
+        EXPECT_EQ(KT_ShouldSkipFileCheck(path), skip) << path;
+}
+
 TEST(KtCase, LowerCaseTouchesAsciiOnly) {
     EXPECT_EQ(KT_ToLowerCase("ABC xyz @[`{"), "abc xyz @[`{");
     EXPECT_EQ(KT_ToLowerCase("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89"); // "ÉTÉ": only the T changes

@@ -39,7 +39,7 @@ protected:
         for (const std::string& name : names)
             paths.push_back(name.empty() || name[0] == '/' ? name : Path(name));
         got.clear();
-        dropper.DropFiles(paths);
+        dropper.DropFile(paths);
     }
     // The settings the main window's image list uses.
     void UseImageListSettings() {

@@ -345,3 +345,122 @@ TEST(ObjectKeys, AWholeComponentReadsBackIntoAnotherOfItsClass) {
     EXPECT_THROW(r.storage->ReadComponent("Storage", other), TrsException);
     EXPECT_EQ(other.GetName(), "Other");
 }
+
+namespace {
+
+// A component with a class-valued property and a collection, for the saver.
+class TBox : public TComponent {
+public:
+    using TComponent::TComponent;
+    static const platform::TClassInfo& StaticClassInfo() {
+        using P = platform::Published<TBox>;
+        static const platform::TClassInfo info{
+            "TBox",
+            &TComponent::StaticClassInfo(),
+            {
+                P::SubObject("Inner", &TInner::StaticClassInfo, &TBox::GetInner),
+                P::SubObject("Rows", &TCollection::StaticClassInfo, &TBox::GetRows),
+                P::Integer("Depth", &TBox::GetDepth, &TBox::SetDepth),
+            }};
+        return info;
+    }
+    const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
+    TInner* GetInner() const { return const_cast<TInner*>(&inner); }
+    TCollection* GetRows() const { return rows.get(); }
+    int GetDepth() const { return depth; }
+    void SetDepth(int v) { depth = v; }
+    std::vector<int> Heights() const {
+        std::vector<int> out;
+        for (int i = 0; i < rows->Count(); ++i)
+            out.push_back(static_cast<TRow*>(rows->Items(i))->height);
+        return out;
+    }
+    void SetRowCount(int n) {
+        rows->Clear();
+        for (int i = 0; i < n; ++i)
+            static_cast<TRow*>(rows->Add())->height = -1;
+    }
+
+    TInner inner;
+    std::unique_ptr<TCollection> rows = TCollection::Of<TRow>();
+    int depth = 0;
+};
+
+struct SaverRig : Rig {
+    explicit SaverRig(const std::string& file, std::initializer_list<const char*> lines) : Rig(file) {
+        box = new TBox(&root);
+        box->SetName("Box");
+        saver = new TrsPropSaver(&root);
+        saver->SetRootSection("Main.Saver");
+        saver->SetOptions(poStoreDefValues);
+        saver->SetStorage(storage);
+        for (const char* l : lines)
+            saver->Properties().Add(l);
+    }
+    TBox* box;
+    TrsPropSaver* saver;
+};
+
+} // namespace
+
+TEST(PropSaverObjects, AClassValuedPropertyAndAWholeComponentRoundTripThroughAFile) {
+    testsupport::TempDir dir;
+    const std::string file = (dir / "Saver.ini").string();
+    {
+        SaverRig r(file, {"Box.Inner", "Box"});
+        r.box->inner.width = 42;
+        r.box->inner.caption = "caption, with a comma";
+        r.box->depth = 9;
+        r.saver->SaveValues();
+        EXPECT_EQ(r.storage->GetKeyType("\\Main.Saver\\Box.Inner"), ktBuffer);
+        EXPECT_EQ(r.storage->GetKeyType("\\Main.Saver\\Box"), ktBuffer);
+        r.storage->Save();
+    }
+    SaverRig r(file, {"Box.Inner", "Box"});
+    r.storage->Load();
+    r.saver->LoadValues();
+    EXPECT_EQ(r.box->inner.width, 42);
+    EXPECT_EQ(r.box->inner.caption, "caption, with a comma");
+    EXPECT_EQ(r.box->depth, 9);
+    EXPECT_EQ(r.box->GetName(), "Box");
+}
+
+TEST(PropSaverObjects, CollectionLinesKeepOneTextPerItemAndTheCountOptionHoldsTheItems) {
+    testsupport::TempDir dir;
+    SaverRig r((dir / "Rows.ini").string(), {"Box.Rows.Height", "Box.Rows.Title"});
+    r.box->SetRowCount(3);
+    for (int i = 0; i < 3; ++i)
+        static_cast<TRow*>(r.box->rows->Items(i))->height = 10 * (i + 1);
+    r.saver->SaveValues();
+    EXPECT_EQ(r.storage->ReadString("\\Main.Saver\\Box.Rows.Height", ""), "\"10,20,30\"");
+    EXPECT_EQ(r.storage->ReadString("\\Main.Saver\\Box.Rows.Title", ""), "\",,\"");
+
+    const struct {
+        int itemsBefore;
+        bool keepCount;
+        std::vector<int> heights;
+    } cases[] = {
+        {1, false, {10, 20, 30}}, {5, false, {10, 20, 30}},        {0, false, {10, 20, 30}},
+        {1, true, {10}},          {5, true, {10, 20, 30, -1, -1}}, {0, true, {}},
+    };
+    for (const auto& c : cases) {
+        r.box->SetRowCount(c.itemsBefore);
+        r.saver->SetOptions(poStoreDefValues | (c.keepCount ? poNotRestoreCollectionItemsCount : 0));
+        r.saver->LoadValues();
+        EXPECT_EQ(r.box->Heights(), c.heights) << c.itemsBefore << " items, keep count " << c.keepCount;
+    }
+
+    // No item is the empty text; one item with an empty text is "".
+    r.saver->SetOptions(poStoreDefValues);
+    r.box->SetRowCount(0);
+    r.saver->SaveValues();
+    EXPECT_EQ(r.storage->ReadString("\\Main.Saver\\Box.Rows.Title", "?"), "");
+    r.box->SetRowCount(3);
+    r.saver->LoadValues();
+    EXPECT_EQ(r.box->rows->Count(), 0);
+    r.box->SetRowCount(1);
+    r.saver->SaveValues();
+    r.box->SetRowCount(2);
+    r.saver->LoadValues();
+    EXPECT_EQ(r.box->rows->Count(), 1);
+}

@@ -8,6 +8,8 @@
 
 #include "platform/core/Classes.h"
 
+#include <memory>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -16,6 +18,7 @@ class QPainter;
 namespace platform {
 
 class TWinControl;
+class TFont;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // Shift state bits.
@@ -78,6 +81,9 @@ public:
     bool GetShowHint() const { return showHint_; }
     void SetShowHint(bool value) { showHint_ = value; }
 
+    // The font the widget shows; a change to it is a change of the widget's font.
+    TFont* GetFont() const { return font_.get(); }
+
     // Caption or text, whichever the control shows.
     virtual std::string GetText() const { return text_; }
     virtual void SetText(const std::string& value) { text_ = value; }
@@ -101,6 +107,7 @@ private:
     std::string hint_;
     bool showHint_ = false;
     std::string text_;
+    std::unique_ptr<TFont> font_;
 };
 
 class TWinControl : public TControl {

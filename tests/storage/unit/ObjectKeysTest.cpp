@@ -445,7 +445,8 @@ TEST(PropSaverObjects, CollectionLinesKeepOneTextPerItemAndTheCountOptionHoldsTh
     };
     for (const auto& c : cases) {
         r.box->SetRowCount(c.itemsBefore);
-        r.saver->SetOptions(poStoreDefValues | (c.keepCount ? poNotRestoreCollectionItemsCount : 0));
+        r.saver->SetOptions(poStoreDefValues |
+                            (c.keepCount ? unsigned(poNotRestoreCollectionItemsCount) : 0u));
         r.saver->LoadValues();
         EXPECT_EQ(r.box->Heights(), c.heights) << c.itemsBefore << " items, keep count " << c.keepCount;
     }

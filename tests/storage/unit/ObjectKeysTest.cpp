@@ -150,7 +150,8 @@ void Fill(TSample& s, TComponent* partner) {
     s.count = -123456;
     s.big = -5000000000123LL;
     s.ratio = 1.0L / 3;
-    s.title = std::string("two\r\nlines, a quote \" and a NUL \0 inside", 42);
+    static const char title[] = "two\r\nlines, a quote \" and a NUL \0 inside";
+    s.title = std::string(title, sizeof title - 1);
     s.visible = true;
     s.shape = TShape::shStar;
     s.styles = 0b1010;
@@ -194,10 +195,12 @@ struct Rig {
 TEST(ObjectKeys, APersistentObjectReadsBackThroughAnIniFilePropertyForProperty) {
     testsupport::TempDir dir;
     const std::string file = (dir / "Objects.ini").string();
-    TSample written;
+    std::string expected;
     {
         Rig r(file);
+        TSample written;
         Fill(written, r.partner);
+        expected = Describe(written);
         r.storage->WritePersistent("Objects\\Sample", written);
         EXPECT_EQ(r.storage->GetKeyType("Objects\\Sample"), ktBuffer);
         r.storage->Save();
@@ -206,7 +209,7 @@ TEST(ObjectKeys, APersistentObjectReadsBackThroughAnIniFilePropertyForProperty) 
     r.storage->Load();
     TSample read;
     ASSERT_TRUE(r.storage->ReadPersistent("Objects\\Sample", read));
-    EXPECT_EQ(Describe(read), Describe(written));
+    EXPECT_EQ(Describe(read), expected);
     EXPECT_EQ(read.partner, r.partner);
     EXPECT_EQ(read.ratio, 1.0L / 3); // all 64 bits of the extended mantissa
 

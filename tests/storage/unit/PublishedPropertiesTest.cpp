@@ -34,6 +34,7 @@ TEST(PublishedProperties, EachIsSetAndReadByName) {
         {settings, "Encryptor", "Cipher"},
         {ini, "CompactOptions", "[coHexStr]"},
         {ini, "Template", "; written by Tessaly\r\n%BODY%\r\n"},
+        {ini, "InternalFileLoad", "iflNoRealFile"},
         {&canvas, "CoordsRelativeTo", "pzFromUserMargins"},
         {&canvas, "CompareGraphics", "False"},
     };

@@ -641,9 +641,9 @@ template <class Write> void TrsKeyWrapper::StoreObject(Write write) {
 
 template <class Read> void TrsKeyWrapper::RestoreObject(const platform::TObject& object, Read read) {
     const TrsKeyValue& v = Value();
-    if (v.Type != ktBuffer)
+    if (v.Type != ktBuffer && v.Type != ktNone)
         ReadError(kObject);
-    if (v.Bytes.empty())
+    if (v.Bytes.empty()) // a key never assigned, or an empty buffer: nothing to set
         return;
     platform::TMemoryStream stream(v.Bytes);
     platform::TReader reader(stream, LookupRoot(object));

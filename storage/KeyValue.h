@@ -133,8 +133,9 @@ public:
 
     // An object's published properties (a whole component with its class and
     // name) as a buffer key, and back (platform/core/Filer.h). Reading refuses
-    // a key that is no buffer or whose bytes are damaged with the storage error
-    // and changes nothing; an empty buffer sets nothing. Properties the object
+    // a key of another type or whose bytes are damaged with the storage error
+    // and changes nothing; an empty buffer or a key never assigned sets
+    // nothing. Properties the object
     // lacks, or values that do not fit, are skipped with a log line.
     void GetPersistentProps(platform::TPersistent& object);
     void SetPersistentProps(platform::TPersistent& object);

@@ -274,8 +274,11 @@ TEST(KeyValueConversion, AnObjectFromAKeyThatIsNoBufferIsAClearError) {
     TrsKeyItem item;
     key.View(&item);
     platform::TComponent component;
-    EXPECT_THROW(key.SetPersistentProps(component), TrsException);
+    component.SetTag(3);
+    key.SetPersistentProps(component); // a key never assigned holds nothing to set
+    EXPECT_EQ(component.GetTag(), 3);
     key.SetAsString("Name");
+    EXPECT_THROW(key.SetPersistentProps(component), TrsException);
     EXPECT_THROW(key.SetComponentProps(component), TrsException);
     key.GetComponentProps(component);
     EXPECT_EQ(key.GetKeyType(), ktBuffer);

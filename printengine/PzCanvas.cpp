@@ -60,7 +60,17 @@ TPzCanvasSavedValues::TPzCanvasSavedValues() {
 }
 
 const platform::TClassInfo& TPzCanvas::StaticClassInfo() {
-    static const platform::TClassInfo info{"TPzCanvas", &TPersistent::StaticClassInfo(), {}};
+    using P = platform::Published<TPzCanvas>;
+    static const platform::TClassInfo info{
+        "TPzCanvas",
+        &TPersistent::StaticClassInfo(),
+        {
+            P::Enumeration<TPzCoordsRelative>(
+                "CoordsRelativeTo",
+                {"pzFromPage", "pzFromPrinterMargins", "pzFromUserMargins", "pzFromHeaderLine"},
+                &TPzCanvas::GetCoordsRelativeTo, &TPzCanvas::SetCoordsRelativeTo),
+            P::Boolean("CompareGraphics", &TPzCanvas::GetCompareGraphics, &TPzCanvas::SetCompareGraphics),
+        }};
     return info;
 }
 

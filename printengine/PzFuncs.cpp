@@ -283,6 +283,12 @@ void PrintBitmap(TCanvas& canvas, const TRect& r, const platform::TBitmap& bitma
                          image.height(), image, rop);
 }
 
+std::unique_ptr<platform::TBitmap> IconToBitmap(const platform::TIcon& icon) {
+    auto bitmap = std::make_unique<platform::TBitmap>(icon.GetWidth(), icon.GetHeight());
+    icon.Draw(bitmap->Canvas(), TRect{0, 0, icon.GetWidth(), icon.GetHeight()});
+    return bitmap;
+}
+
 platform::TColor InvertColor(platform::TColor color) {
     platform::TColor rgb = platform::ColorToRGB(color);
     auto flip = [](int channel) { return channel <= 128 ? 255 : 0; };

@@ -5,9 +5,11 @@
 
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Icon.h"
 #include "printengine/PzTypes.h"
 
 #include <ctime>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +57,8 @@ void PzDrawPolyShape(int kind, platform::TCanvas& canvas, std::span<const TPoint
 // Stretches the bitmap into r with the canvas's copy mode when it is a named
 // raster operation, else SRCCOPY; nothing for an empty bitmap.
 void PrintBitmap(platform::TCanvas& canvas, const TRect& r, const platform::TBitmap& bitmap);
+// A new bitmap of the icon's size with the icon drawn at (0, 0) over white.
+std::unique_ptr<platform::TBitmap> IconToBitmap(const platform::TIcon& icon);
 // Each of red, green and blue to 255 when it is 128 or less, else to 0.
 platform::TColor InvertColor(platform::TColor color);
 bool IsPrinterCanvas(const platform::TCanvas& canvas);

@@ -626,7 +626,10 @@ void TPzGraphicObject::SetGraphic(const platform::TGraphic* graphic) {
     if (!graphic || !ResourceTable())
         return;
     platform::TGraphic* stored = nullptr;
-    if (TPzGraphicList::IsStorable(*graphic)) {
+    if (auto* icon = dynamic_cast<const platform::TIcon*>(graphic)) {
+        // The table keeps bitmaps, not icons: a copy drawn over white goes in.
+        stored = ResourceTable()->AddGraphic(*IconToBitmap(*icon));
+    } else if (TPzGraphicList::IsStorable(*graphic)) {
         stored = ResourceTable()->AddGraphic(*graphic);
     } else {
         std::unique_ptr<TJPEGImage> jpeg = GraphicToJPeg(*graphic);

@@ -106,6 +106,9 @@ const platform::TClassInfo& TrsIniData::StaticClassInfo() {
         "TrsIniData",
         &TrsStreamData::StaticClassInfo(),
         {
+            P::Set("CompactOptions", {"coHexStr"}, &TrsIniData::GetCompactOptions,
+                   &TrsIniData::SetCompactOptions),
+            P::StringList("Template", &TrsIniData::GetTemplate),
             P::Boolean("FixedDateTimeFormat", &TrsIniData::GetFixedDateTimeFormat,
                        &TrsIniData::SetFixedDateTimeFormat),
         }};

@@ -24,6 +24,7 @@ public:
     void SetCompactOptions(TrsIniCompactOptions value) { compactOptions_ = value; }
     // Text written around the sections, "%BODY%" marking where they go.
     platform::TStrings& Template() { return template_; }
+    platform::TStrings* GetTemplate() const { return const_cast<platform::TStringList*>(&template_); }
     bool GetFixedDateTimeFormat() const { return fixedDateTimeFormat_; }
     void SetFixedDateTimeFormat(bool value) { fixedDateTimeFormat_ = value; }
 

@@ -1,5 +1,7 @@
 #include "storage/KeyValue.h"
 
+#include "DebugLibrary/KtDebug.h"
+#include "platform/core/Filer.h"
 #include "platform/core/Streams.h"
 #include "storage/ByteOrder.h"
 #include "storage/Storage.h"
@@ -71,7 +73,7 @@ const long double kInt64Max = 9223372036854775807.0L;
 
 const char kString[] = "string", kInteger[] = "integer", kInt64[] = "Int64", kFloat[] = "float",
            kCurrency[] = "currency", kDateTime[] = "DateTime", kBoolean[] = "boolean", kPoint[] = "point",
-           kPointer[] = "pointer", kArray[] = "array";
+           kPointer[] = "pointer", kArray[] = "array", kObject[] = "object";
 
 } // namespace
 
@@ -616,24 +618,66 @@ void TrsKeyWrapper::SetAsArray(const std::vector<TVariant>& elements) {
     Store(ktBuffer, 0, std::move(out));
 }
 
-namespace {
-[[noreturn]] void NoObjectStreaming() {
-    rsError(TrsErrorGroup::egCommon,
-            "Objects cannot be stored in a key: this program has no component streaming.");
+platform::TComponent* TrsKeyWrapper::LookupRoot(const platform::TObject& object) const {
+    if (lookupRoot_)
+        return lookupRoot_;
+    if (storage_ && storage_->GetOwner())
+        return storage_->GetOwner();
+    if (auto* component = dynamic_cast<const platform::TComponent*>(&object))
+        return component->GetOwner() ? component->GetOwner() : const_cast<platform::TComponent*>(component);
+    return nullptr;
 }
-} // namespace
 
-void TrsKeyWrapper::GetPersistentProps(platform::TPersistent&) {
-    NoObjectStreaming();
+template <class Write> void TrsKeyWrapper::StoreObject(Write write) {
+    platform::TMemoryStream stream;
+    try {
+        write(stream);
+    } catch (const platform::EStreamError& e) {
+        rsError(TrsErrorGroup::egSetKeyValue,
+                "Can't write value of key \"" + GetFullName() + "\" as object type. " + e.what());
+    }
+    Store(ktBuffer, 0, stream.Bytes());
 }
-void TrsKeyWrapper::SetPersistentProps(platform::TPersistent&) {
-    NoObjectStreaming();
+
+template <class Read> void TrsKeyWrapper::RestoreObject(const platform::TObject& object, Read read) {
+    const TrsKeyValue& v = Value();
+    if (v.Type != ktBuffer && v.Type != ktNone)
+        ReadError(kObject);
+    if (v.Bytes.empty()) // a key never assigned, or an empty buffer: nothing to set
+        return;
+    platform::TMemoryStream stream(v.Bytes);
+    platform::TReader reader(stream, LookupRoot(object));
+    // A property the object lacks or a value that does not fit costs only itself.
+    reader.OnSkip = [this](const std::string& message) {
+        if (KtDebug::IsEnabled())
+            debugout() << "Key " << GetFullName() << ": " << message;
+    };
+    try {
+        read(reader);
+    } catch (const platform::EStreamError& e) {
+        rsError(TrsErrorGroup::egGetKeyValue,
+                "Can't read value of key \"" + GetFullName() + "\" as object type. " + e.what());
+    }
 }
-void TrsKeyWrapper::GetComponentProps(platform::TComponent&) {
-    NoObjectStreaming();
+
+void TrsKeyWrapper::GetPersistentProps(platform::TPersistent& object) {
+    StoreObject([&](platform::TStream& stream) {
+        platform::TWriter(stream, LookupRoot(object)).WritePersistent(object);
+    });
 }
-void TrsKeyWrapper::SetComponentProps(platform::TComponent&) {
-    NoObjectStreaming();
+
+void TrsKeyWrapper::SetPersistentProps(platform::TPersistent& object) {
+    RestoreObject(object, [&](platform::TReader& reader) { reader.ReadPersistent(object); });
+}
+
+void TrsKeyWrapper::GetComponentProps(platform::TComponent& component) {
+    StoreObject([&](platform::TStream& stream) {
+        platform::TWriter(stream, LookupRoot(component)).WriteComponent(component);
+    });
+}
+
+void TrsKeyWrapper::SetComponentProps(platform::TComponent& component) {
+    RestoreObject(component, [&](platform::TReader& reader) { reader.ReadComponent(component); });
 }
 
 void TrsKeyWrapper::AssignValue(const TrsKeyValue& value) {

@@ -131,12 +131,19 @@ public:
     // Checks every element first: on error the key keeps its old value.
     void SetAsArray(const std::vector<TVariant>& elements);
 
-    // Object streaming needs the original form-resource format, which this
-    // program has no use for: these raise the storage error.
+    // An object's published properties (a whole component with its class and
+    // name) as a buffer key, and back (platform/core/Filer.h). Reading refuses
+    // a key of another type or whose bytes are damaged with the storage error
+    // and changes nothing; an empty buffer or a key never assigned sets
+    // nothing. Properties the object
+    // lacks, or values that do not fit, are skipped with a log line.
     void GetPersistentProps(platform::TPersistent& object);
     void SetPersistentProps(platform::TPersistent& object);
     void GetComponentProps(platform::TComponent& component);
     void SetComponentProps(platform::TComponent& component);
+    // Where component references are named and looked up: this component when
+    // set, else the storage's owner, else the component's own owner.
+    void SetLookupRoot(platform::TComponent* root) { lookupRoot_ = root; }
 
     void AssignValue(const TrsKeyValue& value);
     void AssignValueTo(TrsKeyValue& value) const;
@@ -147,9 +154,13 @@ private:
     TrsKeyValue& Value() const;
     [[noreturn]] void ReadError(const char* typeWord) const;
     void Store(std::uint16_t type, std::uint64_t bits, std::string bytes = {});
+    platform::TComponent* LookupRoot(const platform::TObject& object) const;
+    template <class Write> void StoreObject(Write write);
+    template <class Read> void RestoreObject(const platform::TObject& object, Read read);
 
     TrsStorage* storage_ = nullptr;
     TrsKeyItem* item_ = nullptr;
+    platform::TComponent* lookupRoot_ = nullptr;
 };
 
 // Compares two values as EqualValue does.

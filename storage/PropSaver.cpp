@@ -1,5 +1,6 @@
 #include "storage/PropSaver.h"
 
+#include "platform/core/Collections.h"
 #include "storage/Encryptor.h"
 #include "storage/StorageError.h"
 
@@ -545,6 +546,9 @@ bool TrsPropSaver::AccessProperty(const std::string& path, bool write) {
         if (!allow)
             return true;
     }
+    scratchKey_.SetLookupRoot(GetOwner());
+    if (auto* collection = dynamic_cast<platform::TCollection*>(instance); collection && !propName.empty())
+        return write ? SetCollectionValue(*collection, propName) : GetCollectionValue(*collection, propName);
     if (!propName.empty())
         return write ? SetPropertyValueEx(*instance, propName) : GetPropertyValueEx(*instance, propName);
     auto* component = dynamic_cast<TComponent*>(instance);
@@ -553,6 +557,64 @@ bool TrsPropSaver::AccessProperty(const std::string& path, bool write) {
     else if (component)
         scratchKey_.GetComponentProps(*component);
     return component != nullptr;
+}
+
+// The property of every item, as one text: the items' texts joined with ","
+// and enclosed in double quotes; an empty collection gives the empty text.
+bool TrsPropSaver::GetCollectionValue(platform::TCollection& collection, const std::string& propName) {
+    std::string joined;
+    for (int i = 0; i < collection.Count(); ++i) {
+        TObject* instance;
+        std::string name;
+        std::string text;
+        if (FindInstance(collection.Items(i), propName, instance, name) && !name.empty() &&
+            GetPropertyValueEx(*instance, name))
+            text = scratchKey_.GetAsString();
+        joined += (i ? "," : "") + text;
+    }
+    scratchKey_.SetAsString(collection.Count() ? "\"" + joined + "\"" : "");
+    return true;
+}
+
+// The text of GetCollectionValue back into the items, item i taking field i.
+// Quotes tell one empty item ("") from no item at all (the empty text).
+bool TrsPropSaver::SetCollectionValue(platform::TCollection& collection, const std::string& propName) {
+    std::string text = scratchKey_.GetAsString();
+    const bool quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
+    if (quoted)
+        text = text.substr(1, text.size() - 2);
+    std::vector<std::string> fields;
+    if (quoted || !text.empty())
+        for (size_t start = 0;;) {
+            const size_t comma = text.find(',', start);
+            fields.push_back(
+                text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    const bool keepCount = options_ & poNotRestoreCollectionItemsCount;
+    collection.BeginUpdate();
+    struct TEndUpdate {
+        platform::TCollection& c;
+        ~TEndUpdate() { c.EndUpdate(); }
+    } endUpdate{collection};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (static_cast<int>(i) >= collection.Count()) {
+            if (keepCount)
+                break;
+            collection.Add();
+        }
+        scratchKey_.SetAsString(fields[i]);
+        TObject* instance;
+        std::string name;
+        if (FindInstance(collection.Items(static_cast<int>(i)), propName, instance, name) && !name.empty())
+            SetPropertyValueEx(*instance, name);
+    }
+    if (!keepCount)
+        while (collection.Count() > static_cast<int>(fields.size()))
+            collection.Delete(collection.Count() - 1);
+    return true;
 }
 
 bool TrsPropSaver::IntGetPublishProperty(const std::string& path) {

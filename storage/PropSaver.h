@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class TCollection;
+}
+
 namespace storage {
 
 class TrsPropSaver;
@@ -179,6 +183,8 @@ private:
     void ClearScratch();
     std::string ComponentReferenceName(const platform::TComponent& component) const;
     bool SetClassProperty(platform::TObject& object, const platform::TPropInfo& info);
+    bool GetCollectionValue(platform::TCollection& collection, const std::string& propName);
+    bool SetCollectionValue(platform::TCollection& collection, const std::string& propName);
 
     // A taken-over form event: the replaced handler, and the saver while it lives.
     struct THook {

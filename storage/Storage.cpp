@@ -213,7 +213,13 @@ const platform::TClassInfo& TrsStorage::StaticClassInfo() {
         &TComponent::StaticClassInfo(),
         {
             P::Boolean("Active", &TrsStorage::GetActive, &TrsStorage::SetActive),
+            P::Class<TrsEncryptor>("Encryptor", &TrsEncryptor::StaticClassInfo, &TrsStorage::GetEncryptor,
+                                   &TrsStorage::SetEncryptor),
+            P::Class<TrsStorageData>("StorageData", &TrsStorageData::StaticClassInfo,
+                                     &TrsStorage::GetStorageData, &TrsStorage::SetStorageData),
             P::String("RootSection", &TrsStorage::GetRootSection, &TrsStorage::SetRootSection),
+            P::Set("Options", {"soSaveOnClose", "soSaveEmptySection"}, &TrsStorage::GetOptions,
+                   &TrsStorage::SetOptions),
         }};
     return info;
 }
@@ -1198,18 +1204,25 @@ bool TrsStorage::ReadComponent(std::string_view path, platform::TComponent& comp
     return k != nullptr;
 }
 
-void TrsStorage::WritePersistent(std::string_view, platform::TPersistent& object) {
-    TrsKeyWrapper scratch;
+// The object is streamed before the key is touched: a failure stores nothing.
+void TrsStorage::WriteObject(std::string_view path, const std::function<void(TrsKeyWrapper&)>& write) {
     TrsKeyItem item;
+    TrsKeyWrapper scratch(this);
     scratch.View(&item);
-    scratch.GetPersistentProps(object);
+    write(scratch);
+    if (auto* k = ForWrite(path)) {
+        TrsKeyValue value = item.Value;
+        value.Options = k->GetKeyOptions();
+        k->AssignValue(value);
+    }
 }
 
-void TrsStorage::WriteComponent(std::string_view, platform::TComponent& component) {
-    TrsKeyWrapper scratch;
-    TrsKeyItem item;
-    scratch.View(&item);
-    scratch.GetComponentProps(component);
+void TrsStorage::WritePersistent(std::string_view path, platform::TPersistent& object) {
+    WriteObject(path, [&](TrsKeyWrapper& scratch) { scratch.GetPersistentProps(object); });
+}
+
+void TrsStorage::WriteComponent(std::string_view path, platform::TComponent& component) {
+    WriteObject(path, [&](TrsKeyWrapper& scratch) { scratch.GetComponentProps(component); });
 }
 
 void TrsStorage::Reserve(int sections, int keys) {

@@ -180,8 +180,8 @@ public:
     std::int64_t ReadStream(std::string_view path, platform::TStream& stream);
     bool ReadArray(std::string_view path, std::vector<TVariant>& elements);
     bool ReadStrings(std::string_view path, platform::TStrings& strings);
-    // Objects need the original component streaming, which this program has no
-    // use for: a present key raises the storage error, a missing one gives false.
+    // Restore an object's properties / a component from a buffer key written by
+    // the matching Write (TrsKeyWrapper::SetPersistentProps); false when missing.
     bool ReadPersistent(std::string_view path, platform::TPersistent& object);
     bool ReadComponent(std::string_view path, platform::TComponent& component);
 
@@ -199,7 +199,7 @@ public:
     void WriteStream(std::string_view path, platform::TStream& stream);
     void WriteArray(std::string_view path, const std::vector<TVariant>& elements);
     void WriteStrings(std::string_view path, const platform::TStrings& strings);
-    // Raise the storage error and store nothing (see ReadPersistent).
+    // Store an object's published properties / a whole component as a buffer key.
     void WritePersistent(std::string_view path, platform::TPersistent& object);
     void WriteComponent(std::string_view path, platform::TComponent& component);
 
@@ -240,6 +240,7 @@ protected:
     void Notification(platform::TComponent* component, platform::TOperation operation) override;
 
 private:
+    void WriteObject(std::string_view path, const std::function<void(TrsKeyWrapper&)>& write);
     struct Place {
         bool found = false;
         TrsSectionItem* item = nullptr; // nullptr: the top level

@@ -31,6 +31,11 @@ const platform::TClassInfo& TrsStreamData::StaticClassInfo() {
                                              &TrsStreamData::GetFileDir, &TrsStreamData::SetFileDir),
             P::Set("Options", {"doAutoName", "doAutoCreateDir"}, &TrsStreamData::GetOptions,
                    &TrsStreamData::SetOptions),
+            P::String("InternalFileName", &TrsStreamData::InternalFileName,
+                      &TrsStreamData::SetInternalFileName),
+            P::Enumeration<TrsInternalFileLoad>("InternalFileLoad", {"iflNone", "iflAlways", "iflNoRealFile"},
+                                                &TrsStreamData::GetInternalFileLoad,
+                                                &TrsStreamData::SetInternalFileLoad),
         }};
     return info;
 }

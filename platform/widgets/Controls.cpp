@@ -1,5 +1,6 @@
 #include "platform/widgets/Controls.h"
 
+#include "platform/gui/Graphics.h"
 #include "platform/widgets/AppEvnts.h"
 #include "platform/widgets/Menus.h"
 
@@ -109,12 +110,53 @@ const TClassInfo& TControl::StaticClassInfo() {
                                      P::Boolean("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint),
                                      P::Class<TPopupMenu>("PopupMenu", &TPopupMenu::StaticClassInfo,
                                                           &TControl::GetPopupMenu, &TControl::SetPopupMenu),
+                                     P::SubObject("Font", &TFont::StaticClassInfo, &TControl::GetFont),
                                  }};
     return info;
 }
 
-TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget) {
+namespace {
+
+// The widget's font as a TFont (size in points at 96 pixels per inch).
+void FontFromWidget(const QFont& from, TFont& to) {
+    to.SetName(from.family().toStdString());
+    if (from.pointSize() > 0)
+        to.SetSize(from.pointSize());
+    else if (from.pixelSize() > 0)
+        to.SetHeight(-from.pixelSize());
+    TFontStyles style;
+    if (from.bold())
+        style.Include(TFontStyle::fsBold);
+    if (from.italic())
+        style.Include(TFontStyle::fsItalic);
+    if (from.underline())
+        style.Include(TFontStyle::fsUnderline);
+    if (from.strikeOut())
+        style.Include(TFontStyle::fsStrikeOut);
+    to.SetStyle(style);
+}
+
+QFont WidgetFont(const TFont& font, QFont base) {
+    base.setFamily(QString::fromStdString(font.GetName()));
+    base.setPointSize(std::max(1, std::abs(font.GetSize())));
+    base.setBold(font.GetStyle().Contains(TFontStyle::fsBold));
+    base.setItalic(font.GetStyle().Contains(TFontStyle::fsItalic));
+    base.setUnderline(font.GetStyle().Contains(TFontStyle::fsUnderline));
+    base.setStrikeOut(font.GetStyle().Contains(TFontStyle::fsStrikeOut));
+    return base;
+}
+
+} // namespace
+
+TControl::TControl(TComponent* owner, QWidget* widget)
+    : TComponent(owner), widget_(widget), font_(std::make_unique<TFont>()) {
     RegisterControlWidget(this, widget);
+    if (widget)
+        FontFromWidget(widget->font(), *font_);
+    font_->OnChange = [this](TObject*) {
+        if (widget_)
+            widget_->setFont(WidgetFont(*font_, widget_->font()));
+    };
 }
 
 TControl::~TControl() {

@@ -8,6 +8,8 @@
 
 #include "platform/core/Classes.h"
 
+#include <memory>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -17,6 +19,7 @@ namespace platform {
 
 class TPopupMenu;
 class TWinControl;
+class TFont;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // Shift state bits.
@@ -79,6 +82,9 @@ public:
     bool GetShowHint() const { return showHint_; }
     void SetShowHint(bool value) { showHint_ = value; }
 
+    // The font the widget shows; a change to it is a change of the widget's font.
+    TFont* GetFont() const { return font_.get(); }
+
     // Caption or text, whichever the control shows.
     virtual std::string GetText() const { return text_; }
     virtual void SetText(const std::string& value) { text_ = value; }
@@ -113,6 +119,7 @@ private:
     std::string text_;
     TPopupMenu* popupMenu_ = nullptr;
     QPointer<QObject> contextFilter_;
+    std::unique_ptr<TFont> font_;
 };
 
 class TWinControl : public TControl {

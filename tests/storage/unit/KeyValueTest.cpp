@@ -269,13 +269,19 @@ TEST(KeyValueConversion, EqualValueRules) {
     EXPECT_TRUE(EqualKeyValues(t1, t2));
 }
 
-TEST(KeyValueConversion, ObjectStreamingIsAClearError) {
+TEST(KeyValueConversion, AnObjectFromAKeyThatIsNoBufferIsAClearError) {
     TrsKeyWrapper key;
     TrsKeyItem item;
     key.View(&item);
     platform::TComponent component;
-    EXPECT_THROW(key.GetComponentProps(component), TrsException);
+    component.SetTag(3);
+    key.SetPersistentProps(component); // a key never assigned holds nothing to set
+    EXPECT_EQ(component.GetTag(), 3);
+    key.SetAsString("Name");
     EXPECT_THROW(key.SetPersistentProps(component), TrsException);
+    EXPECT_THROW(key.SetComponentProps(component), TrsException);
+    key.GetComponentProps(component);
+    EXPECT_EQ(key.GetKeyType(), ktBuffer);
 }
 
 } // namespace

@@ -7,19 +7,6 @@
 
 using namespace processtest;
 
-namespace {
-
-std::string Shown(const TRun& run) {
-    return "exit code " + std::to_string(run.ExitCode) + (run.Finished ? "" : " (killed: it did not end)") +
-           "\nstandard error:\n" + run.Stderr;
-}
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-} // namespace
-
 TEST(ProgramRawNames, APictureWhoseNameIsNotUtf8IsPrintedAndItsNameKept) {
     TInstallation installation;
     // The deck's project, its second and third pictures renamed to names that are not UTF-8.
@@ -40,9 +27,9 @@ TEST(ProgramRawNames, APictureWhoseNameIsNotUtf8IsPrintedAndItsNameKept) {
     fs::create_directories(out);
     const TRun run = installation.Run({"-project", QString::fromStdString(deck.string()), "-print", "-exit"},
                                       {{"TESSALY_PDF_DIR", out.string()}});
-    ASSERT_TRUE(run.Finished) << Shown(run);
-    EXPECT_EQ(run.ExitCode, 0) << Shown(run);
-    EXPECT_FALSE(Has(run.Stderr, "could not be read")) << run.Stderr;
+    ASSERT_TRUE(run.Finished) << "killed: it did not end\n" << run.Stderr;
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+    EXPECT_EQ(run.Stderr.find("could not be read"), std::string::npos) << run.Stderr;
 
     std::vector<fs::path> pdfs;
     for (const fs::directory_entry& entry : fs::directory_iterator(out))
@@ -52,6 +39,6 @@ TEST(ProgramRawNames, APictureWhoseNameIsNotUtf8IsPrintedAndItsNameKept) {
 
     // The image list went through the window and into the settings written at exit.
     const std::string settings = testsupport::ReadFile(installation.SettingsFile());
-    EXPECT_TRUE(Has(settings, rawSecond + "$0D$0A" + rawThird + "$0D$0A")) << settings;
-    EXPECT_FALSE(Has(settings, "\xEF\xBF\xBD")) << "a byte was replaced";
+    EXPECT_NE(settings.find(rawSecond + "$0D$0A" + rawThird + "$0D$0A"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("\xEF\xBF\xBD"), std::string::npos) << "a byte was replaced";
 }

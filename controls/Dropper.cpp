@@ -1,6 +1,7 @@
 #include "controls/Dropper.h"
 
 #include "Utils/KtFolderWalk.h"
+#include "platform/gui/QtText.h"
 
 #include <QAbstractScrollArea>
 #include <QDropEvent>
@@ -143,7 +144,7 @@ bool TFileDropper::WndProc(QObject*, QEvent* event) {
         std::vector<std::string> names;
         for (const QUrl& url : e->mimeData()->urls())
             if (url.isLocalFile())
-                names.push_back(url.toLocalFile().toStdString());
+                names.push_back(LocalFileBytes(url)); // the name's bytes, UTF-8 or not
         e->acceptProposedAction();
         DropFile(names);
         return true;

@@ -4,11 +4,15 @@
 #include "platform/gui/Canvas.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -466,7 +470,21 @@ void TBitmap::SaveToStream(TStream& stream) const {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    QImageReader reader(QString::fromStdString(fileName));
+    // Opened by the name's bytes: a Qt file name would lose bytes that are not UTF-8.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // a pipe must not hang us
+    if (fd < 0)
+        throw EInvalidGraphic("Cannot load " + fileName + ": " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw EInvalidGraphic("Cannot load " + fileName + ": not a regular file");
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EInvalidGraphic("Cannot load " + fileName + ": " + file.errorString().toStdString());
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(false);
     SetImage(ReadImage(reader, "Cannot load " + fileName));
 }

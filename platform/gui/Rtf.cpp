@@ -1,5 +1,7 @@
 #include "platform/gui/Rtf.h"
 
+#include "platform/gui/QtText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QTextBlock>
@@ -456,7 +458,9 @@ void InsertParagraphs(QTextCursor& cursor, const std::vector<Paragraph>& paras, 
 // Text split at CR LF, LF or CR, at most `budget` characters (a break counts one).
 std::vector<Paragraph> PlainParagraphs(std::string_view data, std::int64_t budget = INT64_MAX) {
     std::vector<Paragraph> paras(1);
-    QString text = QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size()));
+    if (data.substr(0, 3) == "\xEF\xBB\xBF")
+        data.remove_prefix(3); // a text file's byte-order mark is no text
+    QString text = QStringFromBytes(data);
     QString line;
     std::int64_t used = 0;
     for (qsizetype i = 0; i < text.size() && used < budget; ++i, ++used) {

@@ -1,5 +1,7 @@
 #include "platform/widgets/QtInteraction.h"
 
+#include "platform/gui/QtText.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -165,28 +167,28 @@ int TQtInteraction::MessageBox(const std::string& text, const std::string& capti
 }
 
 std::optional<std::string> TQtInteraction::OpenFile(const TFileDialogRequest& request) {
-    QString start = QString::fromStdString(request.FileName.empty() ? request.InitialDir : request.FileName);
+    QString start = QStringFromBytes(request.FileName.empty() ? request.InitialDir : request.FileName);
     QString path = QFileDialog::getOpenFileName(ActiveParent(), QString::fromStdString(request.Title), start,
                                                 QString::fromStdString(QtFileFilter(request.Filter)));
     if (path.isEmpty())
         return std::nullopt;
-    return path.toStdString();
+    return FileNameFromQt(path);
 }
 
 std::optional<std::string> TQtInteraction::SaveFile(const TFileDialogRequest& request) {
     QFileDialog dialog(ActiveParent(), QString::fromStdString(request.Title),
-                       QString::fromStdString(request.InitialDir),
+                       QStringFromBytes(request.InitialDir),
                        QString::fromStdString(QtFileFilter(request.Filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!request.DefaultExt.empty())
         dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExt));
     if (!request.FileName.empty())
-        dialog.selectFile(QString::fromStdString(request.FileName));
+        dialog.selectFile(QStringFromBytes(request.FileName));
     if (!request.OverwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
+    return FileNameFromQt(dialog.selectedFiles().first());
 }
 
 bool TQtInteraction::PrintDialog(TPrintDialogRequest& request) {

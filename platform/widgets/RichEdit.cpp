@@ -1,5 +1,6 @@
 #include "platform/widgets/RichEdit.h"
 
+#include "platform/gui/QtText.h"
 #include "platform/gui/Rtf.h"
 #include "platform/widgets/AppEvnts.h"
 #include "platform/widgets/StdCtrls.h"
@@ -93,7 +94,7 @@ std::string TMemoStreaming::MemoText() const {
             text += QStringLiteral("\r\n");
         text += block.text().replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
     }
-    return text.toStdString();
+    return BytesFromQString(text);
 }
 
 void TMemoStreaming::SetMemoText(const std::string& text) {
@@ -108,7 +109,7 @@ void TMemoStreaming::SetMemoText(const std::string& text) {
 
 void TMemoStreaming::SetSelTextBuf(const std::string& text) {
     QTextCursor cursor = TextCursor();
-    cursor.insertText(QString::fromStdString(text));
+    cursor.insertText(QStringFromBytes(text));
     SetTextCursor(cursor);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/widgets/StdCtrls.h"
 
+#include "platform/gui/QtText.h"
 #include "platform/widgets/AppEvnts.h"
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@ namespace platform {
 namespace {
 
 QString ToQ(const std::string& s) {
-    return QString::fromStdString(s);
+    return QStringFromBytes(s); // a file name that is not UTF-8 keeps its bytes
 }
 
 // Key, focus and click events of a stock widget, handed to its control.
@@ -113,7 +114,7 @@ QLabel* TLabel::Label() const {
 }
 
 std::string TLabel::GetText() const {
-    return Label() ? Label()->text().toStdString() : std::string();
+    return Label() ? BytesFromQString(Label()->text()) : std::string();
 }
 
 void TLabel::SetText(const std::string& value) {
@@ -159,7 +160,7 @@ QLineEdit* TEdit::LineEdit() const {
 }
 
 std::string TEdit::GetText() const {
-    return LineEdit() ? LineEdit()->text().toStdString() : std::string();
+    return LineEdit() ? BytesFromQString(LineEdit()->text()) : std::string();
 }
 
 void TEdit::SetText(const std::string& value) {
@@ -232,7 +233,7 @@ std::string TMemo::GetText() const {
         return {};
     QString text = TextEdit()->toPlainText();
     text.replace(QChar('\n'), QStringLiteral("\r\n"));
-    return text.toStdString();
+    return BytesFromQString(text);
 }
 
 void TMemo::SetText(const std::string& value) {
@@ -303,7 +304,7 @@ int TComboBoxStrings::Count() const {
 
 std::string TComboBoxStrings::Get(int index) const {
     CheckIndex(index);
-    return WidgetOf(box_)->itemText(index).toStdString();
+    return BytesFromQString(WidgetOf(box_)->itemText(index));
 }
 
 void TComboBoxStrings::Put(int index, const std::string& text) {
@@ -427,7 +428,7 @@ void TComboBox::SetItemIndex(int value) {
 }
 
 std::string TComboBox::GetText() const {
-    return ComboBox() ? ComboBox()->currentText().toStdString() : std::string();
+    return ComboBox() ? BytesFromQString(ComboBox()->currentText()) : std::string();
 }
 
 void TComboBox::SetText(const std::string& value) {
@@ -499,7 +500,7 @@ QCheckBox* TCheckBox::CheckBox() const {
 }
 
 std::string TCheckBox::GetText() const {
-    return CheckBox() ? CheckBox()->text().toStdString() : std::string();
+    return CheckBox() ? BytesFromQString(CheckBox()->text()) : std::string();
 }
 
 void TCheckBox::SetText(const std::string& value) {
@@ -544,7 +545,7 @@ QAbstractButton* TButton::Button() const {
 }
 
 std::string TButton::GetText() const {
-    return Button() ? Button()->text().toStdString() : std::string();
+    return Button() ? BytesFromQString(Button()->text()) : std::string();
 }
 
 void TButton::SetText(const std::string& value) {
@@ -600,7 +601,7 @@ QGroupBox* TGroupBox::GroupBox() const {
 }
 
 std::string TGroupBox::GetText() const {
-    return GroupBox() ? GroupBox()->title().toStdString() : std::string();
+    return GroupBox() ? BytesFromQString(GroupBox()->title()) : std::string();
 }
 
 void TGroupBox::SetText(const std::string& value) {

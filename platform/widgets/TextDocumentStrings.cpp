@@ -1,5 +1,7 @@
 #include "platform/widgets/TextDocumentStrings.h"
 
+#include "platform/gui/QtText.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,7 +16,7 @@ void CheckIndex(int index, int count) {
 }
 
 QString SingleLine(const std::string& text) {
-    QString line = QString::fromStdString(text);
+    QString line = QStringFromBytes(text);
     line.replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
     return line;
 }
@@ -28,7 +30,7 @@ int TTextDocumentStrings::Count() const {
 
 std::string TTextDocumentStrings::Get(int index) const {
     CheckIndex(index, Count());
-    return Doc().findBlockByNumber(index).text().toStdString();
+    return BytesFromQString(Doc().findBlockByNumber(index).text());
 }
 
 void TTextDocumentStrings::Put(int index, const std::string& text) {

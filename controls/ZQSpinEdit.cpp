@@ -577,6 +577,7 @@ void TZQSpinEdit::SetTrackBarEnabled(bool value) {
     if (dragButton_)
         dragButton_->setVisible(value);
     SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+    SetEditRect();
     Invalidate();
 }
 
@@ -621,8 +622,15 @@ void TZQSpinEdit::LayoutParts() {
     dragButton_->setGeometry(2 + UpDownWidth, 1, DragButtonWidth, buttonHeight);
     gauge_->SetBounds(EditBorder, height - gaugeHeight - EditBorder - 1, width - 2 * EditBorder,
                       gaugeHeight + 2);
+    SetEditRect();
+}
+
+void TZQSpinEdit::SetEditRect() {
+    auto* edit = Edit();
+    if (!edit || !buttonPanel_)
+        return;
     // Text stays clear of the buttons and the gauge.
-    static_cast<QLineEdit*>(edit)->setTextMargins(0, 0, panelWidth, gaugeHeight + 1);
+    edit->setTextMargins(0, 0, buttonPanel_->width(), std::max(0, gaugeHeight_) + 1);
 }
 
 void TZQSpinEdit::SetButtonHandle() {

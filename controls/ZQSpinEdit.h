@@ -13,9 +13,9 @@
 #include "platform/widgets/Controls.h"
 
 #include <QLineEdit>
-#include <QToolButton>
 #include <QPointer>
 #include <QSlider>
+#include <QToolButton>
 
 class QMenu;
 class QObject;
@@ -162,6 +162,9 @@ public:
     void UpDownClick(TUDBtnType button);
     // Places the slider's thumb at the value and shows the popup.
     void UpdateFormView();
+    // The text's room: the edit less the buttons at the right and the gauge
+    // below (applied on every layout).
+    void SetEditRect();
 
     TZQSpinEditWidget* Edit() const { return static_cast<TZQSpinEditWidget*>(Widget()); }
     TAGauge* Gauge() const { return gauge_; }

@@ -39,13 +39,13 @@ public:
     void SetColor(platform::TColor value) {
         color_ = value;
         parentColor_ = false;
-        static_cast<Self&>(*this).LookChanged();
+        static_cast<Self&>(*this).CMColorChanged();
     }
     // True: the control shows its parent's ground instead of its own colour.
     bool GetParentColor() const { return parentColor_; }
     void SetParentColor(bool value) {
         parentColor_ = value;
-        static_cast<Self&>(*this).LookChanged();
+        static_cast<Self&>(*this).CMColorChanged();
     }
 
 private:
@@ -73,6 +73,8 @@ public:
 
     void Paint(QPainter& painter) override;
     void LookChanged();
+    // Color or ParentColor changed.
+    virtual void CMColorChanged() { LookChanged(); }
 };
 
 class TPzCustomPageControl;
@@ -151,6 +153,8 @@ public:
 
     void Paint(QPainter& painter) override;
     void LookChanged();
+    // Color or ParentColor changed.
+    virtual void CMColorChanged() { LookChanged(); }
 };
 
 class TPzCanvas;

@@ -254,6 +254,14 @@ TPzPageNavigator::~TPzPageNavigator() {
         preview_->RemoveAssociatedComponent(this);
         preview_->RemoveFreeNotification(this);
     }
+    FreeButtons();
+}
+
+void TPzPageNavigator::FreeButtons() {
+    for (TPzNavButton*& b : buttons_) {
+        delete b;
+        b = nullptr;
+    }
 }
 
 const TClassInfo& TPzPageNavigator::StaticClassInfo() {
@@ -417,6 +425,8 @@ void TPzPageNavigator::RedrawButtons() {
 }
 
 void TPzPageNavigator::UpdateButtonStates() {
+    if (buttons_.front() == nullptr)
+        return;
     const auto enable = [this](TPzNavigateBtn kind, bool on) { Button(kind).SetEnabled(on); };
     if (!preview_) {
         for (TPzNavButton* b : buttons_)
@@ -485,22 +495,52 @@ void TPzPageNavigator::ButtonClicked(platform::TObject* sender) {
         OnClickButton(this, kind);
 }
 
+void TPzPageNavigator::BeginUpdate() {
+    SetEnabled(false);
+}
+
+void TPzPageNavigator::EndUpdate() {
+    if (preview_ && !preview_->GetIsUpdating()) {
+        SetEnabled(true);
+        UpdateButtonStates();
+    }
+}
+
+void TPzPageNavigator::NumPagesChanged() {
+    UpdateButtonStates();
+}
+
+void TPzPageNavigator::PageChanged() {
+    UpdateButtonStates();
+}
+
+void TPzPageNavigator::PreviewUpdated() {
+    UpdateButtonStates();
+}
+
+void TPzPageNavigator::PreviewZoomChanged() {
+    UpdateButtonStates();
+}
+
 void TPzPageNavigator::PreviewMessage(int message) {
     switch (message) {
     case PZ_BEGINUPDATE:
-        SetEnabled(false);
+        BeginUpdate();
         break;
     case PZ_ENDUPDATE:
-        if (preview_ && !preview_->GetIsUpdating()) {
-            SetEnabled(true);
-            UpdateButtonStates();
-        }
+        EndUpdate();
         break;
     case PZ_NUMPAGESCHANGED:
+        NumPagesChanged();
+        break;
     case PZ_PAGENUMCHANGED:
+        PageChanged();
+        break;
     case PZ_PREVIEWUPDATED:
+        PreviewUpdated();
+        break;
     case PZ_ZOOMCHANGED:
-        UpdateButtonStates();
+        PreviewZoomChanged();
         break;
     default:
         break;
@@ -508,8 +548,17 @@ void TPzPageNavigator::PreviewMessage(int message) {
 }
 
 void TPzPageNavigator::Resize() {
+    NavigatorResize();
+}
+
+void TPzPageNavigator::NavigatorResize() {
     TPzWinControl::Resize();
     RedrawButtons();
+}
+
+void TPzPageNavigator::CMColorChanged() {
+    // The buttons keep their own face; only the bar takes the colour.
+    TPzWinControl::CMColorChanged();
 }
 
 } // namespace printengine

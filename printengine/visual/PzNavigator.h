@@ -110,19 +110,35 @@ public:
     void UpdateButtonStates();
     void ButtonClicked(platform::TObject* sender);
 
+    // The preview's notifications, dispatched by PreviewMessage.
+    // A batch of preview changes disables the whole bar until it ends.
+    void BeginUpdate();
+    void EndUpdate();
+    void NumPagesChanged();
+    void PageChanged();
+    void PreviewUpdated();
+    void PreviewZoomChanged();
     void PreviewMessage(int message) override;
+
     void Resize() override;
+    // The size changed: the row is placed again.
+    void NavigatorResize();
+    void CMColorChanged() override;
     void SetBounds(int left, int top, int width, int height) override;
     void Notification(platform::TComponent* component, platform::TOperation operation) override;
     // Every button shows the navigator's popup menu too.
     void SetPopupMenu(platform::TPopupMenu* menu) override;
+    void SetText(const std::string& text) override { SetCaption(text); }
     // The navigator never takes a caption.
-    void SetText(const std::string&) override {}
+    void SetCaption(const std::string&) {}
 
     TPzClickNavButtonEvent OnClickButton;
     TPzGetNavButtonHint OnGetButtonHint;
 
 private:
+    // The destructor frees the buttons before the inherited destruction, which
+    // may still lay the bar out or hear from the preview: those skip them.
+    void FreeButtons();
     bool IsVisible(TPzNavigateBtn kind) const { return (visibleButtons_ & PzNavButton(kind)) != 0; }
 
     std::array<TPzNavButton*, PzNavigateBtnCount> buttons_{};

@@ -277,6 +277,20 @@ TPzPoint TPzPaperImage::XYtoInch(int x, int y) const {
     return PzPoint((x - r.Left) / scale, (y - r.Top) / scale);
 }
 
+void TPzPaperImage::XYtoInchValuePoint(int x, int y, TPzValuePoint& point) const {
+    const TPzPoint p = XYtoInch(x, y);
+    point.X().SetAsInches(p.X);
+    point.Y().SetAsInches(p.Y);
+}
+
+TPoint TPzPaperImage::CalcCursorPos() const {
+    const QWidget* w = Widget();
+    if (!w)
+        return TPoint{0, 0};
+    const QPoint p = w->mapFromGlobal(QCursor::pos());
+    return TPoint{p.x(), p.y()};
+}
+
 void TPzPaperImage::DragDrawStart(int x, int y) {
     dragDrawing_ = true;
     dragRect_ = TRect{x, y, x, y};
@@ -312,6 +326,26 @@ void TPzPaperImage::Changed() {
         Invalidate();
 }
 
+bool TPzPaperImage::MapToSheet(QPainter& painter, const TRect& rect, int ppi) const {
+    const int w = RoundToInt(ppi * paperSize_.Width);
+    const int h = RoundToInt(ppi * paperSize_.Height);
+    if (w <= 0 || h <= 0 || rect.Right <= rect.Left || rect.Bottom <= rect.Top)
+        return false;
+    painter.setWindow(0, 0, w, h);
+    painter.setViewport(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+    return true;
+}
+
+void TPzPaperImage::DrawPaper(QPainter& painter, int ppi, bool outline) const {
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(outline ? QBrush(Qt::NoBrush) : QBrush(Qt::white));
+    painter.drawRect(QRect(0, 0, RoundToInt(ppi * paperSize_.Width), RoundToInt(ppi * paperSize_.Height)));
+}
+
+void TPzPaperImage::ClipPaper(QPainter& painter, int ppi) const {
+    painter.setClipRect(QRect(0, 0, RoundToInt(ppi * paperSize_.Width), RoundToInt(ppi * paperSize_.Height)));
+}
+
 void TPzPaperImage::RenderSheet() {
     const TPoint e = GetPageExtent(static_cast<int>(kScreenPpi));
     const qreal dpr = Widget() ? Widget()->devicePixelRatioF() : 1.0;
@@ -322,12 +356,9 @@ void TPzPaperImage::RenderSheet() {
         QPainter p(&sheet);
         p.setRenderHint(QPainter::Antialiasing, false);
         // One logical unit is 1/drawPpi inch; the sheet's corner is (0, 0).
-        const int w = RoundToInt(drawPpi_ * paperSize_.Width);
-        const int h = RoundToInt(drawPpi_ * paperSize_.Height);
-        if (w > 0 && h > 0 && e.X > 0 && e.Y > 0) {
-            p.setWindow(0, 0, w, h);
-            p.setViewport(0, 0, e.X, e.Y);
-            p.setClipRect(QRect(0, 0, w, h));
+        if (MapToSheet(p, TRect{0, 0, e.X, e.Y}, drawPpi_)) {
+            DrawPaper(p, drawPpi_, false);
+            ClipPaper(p, drawPpi_);
             platform::TCanvas canvas(&p, drawPpi_, drawPpi_, platform::TCanvasKind::Screen);
             const TPzOrientation orientation = page_ ? page_->GetOrientation() : TPzOrientation::pzPortrait;
             if (margins_)
@@ -344,57 +375,75 @@ void TPzPaperImage::RenderSheet() {
     sheetValid_ = true;
 }
 
+void TPzPaperImage::PaintSheet(QPainter& painter, const TRect& rect) {
+    painter.drawPixmap(rect.Left, rect.Top, SheetPixmap());
+    // The outline again, over whatever the contents drew on it.
+    painter.save();
+    if (MapToSheet(painter, rect, drawPpi_))
+        DrawPaper(painter, drawPpi_, true);
+    painter.restore();
+}
+
+void TPzPaperImage::DrawDragOutline(QPainter& painter) const {
+    const TRect r = PageRect();
+    painter.save();
+    painter.setClipRect(QRect(r.Left + 1, r.Top + 1, r.Right - r.Left - 2, r.Bottom - r.Top - 2));
+    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    const QRect rect =
+        QRect(QPoint(dragRect_.Left, dragRect_.Top), QPoint(dragRect_.Right, dragRect_.Bottom)).normalized();
+    switch (dragShape_) {
+    case TPzDragDrawing::pzDragLine:
+        painter.drawLine(dragRect_.Left, dragRect_.Top, dragRect_.Right, dragRect_.Bottom);
+        break;
+    case TPzDragDrawing::pzDragEllipse:
+        painter.drawEllipse(rect);
+        break;
+    default:
+        painter.drawRect(rect);
+        break;
+    }
+    painter.restore();
+}
+
 void TPzPaperImage::Paint(QPainter& painter) {
     if (updateCount_ > 0)
         return;
-    if (!sheetValid_)
-        RenderSheet();
     const TRect r = PageRect();
-    painter.drawPixmap(r.Left, r.Top, sheet_);
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    PaintSheet(painter, r);
     if (shadow_) {
         platform::TCanvas canvas(&painter, 96, 96, platform::TCanvasKind::Screen);
         shadow_->Draw(canvas, r);
     }
+    // The preview's marks stay on the sheet.
+    painter.save();
+    if (MapToSheet(painter, r, drawPpi_))
+        ClipPaper(painter, drawPpi_);
+    painter.setViewTransformEnabled(false);
     preview_->PaintOverlay(painter);
+    painter.restore();
     if (!scratch_.isNull()) {
         EndScratch();
         painter.drawImage(0, 0, scratch_);
     }
-    if (dragDrawing_) {
-        painter.setClipRect(QRect(r.Left + 1, r.Top + 1, r.Right - r.Left - 2, r.Bottom - r.Top - 2));
-        QPen band(Qt::black, 0, Qt::DotLine);
-        painter.setPen(band);
-        const QRect rect =
-            QRect(QPoint(dragRect_.Left, dragRect_.Top), QPoint(dragRect_.Right, dragRect_.Bottom))
-                .normalized();
-        switch (dragShape_) {
-        case TPzDragDrawing::pzDragLine:
-            painter.drawLine(dragRect_.Left, dragRect_.Top, dragRect_.Right, dragRect_.Bottom);
-            break;
-        case TPzDragDrawing::pzDragEllipse:
-            painter.drawEllipse(rect);
-            break;
-        default:
-            painter.drawRect(rect);
-            break;
-        }
-    }
+    if (dragDrawing_)
+        DrawDragOutline(painter);
 }
 
 void TPzPaperImage::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    XYtoInchValuePoint(x, y, mousePosition_);
     preview_->PaperMouseDown(button, shift, x, y);
 }
 
 void TPzPaperImage::MouseMove(TShiftState shift, int x, int y) {
     if (updateCount_ > 0)
         return;
+    XYtoInchValuePoint(x, y, mousePosition_);
     preview_->PaperMouseMove(shift, x, y);
 }
 
 void TPzPaperImage::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    XYtoInchValuePoint(x, y, mousePosition_);
     preview_->PaperMouseUp(button, shift, x, y);
 }
 
@@ -1239,8 +1288,8 @@ void TPzPreview::StopPanning() {
 // ---- rubber band ----
 
 void TPzPreview::DragDrawStart() {
-    const QPoint p = CursorPos();
-    paperImage_->DragDrawStart(p.x() + HorzScrollBar().GetPosition(), p.y() + VertScrollBar().GetPosition());
+    const TPoint p = paperImage_->CalcCursorPos();
+    paperImage_->DragDrawStart(p.X, p.Y);
 }
 
 void TPzPreview::DragDrawCancel() {

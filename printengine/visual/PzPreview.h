@@ -124,6 +124,11 @@ public:
     TRect PageRect() const;
     // A pixel of the image as inches from the sheet's corner.
     TPzPoint XYtoInch(int x, int y) const;
+    void XYtoInchValuePoint(int x, int y, TPzValuePoint& point) const;
+    // The last mouse position over the image, inches from the sheet's corner.
+    const TPzValuePoint& GetMousePosition() const { return mousePosition_; }
+    // Where the mouse cursor is now, in the image's pixels.
+    TPoint CalcCursorPos() const;
 
     // Rubber band, in image pixels.
     void DragDrawStart(int x, int y);
@@ -152,6 +157,20 @@ public:
     TPzDragDropEvent OnDragDrop;
     // The last drag position on the page, inches.
     TPzPoint GetDropPosition() const { return dropPosition_; }
+
+protected:
+    // In a painter whose logical unit is 1/ppi inch with the sheet's corner
+    // at (0, 0): the sheet in white with its outline, or only the outline.
+    void DrawPaper(QPainter& painter, int ppi, bool outline) const;
+    // Clips the painter to the sheet, in the same logical units.
+    void ClipPaper(QPainter& painter, int ppi) const;
+    // The rubber band, kept one pixel inside the sheet's outline; image pixels.
+    void DrawDragOutline(QPainter& painter) const;
+    // The sheet with its contents at rect (image pixels), and its outline.
+    void PaintSheet(QPainter& painter, const TRect& rect);
+    // Maps the painter so that one unit is 1/ppi inch from the sheet's corner
+    // at rect; false (and nothing changed) for a sheet without extent.
+    bool MapToSheet(QPainter& painter, const TRect& rect, int ppi) const;
 
 private:
     friend class TPzPreview;
@@ -186,6 +205,7 @@ private:
     std::unique_ptr<QPainter> scratchPainter_;
     std::unique_ptr<platform::TCanvas> scratchCanvas_;
     TPzPoint dropPosition_;
+    TPzValuePoint mousePosition_;
 };
 
 class TPzPreview : public TPzScrollingPageControl {

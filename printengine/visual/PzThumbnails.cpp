@@ -62,10 +62,7 @@ void TPzThumbnail::Paint(QPainter& painter) {
 
     // The sheet, its outline and its shadow, as a paper image shows them.
     const TRect page = PageRect();
-    painter.drawPixmap(page.Left, page.Top, SheetPixmap());
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(page.Left, page.Top, page.Right - page.Left, page.Bottom - page.Top));
+    PaintSheet(painter, page);
     if (TPzShadow* shadow = strip_->GetShadow())
         shadow->Draw(canvas, page);
 
@@ -348,6 +345,12 @@ void TPzThumbnails::ResizeThumbList() {
         AddThumbnail();
     while (Count() > pages)
         DeleteThumbnail();
+    Repaginate();
+}
+
+void TPzThumbnails::Repaginate() {
+    if (!preview_)
+        return;
     for (int i = 0; i < Count(); ++i)
         thumbnails_[static_cast<size_t>(i)]->SetPage(preview_->GetPage(i + 1));
 }
@@ -435,39 +438,69 @@ void TPzThumbnails::ThumbMouseDown(platform::TObject* sender, platform::TMouseBu
         preview_->SetCurrentPageNum(index + 1);
 }
 
+void TPzThumbnails::PzBeginUpdate() {
+    ++updateCount_;
+}
+
+void TPzThumbnails::PzEndUpdate() {
+    if (updateCount_ > 0)
+        --updateCount_;
+    if (updateCount_ == 0)
+        UpdateThumbnails();
+}
+
+void TPzThumbnails::PzHeaderFooterChanged() {
+    RepaintSheets();
+}
+
+void TPzThumbnails::PzNumPagesChanged() {
+    UpdateThumbnails();
+}
+
+void TPzThumbnails::PzPageContentChanged() {
+    if (!preview_)
+        return;
+    // The message does not say which page changed, and any may have: every
+    // sheet is drawn again when it is next shown.
+    for (TPzThumbnail* t : thumbnails_)
+        t->Changed();
+    SetItemIndex(-1);
+    SetItemIndex(preview_->GetCurrentPageNum() - 1);
+}
+
+void TPzThumbnails::PzPageNumChanged() {
+    if (preview_)
+        SetItemIndex(preview_->GetCurrentPageNum() - 1);
+}
+
+void TPzThumbnails::PzPaperSizeChanged() {
+    UpdateThumbnails();
+}
+
 void TPzThumbnails::PreviewMessage(int message) {
     switch (message) {
     case PZ_BEGINUPDATE:
-        ++updateCount_;
+        PzBeginUpdate();
         break;
     case PZ_ENDUPDATE:
-        if (updateCount_ > 0)
-            --updateCount_;
-        if (updateCount_ == 0)
-            UpdateThumbnails();
+        PzEndUpdate();
         break;
     case PZ_HEADERFOOTERCHANGED:
-        RepaintSheets();
+        PzHeaderFooterChanged();
         break;
     case PZ_NUMPAGESCHANGED:
+        PzNumPagesChanged();
+        break;
+    case PZ_PAGECONTENTCHANGED:
+        PzPageContentChanged();
+        break;
+    case PZ_PAGENUMCHANGED:
+        PzPageNumChanged();
+        break;
     case PZ_PAPERSIZECHANGED:
     // Turned pages change their thumbnails' shape as a new paper does.
     case PZ_ORIENTATIONCHANGED:
-        UpdateThumbnails();
-        break;
-    case PZ_PAGECONTENTCHANGED:
-        if (preview_) {
-            // The message does not say which page changed, and any may have: every
-            // sheet is drawn again when it is next shown.
-            for (TPzThumbnail* t : thumbnails_)
-                t->Changed();
-            SetItemIndex(-1);
-            SetItemIndex(preview_->GetCurrentPageNum() - 1);
-        }
-        break;
-    case PZ_PAGENUMCHANGED:
-        if (preview_)
-            SetItemIndex(preview_->GetCurrentPageNum() - 1);
+        PzPaperSizeChanged();
         break;
     default:
         break;

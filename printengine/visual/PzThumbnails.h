@@ -109,12 +109,25 @@ public:
     // Frees every thumbnail and makes them again for the preview's pages.
     void UpdateThumbnails();
     void ResizeThumbList();
+    // Thumbnail i shows page i + 1.
+    void Repaginate();
     void RescaleThumbnails();
     void RedrawThumbnails();
     // A click on a thumbnail: its page becomes current (not during a batch).
     void ThumbMouseDown(platform::TObject* sender, platform::TMouseButton button, platform::TShiftState shift,
                         int x, int y);
 
+    // The preview's notifications, dispatched by PreviewMessage.
+    // Between begin and end the strip neither repaints nor takes clicks; the
+    // outermost end rebuilds it.
+    void PzBeginUpdate();
+    void PzEndUpdate();
+    void PzHeaderFooterChanged();
+    void PzNumPagesChanged();
+    // Every changed page's thumbnail is drawn again, and the mark is set anew.
+    void PzPageContentChanged();
+    void PzPageNumChanged();
+    void PzPaperSizeChanged();
     void PreviewMessage(int message) override;
     void Notification(platform::TComponent* component, platform::TOperation operation) override;
 

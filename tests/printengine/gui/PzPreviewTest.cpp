@@ -255,6 +255,10 @@ TEST_F(PzNavigatorTest, RowWidthCountsGapsBetweenGroupsOnly) {
     EXPECT_EQ(navigator.Button(B::pzZoomIn).GetLeft(), 48);
     EXPECT_EQ(navigator.Button(B::pzFitWholePage).GetLeft(), 48 + 5 * 34);
     EXPECT_FALSE(navigator.Button(B::pzFirstPage).GetVisible());
+    // Resized from outside (by a layout), the row is centred again.
+    host.Widget()->show();
+    navigator.Widget()->resize(400, 46);
+    EXPECT_EQ(navigator.Button(B::pzZoomIn).GetLeft(), 98);
 }
 
 TEST_F(PzNavigatorTest, HintsComeFromTheTableAndTheOwnersHandler) {
@@ -653,6 +657,59 @@ TEST_F(PzPreviewParts, MarksOnTheScratchCanvasShowUntilThePageChanges) {
     EXPECT_EQ(paper->grab().toImage().pixelColor(100, 130), QColor(Qt::red)) << "kept over a repaint";
     preview.Canvas().Rectangle(1, 1, 2, 2, TPzMeasurement::pzInches);
     EXPECT_NE(paper->grab().toImage().pixelColor(100, 130), QColor(Qt::red));
+}
+
+TEST_F(PzPreviewParts, TheSheetsOutlineLiesOverItsContentsAndTheSelectionMarkStaysOnTheSheet) {
+    preview.SetBounds(0, 0, 600, 500);
+    preview.SetZoom(100);
+    host.Widget()->show();
+    preview.Canvas().SetBrushValues(platform::clRed, platform::TBrushStyle::bsSolid);
+    preview.Canvas().SetPenValues(1, platform::clRed, platform::TPenStyle::psSolid);
+    // Reaches 6 pixels past the sheet's left edge.
+    auto* box = dynamic_cast<TPzVisibleObject*>(
+        preview.Canvas().Rectangle(-0.0625L, 0.25L, 1, 1, TPzMeasurement::pzInches));
+    ASSERT_NE(box, nullptr);
+    preview.SelectPzObject(box);
+    QWidget* paper = preview.PaperImage().Widget();
+    const QImage shown = paper->grab().toImage();
+    const TRect sheet = preview.PaperImage().PageRect();
+    const QColor red(Qt::red);
+    EXPECT_EQ(shown.pixelColor(sheet.Left + 5, sheet.Top + 48), red);
+    EXPECT_EQ(shown.pixelColor(sheet.Left, sheet.Top + 48), QColor(Qt::black)) << "the outline";
+    EXPECT_NE(shown.pixelColor(sheet.Left - 3, sheet.Top + 48), red) << "contents stop at the sheet";
+    // The mark is 11 pixels out at zoom 100 (10 and the object's widening): on the sheet at the
+    // right, in the gutter at the left.
+    EXPECT_EQ(shown.pixelColor(sheet.Left + 96 + 11, sheet.Top + 48), red);
+    EXPECT_NE(shown.pixelColor(sheet.Left - 6 - 11, sheet.Top + 48), red);
+}
+
+TEST_F(PzPreviewParts, ARubberBandStartsUnderTheCursorAndTheMouseIsKeptInInches) {
+    preview.SetBounds(0, 0, 600, 500);
+    preview.SetZoom(100);
+    host.Widget()->show();
+    preview.HorzScrollBar().SetPosition(100);
+    QCoreApplication::processEvents();
+    TPzPaperImage& image = preview.PaperImage();
+    const TRect page = image.PageRect();
+    const QPoint at(page.Left + 200, page.Top + 48);
+    QCursor::setPos(image.Widget()->mapToGlobal(at));
+    EXPECT_EQ(image.CalcCursorPos().X, at.x());
+    EXPECT_EQ(image.CalcCursorPos().Y, at.y());
+    preview.DragDrawStart();
+    EXPECT_EQ(image.GetDragRect().Left, at.x()) << "in the image's pixels, whatever the scrolling";
+    EXPECT_EQ(image.GetDragRect().Top, at.y());
+    preview.DragDrawCancel();
+
+    image.MouseDown(platform::TMouseButton::mbLeft, 0, page.Left + 192, page.Top + 96);
+    EXPECT_EQ(image.GetMousePosition().X().GetAsInches(), 2.0L);
+    EXPECT_EQ(image.GetMousePosition().Y().GetAsInches(), 1.0L);
+    image.MouseUp(platform::TMouseButton::mbLeft, 0, page.Left + 192, page.Top + 96);
+    image.BeginUpdate();
+    image.MouseMove(0, page.Left, page.Top);
+    EXPECT_EQ(image.GetMousePosition().X().GetAsInches(), 2.0L) << "no moves while updating";
+    image.EndUpdate();
+    image.MouseMove(0, page.Left, page.Top);
+    EXPECT_EQ(image.GetMousePosition().X().GetAsInches(), 0.0L);
 }
 
 TEST_F(PzNavigatorTest, EveryButtonShowsTheNavigatorsPopupMenuAndItsEntryRuns) {

@@ -848,7 +848,7 @@ double TCanvas::AdvanceEmOf(const TFont& font, const std::string& text) const {
 }
 
 double TCanvas::FontEmLogical() const {
-    int h = font_->GetHeight();
+    const double h = font_->GetHeight();
     if (h < 0)
         return -h;
     if (h > 0) {

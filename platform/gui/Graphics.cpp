@@ -6,20 +6,23 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
 namespace {
 
-// a * b / c rounded to the nearest integer, halves away from zero.
-int MulDiv(int a, int b, int c) {
-    if (c == 0)
-        return -1;
-    long double v = static_cast<long double>(a) * b / c;
-    return static_cast<int>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
+// -(a * b / c) rounded, for c > 0, kept within +-INT_MAX: sizes and heights are
+// negations of each other, and INT_MIN has none.
+int NegatedMulDiv(int a, int b, int c) {
+    constexpr long double limit = std::numeric_limits<int>::max();
+    long double v = -static_cast<long double>(a) * b / c;
+    v = std::clamp(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L), -limit, limit);
+    return static_cast<int>(v);
 }
 
 // Pictures larger than this are refused rather than decoded.
@@ -234,11 +237,11 @@ void TFont::SetName(const std::string& value) {
 }
 
 int TFont::GetSize() const {
-    return -MulDiv(height_, 72, pixelsPerInch_);
+    return NegatedMulDiv(height_, 72, pixelsPerInch_);
 }
 
 void TFont::SetSize(int points) {
-    SetHeight(-MulDiv(points, pixelsPerInch_, 72));
+    SetHeight(NegatedMulDiv(points, pixelsPerInch_, 72));
 }
 
 void TFont::SetPixelsPerInch(int value) {
@@ -255,7 +258,7 @@ void TFont::Assign(const TPersistent& source) {
         pitch_ = font->pitch_;
         orientation_ = font->orientation_;
         height_ = font->pixelsPerInch_ == pixelsPerInch_ ? font->height_
-                                                         : -MulDiv(font->GetSize(), pixelsPerInch_, 72);
+                                                         : NegatedMulDiv(font->GetSize(), pixelsPerInch_, 72);
         Changed();
         return;
     }

@@ -169,23 +169,62 @@ double PatternLength(Qt::PenStyle style) {
     }
 }
 
-// How many dashes a stroke of path with pen takes on painter's device.
-double DashesOf(const QPainter& painter, const QPen& pen, const QPainterPath& path) {
-    const double pattern = PatternLength(pen.style());
-    if (pattern == 0)
-        return 0;
+// The line segments Qt makes of a curve whose control polygon is this long on
+// the device: more the longer it is, never more than its flattening's depth allows.
+double FlattenedSegments(double length) {
+    return std::min(512.0, 1 + std::sqrt(std::max(0.0, length)));
+}
+
+// What drawing a path costs on the painter's device, estimated from its
+// elements there: the segments Qt makes of it (a stroke's two sides and its
+// joins, arcs when round) and the dashes of a dashed pen. No pen: a fill.
+struct TPathWork {
+    double Segments = 0;
+    double Dashes = 0;
+};
+
+TPathWork WorkOf(const QPainter& painter, const QPen* pen, const QPainterPath& path) {
     const QTransform t = painter.combinedTransform();
+    const bool stroked = pen && pen->style() != Qt::NoPen;
+    double width = 0, joins = 0;
+    if (stroked) {
+        width = pen->isCosmetic() || pen->widthF() == 0
+                    ? 1
+                    : pen->widthF() * std::sqrt(std::abs(t.determinant()));
+        const bool round = pen->joinStyle() == Qt::RoundJoin || pen->capStyle() == Qt::RoundCap;
+        joins = round ? 4 * FlattenedSegments(width) : 2;
+    }
+    TPathWork work;
     double length = 0;
     QPointF last;
     for (int i = 0; i < path.elementCount(); ++i) {
-        const QPointF p = t.map(QPointF(path.elementAt(i)));
-        if (i > 0 && !path.elementAt(i).isMoveTo())
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF p = t.map(QPointF(e));
+        if (e.isMoveTo()) {
+            work.Segments += 1 + joins;
+        } else if (e.isLineTo()) {
             length += std::hypot(p.x() - last.x(), p.y() - last.y());
+            work.Segments += 1 + joins;
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPointF c2 = t.map(QPointF(path.elementAt(i + 1))),
+                          end = t.map(QPointF(path.elementAt(i + 2)));
+            const double polygon = std::hypot(p.x() - last.x(), p.y() - last.y()) +
+                                   std::hypot(c2.x() - p.x(), c2.y() - p.y()) +
+                                   std::hypot(end.x() - c2.x(), end.y() - c2.y());
+            length += polygon;
+            work.Segments += FlattenedSegments(polygon) * (stroked ? 3 : 1) + joins;
+            i += 2;
+            last = end;
+            continue;
+        }
         last = p;
     }
-    const double scale = std::sqrt(std::abs(t.determinant()));
-    const double width = pen.isCosmetic() || pen.widthF() == 0 ? 1 : pen.widthF() * scale;
-    return length / (std::max(width, 1.0) * pattern);
+    if (stroked) {
+        work.Segments *= 2;
+        if (const double pattern = PatternLength(pen->style()))
+            work.Dashes = length / (std::max(width, 1.0) * pattern);
+    }
+    return work;
 }
 
 } // namespace
@@ -307,7 +346,14 @@ void TMetafileData::Play(QPainter& painter) const {
     QTransform transform;
     QPen pen(Qt::black, 0);
     QBrush brush;
-    double dashes = 0;
+    double dashes = 0, segments = 0;
+    // True when work fits what is left of the budget, which it then takes.
+    const auto affordable = [&segments](const TPathWork& work) {
+        if (segments + work.Segments > L::MaxSegments)
+            return false;
+        segments += work.Segments;
+        return true;
+    };
     // The clip the painter came with stays in force: a replaced clip is
     // intersected with it again.
     painter.save();
@@ -331,26 +377,37 @@ void TMetafileData::Play(QPainter& painter) const {
                 painter.save();
                 painter.setWorldTransform(transform * base);
             }
-            if (item.ClipOperation != Qt::NoClip)
+            if (item.ClipOperation == Qt::NoClip)
+                break;
+            // A clip too costly to make shows nothing rather than everything.
+            if (affordable(WorkOf(painter, nullptr, item.Path)))
                 painter.setClipPath(item.Path, Qt::IntersectClip);
+            else
+                painter.setClipRect(QRect(), Qt::IntersectClip);
             break;
-        case TCommand::Path:
+        case TCommand::Path: {
             if (item.Mode == TPathMode::FillWithPen) {
-                painter.fillPath(item.Path, pen.brush());
+                if (affordable(WorkOf(painter, nullptr, item.Path)))
+                    painter.fillPath(item.Path, pen.brush());
                 break;
             }
-            {
-                QPen stroke = pen;
-                const double more = DashesOf(painter, pen, item.Path);
-                if (dashes + more > L::MaxDashes)
-                    stroke.setStyle(Qt::SolidLine);
-                else
-                    dashes += more;
-                painter.setPen(stroke);
-                painter.setBrush(item.Mode == TPathMode::Draw ? brush : QBrush());
-                painter.drawPath(item.Path);
+            QPen stroke = pen;
+            TPathWork work = WorkOf(painter, &pen, item.Path);
+            if (dashes + work.Dashes > L::MaxDashes) {
+                stroke.setStyle(Qt::SolidLine);
+            } else {
+                dashes += work.Dashes;
+                work.Segments += 4 * work.Dashes;
             }
+            // A path past the budget is left out: only a drawing made to
+            // hurt comes near it.
+            if (!affordable(work))
+                break;
+            painter.setPen(stroke);
+            painter.setBrush(item.Mode == TPathMode::Draw ? brush : QBrush());
+            painter.drawPath(item.Path);
             break;
+        }
         case TCommand::Image:
             painter.drawImage(item.Target, item.Image);
             break;

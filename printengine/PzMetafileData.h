@@ -38,6 +38,9 @@ struct TMetafileLimits {
     static constexpr double MaxPenWidth = 1e4;
     // Dashes drawn in one play; strokes past it are drawn solid.
     static constexpr double MaxDashes = 200000;
+    // Line segments Qt may make of the paths and clips of one play (curves
+    // flattened, strokes outlined); a path past it is left out.
+    static constexpr double MaxSegments = 1000000;
 };
 
 class TMetafileData {

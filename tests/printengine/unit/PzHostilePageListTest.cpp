@@ -100,6 +100,18 @@ private:
     std::uint32_t commands_ = 0;
 };
 
+// n curves, each bending across the whole coordinate range.
+std::vector<TMetafileWriter::TElement> Curves(int n, double reach) {
+    std::vector<TMetafileWriter::TElement> elements{{0, -reach, -reach}};
+    for (int i = 0; i < n; ++i) {
+        const double s = i % 2 ? 1 : -1;
+        elements.push_back({2, s * reach, -reach});
+        elements.push_back({3, -s * reach, reach});
+        elements.push_back({3, s * reach, s * reach});
+    }
+    return elements;
+}
+
 // A zigzag of n lines across the whole coordinate range.
 std::vector<TMetafileWriter::TElement> Zigzag(int n, double reach) {
     std::vector<TMetafileWriter::TElement> elements{{0, -reach, -reach}};
@@ -267,6 +279,25 @@ TEST_F(PzHostilePageListTest, MetafilesThatWouldRunAwayAreRefusedOrDrawnWithinBo
              .Pen(0xff000080, 0, true, Qt::DotLine)
              .Transform(1e6, 1e6)
              .Path(Zigzag(2000, 1e6))
+             .Bytes(),
+         true},
+        {"as many curves as a drawing may hold, far out",
+         TMetafileWriter().Transform(1e6, 1e6).Path(Curves(160000, 1e6)).Bytes(), true},
+        {"as many curves as a drawing may hold, stroked wide",
+         TMetafileWriter()
+             .Pen(0xff000000, 1e4, false, Qt::SolidLine)
+             .Transform(1e3, 1e3)
+             .Path(Curves(160000, 1e3))
+             .Bytes(),
+         true},
+        // Just within the budget of what one play may make of its paths.
+        {"curves far out, as many as may be drawn",
+         TMetafileWriter().Transform(1e6, 1e6).Path(Curves(1900, 1e6)).Bytes(), true},
+        {"curves far out stroked wide, as many as may be drawn",
+         TMetafileWriter()
+             .Pen(0xff000000, 1e4, false, Qt::SolidLine)
+             .Transform(1e3, 1e3)
+             .Path(Curves(135, 1e3))
              .Bytes(),
          true},
         {"dashes of wide pens on curves far out",

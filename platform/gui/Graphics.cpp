@@ -105,9 +105,9 @@ QList<QRgb> SixteenColours() {
     return table;
 }
 
-QImage ReadImage(QImageReader& reader, const std::string& what) {
+QImage ReadImage(QImageReader& reader, const std::string& what, std::int64_t maxPixels = kMaxPixels) {
     QSize size = reader.size();
-    if (size.isValid() && std::int64_t(size.width()) * size.height() > kMaxPixels)
+    if (size.isValid() && std::int64_t(size.width()) * size.height() > std::min(maxPixels, kMaxPixels))
         throw EInvalidGraphic(what + ": the picture is too large");
     QImage image = reader.read();
     if (image.isNull())
@@ -454,7 +454,10 @@ void TBitmap::LoadFromStream(TStream& stream) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "BMP");
-    SetImage(ReadImage(reader, "Bitmap image is not valid"));
+    // Bitmaps are stored uncompressed, so their bytes hold at least a bit per
+    // pixel: a header claiming more would have the reader fill a picture of
+    // any size from nothing.
+    SetImage(ReadImage(reader, "Bitmap image is not valid", std::int64_t(size) * 8));
 }
 
 void TBitmap::SaveToStream(TStream& stream) const {

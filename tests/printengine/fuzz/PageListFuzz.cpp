@@ -7,6 +7,7 @@
 // folder given; the run ends after the seconds given and prints its counts.
 //
 //   printengine_pagelist_fuzz [seconds=600] [seed=1] [findings folder=.]
+//   printengine_pagelist_fuzz --replay FILE...   (times each file's load, draw, save and reload)
 
 #include "platform/core/Streams.h"
 #include "platform/gui/Printers.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
     // Qt's own readers say what they think of broken pictures; that is expected here.
     setenv("QT_LOGGING_RULES", "qt.gui.imageio*=false", 1);
     QApplication app(argc, argv);
+    const bool replay = argc > 1 && std::string(argv[1]) == "--replay";
     const double seconds = argc > 1 ? std::atof(argv[1]) : 600;
     const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 1;
     const std::string folder = argc > 3 ? argv[3] : ".";
@@ -255,6 +257,39 @@ int main(int argc, char** argv) {
     InsertRtfText(*memo, "{\\rtf1 {\\b Rich} text in {\\i two} paragraphs\\par and {\\ul the second}\\par}");
 
     const std::string seedFile = Seed(*memo);
+    {
+        // Fonts and the rich-text layout are set up at their first use: not
+        // in the first input's time.
+        TPzPageList warm;
+        platform::TMemoryStream stream(seedFile);
+        warm.LoadFromStream(stream);
+        DrawAll(warm, false);
+        DrawAll(warm, true);
+    }
+    if (replay) {
+        // Each file given: loaded, drawn, saved and read back, with its time.
+        for (int i = 2; i < argc; ++i) {
+            std::ifstream in(argv[i], std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto begin = Clock::now();
+            std::string outcome = "loaded, drawn, saved and read back";
+            try {
+                TPzPageList list;
+                platform::TMemoryStream stream(bytes);
+                list.LoadFromStream(stream);
+                DrawAll(list, false);
+                DrawAll(list, true);
+                TPzPageList again;
+                platform::TMemoryStream saved(Save(list));
+                again.LoadFromStream(saved);
+            } catch (const std::exception& e) {
+                outcome = std::string("refused: ") + e.what();
+            }
+            std::printf("%s: %s in %.3f s\n", argv[i], outcome.c_str(),
+                        std::chrono::duration<double>(Clock::now() - begin).count());
+        }
+        return 0;
+    }
     TPzPageList refuser; // holds one page with a rectangle; a refused input must leave it so
     testsupport::TSampleBuilder{refuser}.Add(*refuser.AddPage(), 2, 0);
     const std::string refuserBytes = Save(refuser);

@@ -271,9 +271,7 @@ void TPzHeaderFooter::LoadFromStream(platform::TStream& stream) {
     SetVisible(visible);
     SetShowLine(showLine);
     SetHeight(TPzMeasurement::pzInches, height);
-    pen_->SetColor(pen.GetColor());
-    pen_->SetStyle(pen.GetStyle());
-    pen_->SetWidth(pen.GetWidth());
+    pen.AssignToPen(*pen_);
 }
 
 void TPzHeaderFooter::Changed() {

@@ -571,24 +571,26 @@ private:
         return true;
     }
 
-    void WriteClip(Qt::ClipOperation op, const QPainterPath& path) {
+    // A clip or path command: its kind, a byte of its own (the clip operation
+    // or the path mode), the fill rule and the elements. False when left out.
+    bool WritePathCommand(TCommand command, std::uint8_t own, const QPainterPath& path) {
         if (!Storable(path))
-            return;
-        PutU8(body_, std::uint8_t(TCommand::Clip));
-        PutU8(body_, std::uint8_t(op));
+            return false;
+        PutU8(body_, std::uint8_t(command));
+        PutU8(body_, own);
         PutU8(body_, path.fillRule() == Qt::WindingFill ? 1 : 0);
         PutElements(body_, path);
         ++commands_;
+        return true;
+    }
+
+    void WriteClip(Qt::ClipOperation op, const QPainterPath& path) {
+        WritePathCommand(TCommand::Clip, std::uint8_t(op), path);
     }
 
     void WritePath(TPathMode mode, const QPainterPath& path) {
-        if (path.isEmpty() || !Storable(path))
+        if (path.isEmpty() || !WritePathCommand(TCommand::Path, std::uint8_t(mode), path))
             return;
-        PutU8(body_, std::uint8_t(TCommand::Path));
-        PutU8(body_, std::uint8_t(mode));
-        PutU8(body_, path.fillRule() == Qt::WindingFill ? 1 : 0);
-        PutElements(body_, path);
-        ++commands_;
         QRectF box = transform_.map(path).boundingRect();
         if (mode != TPathMode::FillWithPen && pen_.style() != Qt::NoPen) {
             const double half = pen_.isCosmetic() ? 0.5 : pen_.widthF() / 2;

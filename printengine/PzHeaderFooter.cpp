@@ -3,6 +3,7 @@
 #include "platform/core/SysUtils.h"
 #include "printengine/PzConst.h"
 #include "printengine/PzFuncs.h"
+#include "printengine/PzStream.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -21,11 +22,80 @@ namespace printengine {
 
 using platform::Round32;
 
+namespace {
+
+// Bands higher than this are not on any paper.
+constexpr long double MaxBandInches = 1000;
+
+// An object property whose setter takes over the values of the object given
+// (a font, a pen, a caption); an object of another class or none changes nothing.
+template <class C, class T>
+platform::TPropInfo AssignedObject(std::string name, T& (*get)(C&), void (*set)(C&, const T&)) {
+    platform::TPropInfo info{std::move(name),
+                             platform::TPropKind::Class,
+                             {},
+                             [get](const platform::TObject& o) {
+                                 return platform::TPropValue(static_cast<platform::TObject*>(
+                                     &get(const_cast<C&>(static_cast<const C&>(o)))));
+                             },
+                             [set](platform::TObject& o, const platform::TPropValue& v) {
+                                 if (auto* value = dynamic_cast<T*>(std::get<platform::TObject*>(v)))
+                                     set(static_cast<C&>(o), *value);
+                             }};
+    info.ClassType = &T::StaticClassInfo;
+    return info;
+}
+
+template <int Index> TPzHeaderFooterCaption& CaptionAt(TPzHeaderFooter& band) {
+    return *band.GetCaptionIndex(Index);
+}
+template <int Index> void SetCaptionAt(TPzHeaderFooter& band, const TPzHeaderFooterCaption& caption) {
+    band.SetCaptionIndex(Index, caption);
+}
+
+} // namespace
+
 // --- captions -----------------------------------------------------------------
 
 const platform::TClassInfo& TPzHeaderFooterCaption::StaticClassInfo() {
-    static const platform::TClassInfo info{"TPzHeaderFooterCaption", &TPersistent::StaticClassInfo(), {}};
+    using P = platform::Published<TPzHeaderFooterCaption>;
+    using C = TPzHeaderFooterCaption;
+    static const platform::TClassInfo info{"TPzHeaderFooterCaption",
+                                           &TPersistent::StaticClassInfo(),
+                                           {P::String("Caption", &C::GetCaption, &C::SetCaption),
+                                            AssignedObject<C, platform::TFont>(
+                                                "Font", [](C& c) -> platform::TFont& { return c.Font(); },
+                                                [](C& c, const platform::TFont& font) { c.SetFont(font); })}};
     return info;
+}
+
+void TPzHeaderFooterCaption::SaveToStream(platform::TStream& stream) const {
+    TPzValueList list;
+    list.WriteStringValue("T", caption_);
+    list.SaveToStream(stream);
+    TPzFont font;
+    font.Assign(*font_);
+    font.SaveToStream(stream);
+}
+
+void TPzHeaderFooterCaption::LoadFromStream(platform::TStream& stream) {
+    TPzValueList list;
+    list.LoadFromStream(stream);
+    const std::string text = list.ReadStringValue("T", "");
+    // The font reader refuses sizes and angles that could not be drawn, so
+    // nothing below can fail half-way.
+    TPzFont font;
+    font.LoadFromStream(stream);
+    platform::TFont read;
+    read.SetPixelsPerInch(font_->GetPixelsPerInch());
+    read.SetColor(font.GetColor());
+    read.SetSize(font.GetSize());
+    read.SetName(font.GetName());
+    read.SetCharset(font.GetCharset());
+    read.SetStyle(font.GetStyle());
+    read.SetOrientation(Round32(font.GetAngle() * 10));
+    SetFont(read);
+    SetCaption(text);
 }
 
 TPzHeaderFooterCaption::TPzHeaderFooterCaption(TPzHeaderFooter* owner, platform::TNotifyEvent onChange)
@@ -81,7 +151,20 @@ void TPzHeaderFooterCaption::DrawToCanvas(platform::TCanvas& canvas, const TRect
 // --- header and footer ------------------------------------------------------------
 
 const platform::TClassInfo& TPzHeaderFooter::StaticClassInfo() {
-    static const platform::TClassInfo info{"TPzHeaderFooter", &TPersistent::StaticClassInfo(), {}};
+    using P = platform::Published<TPzHeaderFooter>;
+    using B = TPzHeaderFooter;
+    using Caption = TPzHeaderFooterCaption;
+    static const platform::TClassInfo info{
+        "TPzHeaderFooter",
+        &TPersistent::StaticClassInfo(),
+        {AssignedObject<B, Caption>("CaptionLeft", &CaptionAt<0>, &SetCaptionAt<0>),
+         AssignedObject<B, Caption>("CaptionCenter", &CaptionAt<1>, &SetCaptionAt<1>),
+         AssignedObject<B, Caption>("CaptionRight", &CaptionAt<2>, &SetCaptionAt<2>),
+         AssignedObject<B, platform::TPen>(
+             "Pen", [](B& b) -> platform::TPen& { return b.Pen(); },
+             [](B& b, const platform::TPen& pen) { b.SetPen(pen); }),
+         P::Boolean("ShowLine", &B::GetShowLine, &B::SetShowLine),
+         P::Boolean("Visible", &B::GetVisible, &B::SetVisible)}};
     return info;
 }
 
@@ -148,6 +231,47 @@ void TPzHeaderFooter::Assign(const platform::TPersistent& source) {
         return;
     }
     TPersistent::Assign(source);
+}
+
+void TPzHeaderFooter::SaveToStream(platform::TStream& stream) const {
+    for (const auto& caption : captions_)
+        caption->SaveToStream(stream);
+    TPzValueList list;
+    list.WriteBoolValue("VS", visible_);
+    list.WriteBoolValue("SL", showLine_);
+    // The height as set: 0 is the automatic one.
+    list.WriteExtValue("HT", height_->GetAsInches());
+    list.SaveToStream(stream);
+    TPzPen pen;
+    pen.Assign(*pen_);
+    pen.SaveToStream(stream);
+}
+
+void TPzHeaderFooter::LoadFromStream(platform::TStream& stream) {
+    // Read whole into captions of our own first: a band is changed only by a
+    // stream that was read to its end.
+    std::unique_ptr<TPzHeaderFooterCaption> captions[3];
+    for (auto& caption : captions) {
+        caption = std::make_unique<TPzHeaderFooterCaption>(nullptr, nullptr);
+        caption->LoadFromStream(stream);
+    }
+    TPzValueList list;
+    list.LoadFromStream(stream);
+    const bool visible = list.ReadBoolValue("VS", true);
+    const bool showLine = list.ReadBoolValue("SL", true);
+    // Below 0 is no height at all; 0 is the automatic one.
+    const long double height = std::max<long double>(0, list.ReadExtValue("HT", 0));
+    if (height > MaxBandInches)
+        throw platform::EConvertError("Invalid header or footer height " + platform::FloatToStr(height));
+    TPzPen pen;
+    pen.LoadFromStream(stream);
+
+    for (int i = 0; i < 3; ++i)
+        captions_[i]->Assign(*captions[i]);
+    SetVisible(visible);
+    SetShowLine(showLine);
+    SetHeight(TPzMeasurement::pzInches, height);
+    pen.AssignToPen(*pen_);
 }
 
 void TPzHeaderFooter::Changed() {
@@ -233,6 +357,34 @@ void TPzPageRtfInfo::SetRichEdit(platform::TComponent* memo) {
     if (richEdit_ && resourceTable_)
         resourceTable_->CustomMemos().DeleteResource(richEdit_);
     richEdit_ = memo;
+}
+
+void TPzPageRtfInfo::SaveToValueList(TPzValueList& list) const {
+    list.WritePointValue("XY", offset_);
+    int memo = -1;
+    if (richEdit_ && resourceTable_)
+        memo = resourceTable_->CustomMemos().IndexOf(*richEdit_);
+    list.WriteIntValue("M", memo);
+    list.WritePzRectValue("MV", margins_->GetAsInchRect());
+    list.WriteBoolValue("C_WRT", wordWrap_);
+}
+
+void TPzPageRtfInfo::LoadFromValueList(const TPzValueList& list) {
+    const TPoint offset = list.ReadPointValue("XY", {0, 0});
+    const int memoIndex = list.ReadIntValue("M", -1);
+    const TPzRect rect = PzCheckedInches(list.ReadPzRectValue("MV", {}), "MV");
+    const bool wordWrap = list.ReadBoolValue("C_WRT", true);
+    offset_ = offset;
+    margins_->SetAsInchRect(rect);
+    wordWrap_ = wordWrap;
+    // The memo is taken by index without counting a reference: whoever reads a
+    // whole list counts them when all is read. An index past the list is none.
+    platform::TComponent* memo = nullptr;
+    if (resourceTable_ && memoIndex >= 0 && memoIndex < resourceTable_->CustomMemos().Count())
+        memo = resourceTable_->CustomMemos().GetMemo(memoIndex);
+    SetRichEdit(memo);
+    if (OnChange)
+        OnChange(this);
 }
 
 void TPzPageRtfInfo::Clear() {

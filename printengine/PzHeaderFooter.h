@@ -8,6 +8,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
 #include "printengine/PzResources.h"
+#include "printengine/PzStream.h"
 #include "printengine/PzTypes.h"
 
 #include <memory>
@@ -37,6 +38,10 @@ public:
     // bottom edge in a header, hanging from the top edge in a footer.
     void DrawToCanvas(platform::TCanvas& canvas, const TRect& rect, int ppiX, int ppiY, TPzCaptionAlign align,
                       int pageNum, int numPages) const;
+    // A block with the text ("T"), then the font's block (angle 0).
+    void SaveToStream(platform::TStream& stream) const;
+    // Reads both before changing anything; the font's angle becomes its escapement.
+    void LoadFromStream(platform::TStream& stream);
 
     platform::TNotifyEvent OnChange;
 
@@ -76,6 +81,11 @@ public:
     // The three captions only (text and font).
     void Assign(const platform::TPersistent& source) override;
     void Changed();
+    // The three captions, a block with "VS", "SL" and "HT" (inches, 0 for
+    // automatic), then the line pen's block.
+    void SaveToStream(platform::TStream& stream) const;
+    // Changes the band only when all of it was read and checked.
+    void LoadFromStream(platform::TStream& stream);
 
     // margins: the page's margins (left, top, right, bottom), inches.
     virtual void DrawToCanvas(platform::TCanvas& canvas, const TPzRect& margins, const TPzSize& pageSize,
@@ -139,6 +149,12 @@ public:
     void SetWordWrap(bool value) { wordWrap_ = value; }
     // Offset (0, 0), margins 0, the memo released once.
     void Clear();
+    // "XY" offset, "M" the memo's index in the table (-1 none), "MV" margins,
+    // "C_WRT" word wrap.
+    void SaveToValueList(TPzValueList& list) const;
+    // The memo is taken from the table by index without counting a reference.
+    // EConvertError, nothing changed, for values that could not be drawn or saved.
+    void LoadFromValueList(const TPzValueList& list);
 
     platform::TNotifyEvent OnChange;
 

@@ -347,7 +347,7 @@ void TPzSimpleSolidShape::SaveToValueList(TPzValueList& list) const {
 
 void TPzSimpleSolidShape::LoadFromValueList(const TPzValueList& list) {
     TPzBaseSolidShape::LoadFromValueList(list);
-    TPzRect r = list.ReadPzRectValue("XY", {});
+    TPzRect r = PzCheckedInches(list.ReadPzRectValue("XY", {}), "XY");
     x_ = r.Left;
     y_ = r.Top;
     x2_ = r.Right;
@@ -422,8 +422,8 @@ void TPzBaseTextObject::SaveToValueList(TPzValueList& list) const {
 void TPzBaseTextObject::LoadFromValueList(const TPzValueList& list) {
     TPzBaseSolidShape::LoadFromValueList(list);
     caption_ = list.ReadStringValue("T", "");
-    clipRect_ = list.ReadPzRectValue("CR", PzNoClipRect);
-    TPzPoint p = list.ReadPzPointValue("XY", {});
+    clipRect_ = PzCheckedInches(list.ReadPzRectValue("CR", PzNoClipRect), "CR");
+    TPzPoint p = PzCheckedInches(list.ReadPzPointValue("XY", {}), "XY");
     x_ = p.X;
     y_ = p.Y;
     if (ResourceTable())
@@ -526,7 +526,7 @@ void TPzSemiComplexShape::SaveToValueList(TPzValueList& list) const {
 
 void TPzSemiComplexShape::LoadFromValueList(const TPzValueList& list) {
     TPzSimpleSolidShape::LoadFromValueList(list);
-    TPzPoint p = list.ReadPzPointValue("XY3", {});
+    TPzPoint p = PzCheckedInches(list.ReadPzPointValue("XY3", {}), "XY3");
     x3_ = p.X;
     y3_ = p.Y;
 }
@@ -592,7 +592,7 @@ void TPzComplexShape::SaveToValueList(TPzValueList& list) const {
 
 void TPzComplexShape::LoadFromValueList(const TPzValueList& list) {
     TPzSemiComplexShape::LoadFromValueList(list);
-    TPzPoint p = list.ReadPzPointValue("XY4", {});
+    TPzPoint p = PzCheckedInches(list.ReadPzPointValue("XY4", {}), "XY4");
     x4_ = p.X;
     y4_ = p.Y;
 }
@@ -793,11 +793,11 @@ void TPzTextBoxObject::LoadFromValueList(const TPzValueList& list) {
     TPzBaseTextObject::LoadFromValueList(list);
     auto alignment = EnumFromFile<TAlignment>(list.ReadIntValue("TA", 0), 3, "alignment");
     auto vertical = EnumFromFile<TPzVertAlignment>(list.ReadIntValue("VA", 0), 3, "vertical alignment");
-    TPzPoint p = list.ReadPzPointValue("XY2", {});
+    TPzPoint p = PzCheckedInches(list.ReadPzPointValue("XY2", {}), "XY2");
     x2_ = p.X;
     y2_ = p.Y;
-    padding_ = list.ReadExtValue("TP", 0);
-    textHeight_ = list.ReadExtValue("TH", 0);
+    padding_ = PzCheckedInches(list.ReadExtValue("TP", 0), "TP");
+    textHeight_ = PzCheckedInches(list.ReadExtValue("TH", 0), "TH");
     alignment_ = alignment;
     vertAlignment_ = vertical;
     clipText_ = list.ReadBoolValue("CT", true);
@@ -848,8 +848,10 @@ void TPzPolyBaseObject::LoadFromValueList(const TPzValueList& list) {
     if (count < 0 || count > list.Count())
         throw platform::EConvertError("Invalid point count " + std::to_string(count));
     TPzPolyPoints points(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        points[static_cast<std::size_t>(i)] = list.ReadPzPointValue("XY" + std::to_string(i), {});
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "XY" + std::to_string(i);
+        points[static_cast<std::size_t>(i)] = PzCheckedInches(list.ReadPzPointValue(name, {}), name);
+    }
     points_ = std::move(points);
 }
 
@@ -913,7 +915,7 @@ void TPzBaseClipObject::SaveToValueList(TPzValueList& list) const {
 
 void TPzBaseClipObject::LoadFromValueList(const TPzValueList& list) {
     TPzBaseObject::LoadFromValueList(list);
-    clipCoords_ = list.ReadPzRectValue("XY", {});
+    clipCoords_ = PzCheckedInches(list.ReadPzRectValue("XY", {}), "XY");
 }
 
 void TPzClipRectObject::DrawToCanvas(TCanvas& canvas, const TPzObjectDrawData& data) {
@@ -940,7 +942,7 @@ void TPzClipRoundRectObject::SaveToValueList(TPzValueList& list) const {
 
 void TPzClipRoundRectObject::LoadFromValueList(const TPzValueList& list) {
     TPzClipRectObject::LoadFromValueList(list);
-    corner_ = list.ReadPzPointValue("XY3", {});
+    corner_ = PzCheckedInches(list.ReadPzPointValue("XY3", {}), "XY3");
 }
 
 // --- factory and list ------------------------------------------------------------

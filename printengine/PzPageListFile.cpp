@@ -12,6 +12,7 @@
 
 #include "platform/core/SysUtils.h"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace printengine {
@@ -26,8 +27,10 @@ namespace {
 constexpr std::int64_t MinPageBytes = 4;
 // ... and an object: its id and its block's byte count.
 constexpr std::int64_t MinObjectBytes = 8;
-// Pages larger than this are not paper: 1000 inches is 25 metres.
+// Pages larger than this are not paper: 1000 inches is 25 metres. Smaller
+// than the least a file holds (thousandths) would be saved as no page at all.
 constexpr long double MaxPageInches = 1000;
+constexpr long double MinPageInches = 0.01L;
 
 // A count read from the stream: never negative, and never more items than the
 // rest of the stream could hold.
@@ -39,10 +42,19 @@ int CheckedCount(int count, TStream& stream, std::int64_t minBytes, const char* 
 }
 
 TPzSize CheckedPageSize(long double width, long double height) {
-    if (!(width > 0 && width <= MaxPageInches && height > 0 && height <= MaxPageInches))
+    if (!(width >= MinPageInches && width <= MaxPageInches && height >= MinPageInches &&
+          height <= MaxPageInches))
         throw platform::EConvertError("Invalid page size " + platform::FloatToStr(width) + " x " +
                                       platform::FloatToStr(height) + " inches");
     return {width, height};
+}
+
+// Margins wider than a page could not be drawn.
+TPzRect CheckedMargins(const TPzRect& margins) {
+    for (long double edge : {margins.Left, margins.Top, margins.Right, margins.Bottom})
+        if (!(std::abs(edge) <= MaxPageInches))
+            throw platform::EConvertError("Invalid page margin " + platform::FloatToStr(edge) + " inches");
+    return margins;
 }
 
 TPzOrientation OrientationFromFile(int value) {
@@ -50,88 +62,6 @@ TPzOrientation OrientationFromFile(int value) {
         throw platform::EConvertError("Invalid orientation " + std::to_string(value));
     return static_cast<TPzOrientation>(value);
 }
-
-// --- header and footer --------------------------------------------------------------
-
-void SaveCaption(const TPzHeaderFooterCaption& caption, TStream& stream) {
-    TPzValueList list;
-    list.WriteStringValue("T", caption.GetCaption());
-    list.SaveToStream(stream);
-    TPzFont font;
-    font.Assign(caption.Font());
-    font.SaveToStream(stream);
-}
-
-struct TCaptionRead {
-    std::string Text;
-    TPzFont Font;
-
-    void Read(TStream& stream) {
-        TPzValueList list;
-        list.LoadFromStream(stream);
-        Text = list.ReadStringValue("T", "");
-        Font.LoadFromStream(stream);
-    }
-};
-
-void SaveHeaderFooter(TPzHeaderFooter& band, TStream& stream) {
-    for (int i = 0; i < 3; ++i)
-        SaveCaption(*band.GetCaptionIndex(i), stream);
-    TPzValueList list;
-    list.WriteBoolValue("VS", band.GetVisible());
-    list.WriteBoolValue("SL", band.GetShowLine());
-    // The height as set: 0 is the automatic one.
-    list.WriteExtValue("HT", band.Height().GetAsInches());
-    list.SaveToStream(stream);
-    TPzPen pen;
-    pen.Assign(band.Pen());
-    pen.SaveToStream(stream);
-}
-
-// A header or footer as read, put on the list's own one when all was read.
-struct THeaderFooterRead {
-    TCaptionRead Captions[3];
-    bool Visible = true;
-    bool ShowLine = true;
-    long double Height = 0;
-    TPzPen Pen;
-
-    void Read(TStream& stream) {
-        for (TCaptionRead& caption : Captions)
-            caption.Read(stream);
-        TPzValueList list;
-        list.LoadFromStream(stream);
-        Visible = list.ReadBoolValue("VS", true);
-        ShowLine = list.ReadBoolValue("SL", true);
-        // Below 0 is no height at all; 0 is the automatic one.
-        Height = std::max<long double>(0, list.ReadExtValue("HT", 0));
-        if (Height > MaxPageInches)
-            throw platform::EConvertError("Invalid header or footer height");
-        Pen.LoadFromStream(stream);
-    }
-
-    void PutOn(TPzHeaderFooter& band) const {
-        for (int i = 0; i < 3; ++i) {
-            TPzHeaderFooterCaption& caption = *band.GetCaptionIndex(i);
-            const TPzFont& font = Captions[i].Font;
-            platform::TFont& target = caption.Font();
-            target.SetColor(font.GetColor());
-            target.SetSize(font.GetSize());
-            target.SetName(font.GetName());
-            target.SetCharset(font.GetCharset());
-            target.SetStyle(font.GetStyle());
-            target.SetOrientation(platform::Round32(font.GetAngle() * 10));
-            caption.SetCaption(Captions[i].Text);
-        }
-        band.SetVisible(Visible);
-        band.SetShowLine(ShowLine);
-        band.SetHeight(M::pzInches, Height);
-        platform::TPen& pen = band.Pen();
-        pen.SetColor(Pen.GetColor());
-        pen.SetStyle(Pen.GetStyle());
-        pen.SetWidth(Pen.GetWidth());
-    }
-};
 
 // --- reference counts ---------------------------------------------------------------
 
@@ -180,20 +110,25 @@ void RecountReferences(TPzResourceTable& table, const std::vector<std::unique_pt
     Recount(table.CustomMemos(), uses);
 }
 
+// Everything of a band read from a stream; none of it can fail.
+void TakeBand(TPzHeaderFooter& band, TPzHeaderFooter& read) {
+    band.Assign(read);
+    band.SetVisible(read.GetVisible());
+    band.SetShowLine(read.GetShowLine());
+    band.SetHeight(M::pzInches, read.Height().GetAsInches());
+    platform::TPen& pen = band.Pen();
+    pen.SetColor(read.Pen().GetColor());
+    pen.SetStyle(read.Pen().GetStyle());
+    pen.SetWidth(read.Pen().GetWidth());
+}
+
 } // namespace
 
 // --- pages ----------------------------------------------------------------------------
 
 void TPzPage::SaveToStream(TStream& stream) const {
     TPzValueList list;
-    const TPzPageRtfInfo& rtf = *rtfInfo_;
-    list.WritePointValue("XY", rtf.GetOffset());
-    int memo = -1;
-    if (rtf.GetRichEdit() && resourceTable_)
-        memo = resourceTable_->CustomMemos().IndexOf(*rtf.GetRichEdit());
-    list.WriteIntValue("M", memo);
-    list.WritePzRectValue("MV", rtf.Margins().GetAsInchRect());
-    list.WriteBoolValue("C_WRT", rtf.GetWordWrap());
+    rtfInfo_->SaveToValueList(list);
     list.WriteIntValue("O", static_cast<int>(orientation_));
     list.WriteExtValue("PW", pageSize_.Width);
     list.WriteExtValue("PH", pageSize_.Height);
@@ -210,10 +145,6 @@ void TPzPage::SaveToStream(TStream& stream) const {
 void TPzPage::LoadFromStream(TStream& stream) {
     TPzValueList list;
     list.LoadFromStream(stream);
-    const TPoint offset = list.ReadPointValue("XY", {0, 0});
-    const int memoIndex = list.ReadIntValue("M", -1);
-    const TPzRect rtfRect = list.ReadPzRectValue("MV", {});
-    const bool wordWrap = list.ReadBoolValue("C_WRT", true);
     const TPzOrientation orientation = OrientationFromFile(list.ReadIntValue("O", 0));
     const TPzSize size = CheckedPageSize(list.ReadExtValue("PW", 8.26L), list.ReadExtValue("PH", 11.69L));
     const int count = CheckedCount(list.ReadIntValue("NO", 0), stream, MinObjectBytes, "objects on a page");
@@ -234,16 +165,8 @@ void TPzPage::LoadFromStream(TStream& stream) {
         objects_.AddObject(std::move(object));
     }
 
-    TPzPageRtfInfo& rtf = *rtfInfo_;
-    rtf.SetOffset(offset);
-    rtf.Margins().SetAsInchRect(rtfRect);
-    rtf.SetWordWrap(wordWrap);
-    if (resourceTable_) {
-        TPzCustomMemoList& memos = resourceTable_->CustomMemos();
-        // The page's reference is counted when the whole list has been read.
-        if (memoIndex >= 0 && memoIndex < memos.Count())
-            rtf.SetRichEdit(memos.GetMemo(memoIndex));
-    }
+    // The page's reference to its memo is counted when the whole list has been read.
+    rtfInfo_->LoadFromValueList(list);
     orientation_ = orientation;
     pageSize_ = size;
     showHeader_ = showHeader;
@@ -262,8 +185,8 @@ void TPzPageList::SaveToStream(TStream& stream) const {
     list.WriteIntValue("NP", Count());
     list.SaveToStream(stream);
     resourceTable_->SaveToStream(stream);
-    SaveHeaderFooter(*header_, stream);
-    SaveHeaderFooter(*footer_, stream);
+    header_->SaveToStream(stream);
+    footer_->SaveToStream(stream);
     margins_->SaveToStream(stream);
     for (const auto& page : pages_)
         page->SaveToStream(stream);
@@ -276,7 +199,8 @@ struct TPzPageList::TLoaded {
     TPzPaperSize PaperSize = TPzPaperSize::A4;
     TPzSize PageSize;
     std::unique_ptr<TPzResourceTable> Table;
-    THeaderFooterRead Header, Footer;
+    TPzHeader Header;
+    TPzFooter Footer;
     TPzRect Margins;
     bool ClipMargins = false;
     TPzPen MarginPen;
@@ -304,12 +228,12 @@ bool TPzPageList::LoadFromStream(TStream& stream) {
         [this](platform::TObject* sender, platform::TComponent*& memo) { NeedRichEdit(sender, memo); };
     loaded.Table->Graphics().SetCompareGraphics(resourceTable_->Graphics().GetCompareGraphics());
     loaded.Table->LoadFromStream(stream);
-    loaded.Header.Read(stream);
-    loaded.Footer.Read(stream);
+    loaded.Header.LoadFromStream(stream);
+    loaded.Footer.LoadFromStream(stream);
     {
         TPzMargins margins(nullptr);
         margins.LoadFromStream(stream);
-        loaded.Margins = margins.GetAsInches();
+        loaded.Margins = CheckedMargins(margins.GetAsInches());
         loaded.ClipMargins = margins.GetClipMargins();
         loaded.MarginPen.Assign(*margins.GetPen());
     }
@@ -343,8 +267,8 @@ void TPzPageList::TakeLoaded(TLoaded& loaded) {
     orientation_ = loaded.Orientation;
     paperSize_ = loaded.PaperSize;
     pageSize_ = loaded.PageSize;
-    loaded.Header.PutOn(*header_);
-    loaded.Footer.PutOn(*footer_);
+    TakeBand(*header_, loaded.Header);
+    TakeBand(*footer_, loaded.Footer);
     margins_->SetAsInches(loaded.Margins);
     margins_->SetClipMargins(loaded.ClipMargins);
     platform::TPen& pen = *margins_->GetPen();

@@ -162,15 +162,25 @@ const platform::TClassInfo& TMetafile::StaticClassInfo() {
     return info;
 }
 
-void TMetafile::SetPicture(const QPicture& picture) {
-    picture_ = picture;
+void TMetafile::SetData(const TMetafileData& data) {
+    data_ = data;
     Changed();
+}
+
+void TMetafile::SetPicture(const QPicture& picture) {
+    TMetafileRecorder recorder;
+    {
+        QPainter painter(&recorder);
+        QPicture played = picture; // playing is not const; the data is shared
+        played.play(&painter);
+    }
+    SetData(recorder.Data(picture.boundingRect()));
 }
 
 void TMetafile::Assign(const platform::TPersistent& source) {
     if (auto* metafile = dynamic_cast<const TMetafile*>(&source)) {
         if (metafile != this)
-            SetPicture(metafile->picture_);
+            SetData(metafile->data_);
         return;
     }
     TGraphic::Assign(source);
@@ -178,42 +188,33 @@ void TMetafile::Assign(const platform::TPersistent& source) {
 
 void TMetafile::Draw(platform::TCanvas& canvas, const platform::TRect& rect) const {
     QPainter* painter = canvas.Painter();
-    QRect bounds = picture_.boundingRect();
-    if (!painter || picture_.isNull() || bounds.isEmpty() || canvas.InPathBracket())
+    const QRect bounds = data_.Bounds();
+    if (!painter || data_.Empty() || canvas.InPathBracket())
         return;
-    platform::TRect device = canvas.LPtoDP(rect);
+    const platform::TRect device = canvas.LPtoDP(rect);
     painter->save();
     if (auto clip = canvas.GetClipRgn())
         painter->setClipPath(clip->Path(), Qt::IntersectClip);
+    // Device rectangles come from recorded objects and may be anything an int
+    // holds: sizes in doubles.
+    const double width = double(device.Right) - device.Left, height = double(device.Bottom) - device.Top;
     painter->translate(device.Left, device.Top);
-    painter->scale(double(device.Width()) / bounds.width(), double(device.Height()) / bounds.height());
+    painter->scale(width / bounds.width(), height / bounds.height());
     painter->translate(-bounds.left(), -bounds.top());
-    painter->drawPicture(0, 0, picture_);
+    data_.Play(*painter);
     painter->restore();
 }
 
 void TMetafile::LoadFromStream(platform::TStream& stream) {
-    QByteArray bytes = ReadRest(stream);
-    QPicture picture;
-    if (!bytes.isEmpty()) {
-        picture.setData(bytes.constData(), uint(bytes.size()));
-        if (picture.isNull())
-            throw EInvalidGraphic("Metafile is not valid");
-    }
-    SetPicture(picture);
+    SetData(TMetafileData::FromBytes(ReadRest(stream)));
 }
 
 void TMetafile::SaveToStream(platform::TStream& stream) const {
-    stream.WriteBuffer(picture_.data(), picture_.size());
+    stream.WriteBuffer(data_.Bytes().constData(), data_.Bytes().size());
 }
 
 void TMetafile::LoadFromFile(const std::string& fileName) {
-    QByteArray bytes = ReadWholeFile(fileName);
-    QPicture picture;
-    picture.setData(bytes.constData(), uint(bytes.size()));
-    if (picture.isNull())
-        throw EInvalidGraphic("Cannot load " + fileName);
-    SetPicture(picture);
+    SetData(TMetafileData::FromBytes(ReadWholeFile(fileName)));
 }
 
 std::unique_ptr<platform::TGraphic> TMetafile::Clone() const {

@@ -5,6 +5,7 @@
 // metafile, a recorded vector drawing stretched into any rectangle.
 
 #include "platform/gui/Graphics.h"
+#include "printengine/PzMetafileData.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -50,6 +51,7 @@ private:
     int height_ = 0;
 };
 
+// A recorded vector drawing, kept in our own checked form (PzMetafileData.h).
 class TMetafile : public platform::TGraphic {
 public:
     TMetafile() = default;
@@ -57,23 +59,26 @@ public:
     static const platform::TClassInfo& StaticClassInfo();
     const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
-    bool Empty() const override { return picture_.isNull(); }
+    bool Empty() const override { return data_.Empty(); }
     // The recorded drawing's extent in its own units.
-    int GetWidth() const override { return picture_.boundingRect().width(); }
-    int GetHeight() const override { return picture_.boundingRect().height(); }
-    const QPicture& Picture() const { return picture_; }
+    int GetWidth() const override { return data_.Bounds().width(); }
+    int GetHeight() const override { return data_.Bounds().height(); }
+    const TMetafileData& Data() const { return data_; }
+    void SetData(const TMetafileData& data);
+    // Keeps what a Qt picture draws, within the bounds it has.
     void SetPicture(const QPicture& picture);
 
     void Assign(const platform::TPersistent& source) override;
     // Stretches the drawing's bounding rectangle onto rect (device pixels of the canvas).
     void Draw(platform::TCanvas& canvas, const platform::TRect& rect) const override;
+    // The rest of the stream; EInvalidGraphic when any command is out of bounds.
     void LoadFromStream(platform::TStream& stream) override;
     void SaveToStream(platform::TStream& stream) const override;
     void LoadFromFile(const std::string& fileName) override;
     std::unique_ptr<platform::TGraphic> Clone() const override;
 
 private:
-    QPicture picture_;
+    TMetafileData data_;
 };
 
 // A picture as it goes to a printer into a rectangle of `device` pixels: one

@@ -33,6 +33,12 @@ constexpr int kPenStyles = 7;
 constexpr int kPenModes = 16;
 constexpr int kBrushStyles = 8;
 
+// Limits of values read from a file, so that everything that loads also draws:
+// a font of 1638 points is over 22 inches tall, a pen of 10000 units as wide.
+constexpr int MaxFontPoints = 1638;
+constexpr long double MaxFontAngle = 3600;
+constexpr int MaxPenWidth = 10000;
+
 } // namespace
 
 // --- pen -------------------------------------------------------------------------
@@ -125,8 +131,11 @@ void TPzPen::LoadFromStream(platform::TStream& stream) {
     list.LoadFromStream(stream);
     auto style = EnumFromInt<platform::TPenStyle>(list.ReadIntValue("ST", 0), kPenStyles, "pen style");
     auto mode = EnumFromInt<platform::TPenMode>(list.ReadIntValue("PM", 4), kPenModes, "pen mode");
+    const int width = list.ReadIntValue("SZ", 1);
+    if (width < 0 || width > MaxPenWidth)
+        throw platform::EConvertError("Invalid pen width " + std::to_string(width));
     color_ = list.ReadIntValue("CL", 0);
-    width_ = list.ReadIntValue("SZ", 1);
+    width_ = width;
     style_ = style;
     mode_ = mode;
 }
@@ -278,7 +287,8 @@ void TPzFont::AssignToFont(platform::TFont& font) const {
     font.SetName(name_);
     font.SetCharset(charset_);
     font.SetStyle(style_);
-    font.SetOrientation(platform::Round32(angle_ * 10));
+    // Any angle draws: whole turns are dropped before it becomes tenths of a degree.
+    font.SetOrientation(std::isfinite(angle_) ? platform::Round32(std::fmod(angle_, 360.0L) * 10) : 0);
 }
 
 bool TPzFont::Equals(const TPzFont& other) const {
@@ -304,7 +314,11 @@ void TPzFont::LoadFromStream(platform::TStream& stream) {
     if (charset < 0 || charset > 255)
         throw platform::EConvertError("Invalid character set " + std::to_string(charset));
     long double angle = list.ReadExtValue("FA", 0);
+    if (!(std::abs(angle) <= MaxFontAngle))
+        throw platform::EConvertError("Invalid font angle " + platform::FloatToStr(angle));
     int size = list.ReadIntValue("SZ", 10);
+    if (size < -MaxFontPoints || size > MaxFontPoints)
+        throw platform::EConvertError("Invalid font size " + std::to_string(size));
     color_ = list.ReadIntValue("CL", platform::clWhite);
     style_ = FontStyleFromString(list.ReadStringValue("ST", ""));
     angle_ = angle;
@@ -348,18 +362,38 @@ void TPzReferenceList::SaveToStream(platform::TStream& stream) const {
     list.SaveToStream(stream);
 }
 
+namespace {
+
+// The first `count` counts of a count block; a count below 1 reads as 1: every
+// stored item is used by someone, or it would not have been kept.
+std::vector<int> CountsOf(const TPzValueList& list, int count) {
+    std::vector<int> counts;
+    for (int i = 1; i <= count; ++i)
+        counts.push_back(std::max(1, list.ReadIntValue("RN" + std::to_string(i), 1)));
+    return counts;
+}
+
+} // namespace
+
+void TPzReferenceList::LoadFromStream(platform::TStream& stream) {
+    TPzValueList list;
+    list.LoadFromStream(stream);
+    const int count = list.ReadIntValue("RC", 0);
+    // Each count has a line of its own.
+    if (count < 0 || count > list.Count())
+        throw platform::EReadError("Invalid number of reference counts " + std::to_string(count));
+    for (int value : CountsOf(list, count))
+        AddValue(value);
+}
+
 std::vector<int> TPzReferenceList::ReadCounts(platform::TStream& stream, int expected) {
     TPzValueList list;
     list.LoadFromStream(stream);
-    int count = list.ReadIntValue("RC", 0);
+    const int count = list.ReadIntValue("RC", 0);
     if (count != expected)
         throw platform::EReadError("The list holds " + std::to_string(expected) + " items but " +
                                    std::to_string(count) + " reference counts");
-    std::vector<int> counts;
-    for (int i = 1; i <= count; ++i)
-        // Every stored item is used by someone, or it would not have been kept.
-        counts.push_back(std::max(1, list.ReadIntValue("RN" + std::to_string(i), 1)));
-    return counts;
+    return CountsOf(list, count);
 }
 
 // --- resource list ---------------------------------------------------------------
@@ -465,9 +499,7 @@ bool TPzGraphicList::IdenticalGraphics(const platform::TGraphic& a, const platfo
     }
     if (auto* ma = dynamic_cast<const TMetafile*>(&a)) {
         auto* mb = dynamic_cast<const TMetafile*>(&b);
-        return mb && ma->Picture().size() == mb->Picture().size() &&
-               std::equal(ma->Picture().data(), ma->Picture().data() + ma->Picture().size(),
-                          mb->Picture().data());
+        return mb && ma->Data().Bytes() == mb->Data().Bytes();
     }
     return false;
 }

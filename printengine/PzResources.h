@@ -159,8 +159,12 @@ public:
 
     // One value-list block: "RC" the number of counts, "RN1".."RNn" the counts.
     void SaveToStream(platform::TStream& stream) const;
-    // The counts of a block (for reading a list): a count below 1 reads as 1,
-    // and a block must hold exactly expected counts (EReadError otherwise).
+    // Appends the counts of such a block, a count below 1 as 1; EReadError
+    // (nothing appended) for a block that is broken or claims more counts than
+    // it has lines.
+    void LoadFromStream(platform::TStream& stream);
+    // The counts of a block (for reading a list): a block must claim exactly
+    // expected counts (EReadError otherwise); a missing one reads as 1.
     static std::vector<int> ReadCounts(platform::TStream& stream, int expected);
 };
 

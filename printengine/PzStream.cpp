@@ -142,7 +142,27 @@ TPoint TPzValueList::ReadPointValue(std::string_view name, const TPoint& default
     if (IndexOfName(name) < 0)
         return defaultValue;
     TPzPoint p = ReadPzPointValue(name, {});
-    return {platform::Round32(p.X), platform::Round32(p.Y)};
+    const TPoint point{platform::Round32(p.X), platform::Round32(p.Y)};
+    // Stored in thousandths again when saved: what cannot be is refused here.
+    Thousandths(name, point.X);
+    Thousandths(name, point.Y);
+    return point;
+}
+
+long double PzCheckedInches(long double value, std::string_view name) {
+    if (!(std::abs(value) <= PzMaxFileInches))
+        throw EConvertError("The value under '" + std::string(name) + "' (" + platform::FloatToStr(value) +
+                            " inches) is out of range");
+    return value;
+}
+
+TPzPoint PzCheckedInches(const TPzPoint& p, std::string_view name) {
+    return {PzCheckedInches(p.X, name), PzCheckedInches(p.Y, name)};
+}
+
+TPzRect PzCheckedInches(const TPzRect& r, std::string_view name) {
+    return {PzCheckedInches(r.Left, name), PzCheckedInches(r.Top, name), PzCheckedInches(r.Right, name),
+            PzCheckedInches(r.Bottom, name)};
 }
 
 void TPzValueList::SaveToStream(platform::TStream& stream) const {

@@ -48,6 +48,7 @@ public:
     TPzPoint ReadPzPointValue(std::string_view name, const TPzPoint& defaultValue) const;
     // A present name with an empty text gives (0, 0, 0, 0).
     TPzRect ReadPzRectValue(std::string_view name, const TPzRect& defaultValue) const;
+    // Refused (EConvertError) when it could not be written back in thousandths.
     TPoint ReadPointValue(std::string_view name, const TPoint& defaultValue) const;
 
     // As a string-list block of TPzWriter / TPzReader (not the plain text of TStrings).
@@ -58,6 +59,14 @@ public:
 private:
     void WriteChecked(std::string_view name, const std::string& text);
 };
+
+// Lengths read from a file, in inches, are kept within this: far beyond any
+// page, and still an int in device pixels at 100000 pixels per inch.
+constexpr long double PzMaxFileInches = 10000;
+// The value, or EConvertError naming `name` when a length is beyond PzMaxFileInches.
+long double PzCheckedInches(long double value, std::string_view name);
+TPzPoint PzCheckedInches(const TPzPoint& p, std::string_view name);
+TPzRect PzCheckedInches(const TPzRect& r, std::string_view name);
 
 // Writes at the stream's position; the stream is not owned.
 class TPzWriter {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -16,8 +17,12 @@ namespace platform {
 
 namespace {
 
+// Device coordinates and metrics are ints: a value beyond them saturates (NaN
+// is 0); nothing drawn reaches that far anyway.
 int RoundInt(double v) {
-    return static_cast<int>(std::floor(v + 0.5));
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(std::floor(v + 0.5), double(INT_MIN), double(INT_MAX)));
 }
 
 // What each pen mode does to the pixels, by the mode's ordinal. Black and
@@ -848,7 +853,7 @@ double TCanvas::AdvanceEmOf(const TFont& font, const std::string& text) const {
 }
 
 double TCanvas::FontEmLogical() const {
-    int h = font_->GetHeight();
+    const double h = font_->GetHeight();
     if (h < 0)
         return -h;
     if (h > 0) {
@@ -865,7 +870,7 @@ TTextMetric TCanvas::GetTextMetrics() {
     TTextMetric tm;
     tm.tmAscent = RoundInt(m.Ascent * em);
     tm.tmDescent = RoundInt(m.Descent * em);
-    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmHeight = RoundInt(double(tm.tmAscent) + tm.tmDescent);
     tm.tmInternalLeading = std::max(0, tm.tmHeight - RoundInt(em));
     tm.tmExternalLeading = RoundInt(m.ExternalLeading * em);
     tm.tmAveCharWidth = RoundInt(m.AveCharWidth * em * aspect);

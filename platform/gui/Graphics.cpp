@@ -7,23 +7,26 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <limits>
 
 namespace platform {
 
 namespace {
 
-// a * b / c rounded to the nearest integer, halves away from zero.
-int MulDiv(int a, int b, int c) {
-    if (c == 0)
-        return -1;
-    long double v = static_cast<long double>(a) * b / c;
-    return static_cast<int>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
+// -(a * b / c) rounded, for c > 0, kept within +-INT_MAX: sizes and heights are
+// negations of each other, and INT_MIN has none.
+int NegatedMulDiv(int a, int b, int c) {
+    constexpr long double limit = std::numeric_limits<int>::max();
+    long double v = -static_cast<long double>(a) * b / c;
+    v = std::clamp(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L), -limit, limit);
+    return static_cast<int>(v);
 }
 
 // Pictures larger than this are refused rather than decoded.
@@ -106,9 +109,9 @@ QList<QRgb> SixteenColours() {
     return table;
 }
 
-QImage ReadImage(QImageReader& reader, const std::string& what) {
+QImage ReadImage(QImageReader& reader, const std::string& what, std::int64_t maxPixels = kMaxPixels) {
     QSize size = reader.size();
-    if (size.isValid() && std::int64_t(size.width()) * size.height() > kMaxPixels)
+    if (size.isValid() && std::int64_t(size.width()) * size.height() > std::min(maxPixels, kMaxPixels))
         throw EInvalidGraphic(what + ": the picture is too large");
     QImage image = reader.read();
     if (image.isNull())
@@ -238,11 +241,11 @@ void TFont::SetName(const std::string& value) {
 }
 
 int TFont::GetSize() const {
-    return -MulDiv(height_, 72, pixelsPerInch_);
+    return NegatedMulDiv(height_, 72, pixelsPerInch_);
 }
 
 void TFont::SetSize(int points) {
-    SetHeight(-MulDiv(points, pixelsPerInch_, 72));
+    SetHeight(NegatedMulDiv(points, pixelsPerInch_, 72));
 }
 
 void TFont::SetPixelsPerInch(int value) {
@@ -259,7 +262,7 @@ void TFont::Assign(const TPersistent& source) {
         pitch_ = font->pitch_;
         orientation_ = font->orientation_;
         height_ = font->pixelsPerInch_ == pixelsPerInch_ ? font->height_
-                                                         : -MulDiv(font->GetSize(), pixelsPerInch_, 72);
+                                                         : NegatedMulDiv(font->GetSize(), pixelsPerInch_, 72);
         Changed();
         return;
     }
@@ -455,7 +458,10 @@ void TBitmap::LoadFromStream(TStream& stream) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "BMP");
-    SetImage(ReadImage(reader, "Bitmap image is not valid"));
+    // Bitmaps are stored uncompressed, so their bytes hold at least a bit per
+    // pixel: a header claiming more would have the reader fill a picture of
+    // any size from nothing.
+    SetImage(ReadImage(reader, "Bitmap image is not valid", std::int64_t(size) * 8));
 }
 
 void TBitmap::SaveToStream(TStream& stream) const {

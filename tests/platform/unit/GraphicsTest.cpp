@@ -233,7 +233,14 @@ TEST(Pictures, DamagedBmpBytesAreRefusedAndChangeNothing) {
     std::fill(garbage.begin() + 14, garbage.end(), '\xFF');
     TMemoryStream badHeader(garbage);
     TMemoryStream empty;
-    for (TMemoryStream* s : {&shortStream, &notBmp, &badHeader, &empty}) {
+    // A header claiming four million rows in its few bytes: the reader would
+    // fill a 100 MB picture from nothing.
+    std::string tall = bytes;
+    tall[22] = '\x05';
+    tall[23] = '\x00';
+    tall[24] = '\x40';
+    TMemoryStream tallStream(tall);
+    for (TMemoryStream* s : {&shortStream, &notBmp, &badHeader, &empty, &tallStream}) {
         TBitmap target(2, 2);
         EXPECT_ANY_THROW(target.LoadFromStream(*s));
         EXPECT_EQ(target.GetWidth(), 2);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace platform;
 
 TEST(RecordingCanvas, WritesDownEachCallWithItsArgumentsAndTools) {
@@ -48,6 +50,19 @@ TEST(RecordingCanvas, MeasuresWithAMadeUpFaceWithoutFonts) {
     EXPECT_EQ(canvas.DrawTextEx("aaaa bb cc", r, DT_WORDBREAK | DT_CALCRECT), 20);
     EXPECT_EQ(r, Rect(0, 0, 25, 20)); // "aaaa" / "bb cc"
     EXPECT_EQ(canvas.Lines(), (std::vector<std::string>{"DrawTextEx(0,0,30,0,1040,\"aaaa bb cc\")"}));
+}
+
+TEST(RecordingCanvas, FontsOfAnySizeMeasureWithoutOverflow) {
+    TRecordingCanvas canvas;
+    for (int height : {INT_MIN, INT_MAX, -INT_MAX}) {
+        canvas.Font().SetHeight(height);
+        const TTextMetric tm = canvas.GetTextMetrics();
+        EXPECT_GE(tm.tmHeight, tm.tmAscent) << height;
+        EXPECT_EQ(canvas.TextExtent("abc").cx, INT_MAX) << height;
+        canvas.TextOut(0, 0, "abc");
+    }
+    canvas.Font().SetSize(INT_MIN);
+    EXPECT_EQ(canvas.Font().GetHeight(), INT_MAX);
 }
 
 TEST(RecordingCanvas, KeepsMappingClipAndPathLikeARealCanvas) {

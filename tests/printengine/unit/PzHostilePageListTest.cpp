@@ -1,0 +1,474 @@
+// Page list files made to hurt: metafiles that would take unbounded memory or
+// time to play, and values at the edges of their types. Each one loads and
+// draws within a second and 100 MB, or is refused with a clear error and the
+// list stays as it was; what loads also saves and loads again. Runs under the
+// sanitizers in CI.
+
+#include "printengine/PzPageList.h"
+
+#include "platform/core/Streams.h"
+#include "platform/gui/Printers.h"
+#include "tests/platform/unit/PrintFakeBackend.h"
+#include "tests/printengine/FakeMemo.h"
+#include "tests/printengine/PageListSample.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+using namespace printengine;
+
+namespace {
+
+// Metafile bytes in the engine's own form, written by hand so that a test can
+// say what no recorder would.
+class TMetafileWriter {
+public:
+    explicit TMetafileWriter(std::int32_t x = 0, std::int32_t y = 0, std::int32_t w = 100,
+                             std::int32_t h = 100) {
+        bytes_.append("TMF1", 4);
+        for (std::int32_t v : {x, y, w, h})
+            Put(v);
+        Put(std::uint32_t{0}); // the command count, set by Bytes()
+    }
+    TMetafileWriter& Pen(QRgb colour, double width, bool cosmetic, Qt::PenStyle style) {
+        Command(1);
+        Put(std::uint32_t(colour));
+        Put(width);
+        Put(std::uint8_t(cosmetic));
+        Put(std::uint8_t(style));
+        Put(std::uint8_t(2)); // round cap
+        Put(std::uint8_t(2)); // round join
+        return *this;
+    }
+    TMetafileWriter& Transform(double m11, double m22, double dx = 0, double dy = 0) {
+        Command(3);
+        for (double v : {m11, 0.0, 0.0, m22, dx, dy})
+            Put(v);
+        return *this;
+    }
+    struct TElement {
+        std::uint8_t Type; // 0 move, 1 line, 2 curve, 3 curve data
+        double X, Y;
+    };
+    // A path claiming `claimed` elements and holding `elements`.
+    TMetafileWriter& Path(std::uint32_t claimed, const std::vector<TElement>& elements) {
+        Command(5);
+        Put(std::uint8_t(0)); // fill and stroke
+        Put(std::uint8_t(1)); // winding
+        Put(claimed);
+        for (const TElement& e : elements) {
+            Put(e.Type);
+            Put(e.X);
+            Put(e.Y);
+        }
+        return *this;
+    }
+    TMetafileWriter& Path(const std::vector<TElement>& elements) {
+        return Path(std::uint32_t(elements.size()), elements);
+    }
+    TMetafileWriter& Raw(std::uint8_t byte) {
+        bytes_.append(char(byte));
+        return *this;
+    }
+    QByteArray Bytes() const {
+        QByteArray bytes = bytes_;
+        for (int i = 0; i < 4; ++i)
+            bytes[20 + i] = char(commands_ >> (8 * i));
+        return bytes;
+    }
+
+private:
+    void Command(std::uint8_t kind) {
+        ++commands_;
+        Put(kind);
+    }
+    template <class T> void Put(T value) {
+        char raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T)); // little-endian machine, as the format
+        bytes_.append(raw, sizeof(T));
+    }
+    QByteArray bytes_;
+    std::uint32_t commands_ = 0;
+};
+
+// n curves, each bending across the whole coordinate range.
+std::vector<TMetafileWriter::TElement> Curves(int n, double reach) {
+    std::vector<TMetafileWriter::TElement> elements{{0, -reach, -reach}};
+    for (int i = 0; i < n; ++i) {
+        const double s = i % 2 ? 1 : -1;
+        elements.push_back({2, s * reach, -reach});
+        elements.push_back({3, -s * reach, reach});
+        elements.push_back({3, s * reach, s * reach});
+    }
+    return elements;
+}
+
+// A zigzag of n lines across the whole coordinate range.
+std::vector<TMetafileWriter::TElement> Zigzag(int n, double reach) {
+    std::vector<TMetafileWriter::TElement> elements{{0, -reach, -reach}};
+    for (int i = 1; i <= n; ++i)
+        elements.push_back({1, i % 2 ? reach : -reach, (i % 3 ? 1 : -1) * reach});
+    return elements;
+}
+
+std::string Save(const TPzPageList& list) {
+    platform::TMemoryStream stream;
+    list.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+void Load(TPzPageList& list, const std::string& bytes) {
+    platform::TMemoryStream stream(bytes);
+    ASSERT_TRUE(list.LoadFromStream(stream));
+}
+
+void PutInt(std::string& bytes, size_t at, std::int32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i));
+}
+
+// Sets the value of the nth line "key=..." (after position `from`) to text of
+// the same length; shorter numbers are padded with leading zeros.
+std::string WithValue(std::string bytes, const std::string& key, std::string value, size_t from = 0) {
+    const size_t at = bytes.find("\n" + key + "=", from);
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos)
+        return bytes;
+    const size_t start = at + key.size() + 2, end = bytes.find('\r', start);
+    const size_t length = end - start;
+    EXPECT_LE(value.size(), length) << key << " " << value;
+    if (value.size() < length)
+        value.insert(value[0] == '-' ? 1 : 0, length - value.size(), '0');
+    bytes.replace(start, length, value);
+    return bytes;
+}
+
+std::string Replaced(std::string bytes, const std::string& from, const std::string& to) {
+    EXPECT_EQ(from.size(), to.size());
+    const size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        bytes.replace(at, from.size(), to);
+    return bytes;
+}
+
+long PeakKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Runs work and checks that it took under a second and raised the process's
+// peak memory by under 100 MB.
+void Bounded(const std::string& what, const std::function<void()>& work) {
+    const long before = PeakKb();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0) << what;
+    EXPECT_LT(PeakKb() - before, 100 * 1024) << what;
+}
+
+void DrawAll(TPzPageList& list) {
+    for (int n = 1; n <= list.Count(); ++n) {
+        TPzPage& page = *list.GetPage(n);
+        constexpr int ppi = 100;
+        QImage image(platform::Round32(page.PageSize().Width * ppi),
+                     platform::Round32(page.PageSize().Height * ppi), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        platform::TCanvas canvas(&painter, ppi, ppi, platform::TCanvasKind::Screen);
+        page.DrawToCanvas(canvas, ppi, ppi, false);
+    }
+}
+
+class PzHostilePageListTest : public testing::Test {
+protected:
+    void SetUp() override {
+        previous = platform::SetPrinterObject(
+            std::make_unique<platform::TPrinter>(std::make_shared<testsupport::TFakePrintBackend>()));
+        SetPzMemoServices(&services);
+        memo.rtf = "{\\rtf1 Rich text\\par}";
+    }
+    void TearDown() override {
+        SetPzMemoServices(nullptr);
+        platform::SetPrinterObject(std::move(previous));
+    }
+
+    // A list of one page whose one picture is a metafile holding `drawing`:
+    // written with a plain recorded metafile whose bytes are then swapped.
+    std::string ListWithMetafile(const QByteArray& drawing) {
+        TPzPageList list;
+        list.ClearPages(true, true);
+        TPzPage& page = *list.AddPage();
+        const auto plain = testsupport::SampleMetafile();
+        testsupport::TSampleBuilder{list}.Add(page, 13, 5, plain.get());
+        std::string bytes = Save(list);
+        const size_t at = bytes.find("TMF1");
+        EXPECT_NE(at, std::string::npos);
+        const size_t end = at + size_t(plain->Data().Bytes().size());
+        bytes.replace(at, end - at, drawing.toStdString());
+        PutInt(bytes, at - 4, static_cast<std::int32_t>(at + size_t(drawing.size())));
+        return bytes;
+    }
+
+    // Loads bytes into a list of one empty page: either it loads, draws, saves
+    // and loads again within the bounds, or it is refused and the list is as it was.
+    // True when it loaded.
+    bool LoadsOrIsRefused(const std::string& what, const std::string& bytes) {
+        TPzPageList target;
+        const std::string before = Save(target);
+        bool loaded = false;
+        Bounded(what, [&] {
+            platform::TMemoryStream stream(bytes);
+            try {
+                loaded = target.LoadFromStream(stream);
+            } catch (const platform::Exception& e) {
+                EXPECT_FALSE(std::string(e.what()).empty()) << what;
+            }
+            if (loaded)
+                DrawAll(target);
+        });
+        if (!loaded) {
+            EXPECT_EQ(Save(target), before) << what << ": a refused file changed the list";
+            return false;
+        }
+        TPzPageList again;
+        EXPECT_NO_THROW(Load(again, Save(target))) << what << ": loaded but cannot be saved and read back";
+        return true;
+    }
+
+    std::unique_ptr<platform::TPrinter> previous;
+    testsupport::TFakeMemoServices services;
+    testsupport::TFakeMemo memo;
+};
+
+TEST_F(PzHostilePageListTest, MetafilesThatWouldRunAwayAreRefusedOrDrawnWithinBounds) {
+    const struct {
+        const char* what;
+        QByteArray drawing;
+        bool loads;
+    } cases[] = {
+        {"a path claiming 2^31 elements", TMetafileWriter().Path(0x7fffffff, Zigzag(3, 50)).Bytes(), false},
+        {"a path claiming more elements than the drawing may hold",
+         TMetafileWriter().Path(TMetafileLimits::MaxPathElements + 1, Zigzag(3, 50)).Bytes(), false},
+        {"more elements than the drawing may hold, all there",
+         TMetafileWriter().Path(Zigzag(250000, 50)).Path(Zigzag(250000, 50)).Bytes(), false},
+        {"a curve without its control points",
+         TMetafileWriter().Path({{0, 0, 0}, {2, 10, 10}, {1, 5, 5}}).Bytes(), false},
+        {"a coordinate that is not a number", TMetafileWriter().Path({{0, 0, 0}, {1, NAN, 5}}).Bytes(),
+         false},
+        {"a coordinate of 1e300", TMetafileWriter().Path({{0, 0, 0}, {1, 1e300, 5}}).Bytes(), false},
+        {"a pen a mile wide", TMetafileWriter().Pen(0xff000000, 1e12, false, Qt::SolidLine).Bytes(), false},
+        {"a bounding rectangle at INT_MIN", TMetafileWriter(INT_MIN, INT_MIN, 100, 100).Bytes(), false},
+        {"a bounding rectangle INT_MAX wide", TMetafileWriter(0, 0, INT_MAX, 100).Bytes(), false},
+        {"an unknown command", TMetafileWriter().Raw(77).Bytes(), false},
+        {"a Qt picture", QByteArray("QPIC\x01\x00\x00\x00", 8), false},
+        // Dashes of one pixel along lines a million times longer than the device.
+        {"a stroke that never ends",
+         TMetafileWriter()
+             .Pen(0xff000080, 0, true, Qt::DotLine)
+             .Transform(1e6, 1e6)
+             .Path(Zigzag(2000, 1e6))
+             .Bytes(),
+         true},
+        {"as many curves as a drawing may hold, far out",
+         TMetafileWriter().Transform(1e6, 1e6).Path(Curves(160000, 1e6)).Bytes(), true},
+        {"as many curves as a drawing may hold, stroked wide",
+         TMetafileWriter()
+             .Pen(0xff000000, 1e4, false, Qt::SolidLine)
+             .Transform(1e3, 1e3)
+             .Path(Curves(160000, 1e3))
+             .Bytes(),
+         true},
+        // Just within the budget of what one play may make of its paths.
+        {"curves far out, as many as may be drawn",
+         TMetafileWriter().Transform(1e6, 1e6).Path(Curves(1900, 1e6)).Bytes(), true},
+        {"curves far out stroked wide, as many as may be drawn",
+         TMetafileWriter()
+             .Pen(0xff000000, 1e4, false, Qt::SolidLine)
+             .Transform(1e3, 1e3)
+             .Path(Curves(135, 1e3))
+             .Bytes(),
+         true},
+        {"dashes of wide pens on curves far out",
+         TMetafileWriter()
+             .Pen(0xff800000, 1e4, false, Qt::DashDotDotLine)
+             .Transform(1e6, -1e6, 5e5, -5e5)
+             .Path({{0, -1e6, -1e6}, {2, 1e6, -1e6}, {3, -1e6, 1e6}, {3, 1e6, 1e6}, {1, 0, 0}})
+             .Bytes(),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LoadsOrIsRefused(c.what, ListWithMetafile(c.drawing)), c.loads);
+    }
+}
+
+TEST_F(PzHostilePageListTest, AMetafileCutAnywhereIsRefused) {
+    const QByteArray drawing = TMetafileWriter()
+                                   .Pen(0xff000000, 2, false, Qt::DashLine)
+                                   .Transform(2, 2)
+                                   .Path({{0, 0, 0}, {1, 40, 10}, {2, 40, 40}, {3, 10, 40}, {3, 0, 20}})
+                                   .Bytes();
+    EXPECT_NO_THROW(TMetafileData::FromBytes(drawing));
+    for (int size = 1; size < drawing.size(); ++size)
+        EXPECT_THROW(TMetafileData::FromBytes(drawing.left(size)), platform::EInvalidGraphic) << size;
+    EXPECT_THROW(TMetafileData::FromBytes(drawing + "x"), platform::EInvalidGraphic);
+}
+
+TEST_F(PzHostilePageListTest, ARecordedDrawingReadsBackAndDrawsAsRecorded) {
+    TMetafileRecorder recorder;
+    {
+        QPainter p(&recorder);
+        p.fillRect(QRect(0, 0, 40, 20), Qt::darkGreen);
+        p.setPen(QPen(Qt::red, 2, Qt::DashLine));
+        p.drawLine(0, 10, 40, 10);
+        p.setClipRect(QRect(20, 0, 20, 20));
+        p.fillRect(QRect(0, 0, 40, 5), Qt::blue);
+        p.setClipping(false);
+        QImage dot(2, 2, QImage::Format_RGB32);
+        dot.fill(Qt::yellow);
+        p.drawImage(QRect(0, 15, 4, 4), dot);
+    }
+    const TMetafileData data = recorder.Data();
+    const TMetafileData read = TMetafileData::FromBytes(data.Bytes());
+    EXPECT_EQ(read.Bytes(), data.Bytes());
+    // The dashed line's square caps reach one unit past its ends.
+    EXPECT_EQ(read.Bounds(), QRect(-1, 0, 42, 20));
+
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        read.Play(p);
+    }
+    EXPECT_EQ(image.pixel(5, 2), QColor(Qt::darkGreen).rgb()) << "the clip keeps the left half green";
+    EXPECT_EQ(image.pixel(30, 2), QColor(Qt::blue).rgb());
+    EXPECT_EQ(image.pixel(1, 16), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(image.pixel(1, 10), QColor(Qt::red).rgb());
+}
+
+TEST_F(PzHostilePageListTest, AFailedLoadChangesNothingEvenWhenOnlyTheHeaderIsWrong) {
+    TPzPageList sample;
+    testsupport::FillSample(sample, &memo);
+    const std::string bytes = Save(sample);
+    // The header's left caption font, after its text.
+    const std::string file = WithValue(bytes, "FA", "1e300", bytes.find("T=Cards\r"));
+
+    TPzPageList target;
+    testsupport::TSampleBuilder{target}.Add(*target.AddPage(), 2, 0);
+    target.Header().CaptionLeft().SetCaption("Mine");
+    const std::string before = Save(target);
+    platform::TMemoryStream stream(file);
+    EXPECT_THROW(target.LoadFromStream(stream), platform::EConvertError);
+    EXPECT_EQ(target.Count(), 1);
+    EXPECT_EQ(target.ResourceTable().Brushes().Count(), 1);
+    EXPECT_EQ(Save(target), before);
+}
+
+TEST_F(PzHostilePageListTest, ValuesAtTheEdgesOfTheirTypesLoadOnlyWhenTheyDrawAndSave) {
+    const auto sample = [this](const std::function<void(TPzPageList&)>& change) {
+        TPzPageList list;
+        testsupport::FillSample(list, &memo);
+        change(list);
+        return Save(list);
+    };
+    const std::string plain = sample([](TPzPageList&) {});
+    const struct {
+        const char* what;
+        std::string file;
+        bool loads;
+    } cases[] = {
+        {"a font of INT_MIN points",
+         sample([](TPzPageList& l) { l.ResourceTable().Fonts().GetFont(0)->SetSize(INT_MIN); }), false},
+        {"a font of 1639 points",
+         sample([](TPzPageList& l) { l.ResourceTable().Fonts().GetFont(0)->SetSize(1639); }), false},
+        {"a font of 1638 points",
+         sample([](TPzPageList& l) { l.ResourceTable().Fonts().GetFont(0)->SetSize(1638); }), true},
+        {"a caption font of INT_MIN points",
+         sample([](TPzPageList& l) { l.Header().CaptionCenter().Font().SetSize(INT_MIN); }), false},
+        {"a font angle of 1e300", WithValue(plain, "FA", "1e300"), false},
+        {"a font angle of 3601 degrees",
+         sample([](TPzPageList& l) { l.ResourceTable().Fonts().GetFont(0)->SetAngle(3601); }), false},
+        {"a font angle of 3600 degrees",
+         sample([](TPzPageList& l) { l.ResourceTable().Fonts().GetFont(0)->SetAngle(3600); }), true},
+        {"a pen of INT_MIN width",
+         sample([](TPzPageList& l) { l.ResourceTable().Pens().GetPen(0)->SetWidth(INT_MIN); }), false},
+        {"a page 1e-400 inches high", WithValue(plain, "PH", "1e-400"), false},
+        {"a page 0.001 inches high", WithValue(plain, "PH", "0.001"), false},
+        {"a page 0.010 inches high", WithValue(plain, "PH", "0.010"), true},
+        {"a rich text offset near INT_MIN / 1000",
+         Replaced(sample([](TPzPageList& l) {
+                      l.GetPage(2)->RtfInfo().SetOffset({-2147483, -1});
+                  }),
+                  "XY=-2147483000,", "XY=-2147483648,"),
+         false},
+        {"a rich text offset that still saves", sample([](TPzPageList& l) {
+             l.GetPage(2)->RtfInfo().SetOffset({-2147483, -1});
+         }),
+         true},
+        {"a rectangle 2 million inches out",
+         WithValue(plain, "XY", "-2000000000,0,0,0", plain.find("\nID=2\r")), false},
+        {"a margin of 10000 inches", Replaced(plain, "MV=600,500,700,800", "MV=009999999,0,0,0"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPzPageList target;
+        const std::string before = Save(target);
+        bool loaded = false;
+        try {
+            platform::TMemoryStream stream(c.file);
+            loaded = target.LoadFromStream(stream);
+        } catch (const platform::Exception& e) {
+            EXPECT_NE(std::string(e.what()), "");
+        }
+        EXPECT_EQ(loaded, c.loads);
+        if (!loaded) {
+            EXPECT_EQ(Save(target), before);
+            continue;
+        }
+        // Text is measured with real fonts, which this label has not: draw
+        // the pages as the font mapper would only in the widget tests; here
+        // every font must at least become a canvas font without a fault.
+        for (int i = 0; i < target.ResourceTable().Fonts().Count(); ++i) {
+            platform::TFont font;
+            EXPECT_NO_THROW(target.ResourceTable().Fonts().GetFont(i)->AssignToFont(font));
+        }
+        TPzPageList again;
+        EXPECT_NO_THROW(Load(again, Save(target)));
+    }
+}
+
+TEST(PzFontEdges, SizesAndAnglesBeyondRangeNeverOverflow) {
+    platform::TFont font;
+    font.SetSize(INT_MIN);
+    EXPECT_EQ(font.GetHeight(), INT_MAX);
+    font.SetHeight(INT_MIN);
+    EXPECT_GT(font.GetSize(), 0);
+    font.SetSize(INT_MAX);
+    EXPECT_EQ(font.GetHeight(), -INT_MAX);
+    font.SetPixelsPerInch(1);
+    font.SetHeight(INT_MIN);
+    EXPECT_EQ(font.GetSize(), INT_MAX);
+
+    TPzFont angled;
+    angled.SetAngle(1e300L);
+    platform::TFont target;
+    EXPECT_NO_THROW(angled.AssignToFont(target));
+    EXPECT_LE(std::abs(target.GetOrientation()), 3600);
+    angled.SetAngle(-725);
+    angled.AssignToFont(target);
+    EXPECT_EQ(target.GetOrientation(), -50);
+}
+
+} // namespace

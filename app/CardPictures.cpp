@@ -4,7 +4,9 @@
 #include "printengine/PzPictures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <span>
 
 namespace app {
@@ -58,6 +60,46 @@ QImage KeptPart(const QImage& rgb, const QRect& kept, bool turned) {
         }
     }
     return out;
+}
+
+std::atomic<std::int64_t> decodedPictures{0};
+
+// A finished picture's pixels, counted in the budget until the last copy of
+// its image goes, wherever that copy is.
+struct THeldPixels {
+    QImage image;
+    std::int64_t bytes = 0;
+};
+
+void LetGoOfHeldPixels(void* info) {
+    auto* held = static_cast<THeldPixels*>(info);
+    CardPictureBudget().Unhold(held->bytes);
+    delete held;
+}
+
+// The same picture, counted in the budget while it lives. image must be the
+// only copy of its pixels, or they are copied first.
+QImage Held(QImage image) {
+    if (image.isNull())
+        return image;
+    auto* held = new THeldPixels{std::move(image), 0};
+    QImage& own = held->image;
+    uchar* bits = own.bits();
+    held->bytes = own.sizeInBytes();
+    CardPictureBudget().Hold(held->bytes);
+    return QImage(bits, own.width(), own.height(), own.bytesPerLine(), own.format(), LetGoOfHeldPixels, held);
+}
+
+// What tells that a file changed since a picture was made from it.
+std::string FileStamp(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return {};
+    const auto written = std::filesystem::last_write_time(path, error);
+    if (error)
+        return {};
+    return std::to_string(size) + ":" + std::to_string(written.time_since_epoch().count());
 }
 
 // Holds part of the budget for as long as it lives.
@@ -141,12 +183,28 @@ int DevicePixels(long double units, int ppi) {
 
 void TPictureMemoryBudget::Acquire(std::int64_t bytes) {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= limit_; });
+    freed_.wait(lock, [&] { return making_ == 0 || inUse_ + bytes <= limit_; });
     inUse_ += bytes;
+    making_ += bytes;
     peak_ = std::max(peak_, inUse_);
 }
 
 void TPictureMemoryBudget::Release(std::int64_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
+        making_ -= bytes;
+    }
+    freed_.notify_all();
+}
+
+void TPictureMemoryBudget::Hold(std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    inUse_ += bytes;
+    peak_ = std::max(peak_, inUse_);
+}
+
+void TPictureMemoryBudget::Unhold(std::int64_t bytes) {
     {
         std::lock_guard lock(mutex_);
         inUse_ -= bytes;
@@ -182,9 +240,32 @@ void TPictureMemoryBudget::ResetPeak() {
     peak_ = inUse_;
 }
 
+std::int64_t CardPictureBudgetBytes() {
+    return std::int64_t{768} << 20;
+}
+
 TPictureMemoryBudget& CardPictureBudget() {
-    static TPictureMemoryBudget budget(std::int64_t{768} << 20);
+    static TPictureMemoryBudget budget(CardPictureBudgetBytes());
     return budget;
+}
+
+std::int64_t CardPicturesDecoded() {
+    return decodedPictures.load();
+}
+
+QSize CardPictureDecodedSize(const TCardPictureOrder& order) {
+    std::string bytes, error;
+    std::int64_t fileBytes = 0;
+    if (order.path.empty() || !platform::ReadImageFileStart(order.path, HeaderBytes, bytes, fileBytes, error))
+        return {};
+    const platform::TImageFileFormat format = platform::ImageFileFormatOf(order.path);
+    const platform::TImageProbe probe = platform::ProbeImageBytes(Span(bytes), format);
+    if (!probe.Ok())
+        return {};
+    const TCardPlan plan = PlanCard(order, probe.Size);
+    if (!plan.fit.drawPicture)
+        return {};
+    return platform::ProbeImageBytes(Span(bytes), format, plan.minimumDecoded).DecodedSize;
 }
 
 TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
@@ -223,6 +304,7 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
             plan = PlanCard(order, probe.Size);
     }
 
+    ++decodedPictures;
     platform::TDecodedImage decoded =
         platform::DecodeImageBytes(Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize());
     // A whole JPEG ends with its end-of-image marker; what the reader got past in
@@ -258,7 +340,9 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
                                   static_cast<double>(shown.height()) / plan.height, QRect(QPoint(), shown));
     QImage part = KeptPart(picture, kept, plan.turned);
     picture = QImage();
-    result.image = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
+    QImage fitted = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
+    part = QImage(); // fitted may be part itself: its only copy now
+    result.image = Held(std::move(fitted));
     if (result.image.isNull()) {
         result.error = "not enough memory";
         return result;
@@ -308,17 +392,32 @@ TCardPictureQueue::~TCardPictureQueue() {
 void TCardPictureQueue::Order(const TCardPictureOrder& order) {
     {
         std::lock_guard lock(mutex_);
-        for (const auto& entry : entries_)
-            if (entry->order == order) {
-                ++entry->wanted;
-                return;
-            }
+        if (const std::shared_ptr<TEntry> entry = FindLocked(order)) {
+            // A kept picture taken up is no longer kept: it goes once taken.
+            entry->kept = false;
+            ++entry->wanted;
+            return;
+        }
         auto entry = std::make_shared<TEntry>();
         entry->order = order;
         entry->wanted = 1;
         entries_.push_back(std::move(entry));
     }
     work_.notify_one();
+}
+
+std::shared_ptr<TCardPictureQueue::TEntry> TCardPictureQueue::FindLocked(const TCardPictureOrder& order) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const auto& entry) { return entry->order == order; });
+    if (found == entries_.end())
+        return nullptr;
+    std::shared_ptr<TEntry> entry = *found;
+    // A file changed since its picture was kept is read again.
+    if (entry->kept && FileStamp(order.path) != entry->fileStamp) {
+        entries_.erase(found);
+        return nullptr;
+    }
+    return entry;
 }
 
 void TCardPictureQueue::Work() {
@@ -350,15 +449,25 @@ void TCardPictureQueue::Work() {
     }
 }
 
-TCardPicture TCardPictureQueue::Take(const TCardPictureOrder& order) {
+TCardPicture TCardPictureQueue::Take(const TCardPictureOrder& order, bool keep) {
+    const std::string stamp = keep ? FileStamp(order.path) : std::string();
     std::unique_lock lock(mutex_);
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const auto& entry) { return entry->order == order; });
-    if (found == entries_.end()) {
+    std::shared_ptr<TEntry> entry = FindLocked(order);
+    if (!entry) {
         lock.unlock();
-        return MakeSafely(order);
+        TCardPicture picture = MakeSafely(order);
+        if (keep) {
+            auto made = std::make_shared<TEntry>();
+            made->order = order;
+            made->state = TEntry::Done;
+            made->picture = picture;
+            made->kept = true;
+            made->fileStamp = stamp;
+            lock.lock();
+            entries_.push_back(std::move(made));
+        }
+        return picture;
     }
-    const std::shared_ptr<TEntry> entry = *found;
     if (entry->state == TEntry::Waiting) {
         entry->state = TEntry::Making;
         lock.unlock();
@@ -370,21 +479,39 @@ TCardPicture TCardPictureQueue::Take(const TCardPictureOrder& order) {
         done_.wait(lock, [&] { return entry->state == TEntry::Done; });
     }
     TCardPicture picture = entry->picture;
-    if (--entry->wanted <= 0)
+    --entry->wanted;
+    if (keep && !entry->kept) {
+        entry->kept = true;
+        entry->fileStamp = stamp;
+    } else if (!keep && entry->wanted <= 0) {
+        entry->kept = false;
+    }
+    if (entry->wanted <= 0 && !entry->kept)
         std::erase(entries_, entry);
     return picture;
 }
 
 void TCardPictureQueue::Clear() {
     std::lock_guard lock(mutex_);
-    entries_.clear();
+    std::erase_if(entries_, [](const auto& entry) { return !entry->kept; });
+}
+
+void TCardPictureQueue::DropKept() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [](const auto& entry) { return entry->kept; });
+}
+
+int TCardPictureQueue::Kept() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& entry) { return entry->kept; }));
 }
 
 int TCardPictureQueue::Outstanding() const {
     std::lock_guard lock(mutex_);
     int wanted = 0;
     for (const auto& entry : entries_)
-        wanted += entry->wanted;
+        wanted += std::max(0, entry->wanted);
     return wanted;
 }
 

@@ -20,8 +20,6 @@ namespace platform {
 
 namespace {
 
-// What Qt's PDF output uses for photographs.
-constexpr int PdfJpegQuality = 94;
 // A stand-in: three pixels, a mark and the picture's number.
 constexpr int StandInWidth = 3;
 constexpr unsigned char StandInMark[3] = {'T', 's', 'y'};
@@ -62,7 +60,7 @@ std::string Compress(const QImage& picture, unsigned char*& data, unsigned long&
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, PdfJpegQuality, TRUE);
+    jpeg_set_quality(&info, TPdfPictureSpool::JpegQuality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         const auto* pixel =

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <span>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace app {
 
 namespace {
@@ -63,6 +67,18 @@ QImage KeptPart(const QImage& rgb, const QRect& kept, bool turned) {
 }
 
 std::atomic<std::int64_t> decodedPictures{0};
+
+// A picture's buffers are megabytes each, made and freed on many threads. With
+// an arena of memory for every thread, each arena keeps what its thread freed
+// for that thread alone: a job holds pictures' worth more than it uses. Two
+// arenas shared by all reuse what any thread freed.
+bool ShareMemoryArenas() {
+#if defined(__GLIBC__)
+    return mallopt(M_ARENA_MAX, 2) == 1;
+#else
+    return true;
+#endif
+}
 
 // A finished picture's pixels, counted in the budget until the last copy of
 // its image goes, wherever that copy is.
@@ -159,10 +175,12 @@ TCardPlan PlanCard(const TCardPictureOrder& order, QSize size) {
 }
 
 // The memory making a card of this plan takes beyond the file: the decoder's,
-// and the kept part in 32 bits with its copy fitted to the printer.
+// and the kept part in 32 bits with its copy fitted to the printer (made only
+// when the part is more than twice the printer's pixels one way, so at most
+// half of it). The finished picture is counted on its own.
 std::int64_t WorkingBytes(const platform::TImageProbe& probe) {
     const std::int64_t decodedPixels = std::int64_t{probe.DecodedSize.width()} * probe.DecodedSize.height();
-    return probe.WorkingBytes + 2 * 4 * decodedPixels;
+    return probe.WorkingBytes + 6 * decodedPixels;
 }
 
 } // namespace
@@ -240,11 +258,16 @@ void TPictureMemoryBudget::ResetPeak() {
     peak_ = inUse_;
 }
 
+// A job has about 80 MiB of its own (Qt, the window, the PDF writer and its
+// spool); the rest of 500 MiB goes to the pictures. The finished pictures
+// count what they hold, those being made what they may take at most, about
+// half again what they do take: the limit leaves the room to spare there.
 std::int64_t CardPictureBudgetBytes() {
-    return std::int64_t{768} << 20;
+    return std::int64_t{448} << 20;
 }
 
 TPictureMemoryBudget& CardPictureBudget() {
+    [[maybe_unused]] static const bool shared = ShareMemoryArenas();
     static TPictureMemoryBudget budget(CardPictureBudgetBytes());
     return budget;
 }
@@ -372,6 +395,7 @@ int CardPictureWorkers() {
 }
 
 TCardPictureQueue::TCardPictureQueue(int workers) {
+    CardPictureBudget(); // before the workers have arenas of their own
     if (workers <= 0)
         workers = CardPictureWorkers();
     for (int i = 0; i < workers; ++i)

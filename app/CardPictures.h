@@ -81,7 +81,9 @@ private:
     std::int64_t peak_ = 0;
 };
 
-// The one budget of every card picture (see CardPictureBudgetBytes).
+// The one budget of every card picture (see CardPictureBudgetBytes). Its first
+// use has the threads share two arenas of memory, so what one thread freed of
+// a picture serves the next picture on another.
 TPictureMemoryBudget& CardPictureBudget();
 // Its limit: what keeps a job of photos under 500 MiB with Qt and the PDF
 // spool beside its pictures.

@@ -124,7 +124,11 @@ public:
     TBudgetHold(TPictureMemoryBudget& budget, std::int64_t bytes) : budget_(budget), bytes_(bytes) {
         budget_.Acquire(bytes_);
     }
-    ~TBudgetHold() { budget_.Release(bytes_); }
+    ~TBudgetHold() { Release(); }
+    void Release() {
+        budget_.Release(bytes_);
+        bytes_ = 0;
+    }
     TBudgetHold(const TBudgetHold&) = delete;
     TBudgetHold& operator=(const TBudgetHold&) = delete;
 
@@ -205,6 +209,7 @@ void TPictureMemoryBudget::Acquire(std::int64_t bytes) {
     inUse_ += bytes;
     making_ += bytes;
     peak_ = std::max(peak_, inUse_);
+    makingPeak_ = std::max(makingPeak_, making_);
 }
 
 void TPictureMemoryBudget::Release(std::int64_t bytes) {
@@ -253,9 +258,15 @@ std::int64_t TPictureMemoryBudget::Peak() const {
     return peak_;
 }
 
+std::int64_t TPictureMemoryBudget::MakingPeak() const {
+    std::lock_guard lock(mutex_);
+    return makingPeak_;
+}
+
 void TPictureMemoryBudget::ResetPeak() {
     std::lock_guard lock(mutex_);
     peak_ = inUse_;
+    makingPeak_ = making_;
 }
 
 // A job has about 80 MiB of its own (Qt, the window, the PDF writer and its
@@ -316,7 +327,7 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
         }
         probe = platform::ProbeImageBytes(Span(bytes), format, plan.minimumDecoded);
     }
-    const TBudgetHold hold(CardPictureBudget(), fileBytes + WorkingBytes(probe));
+    TBudgetHold hold(CardPictureBudget(), fileBytes + WorkingBytes(probe));
     if (static_cast<std::int64_t>(bytes.size()) < fileBytes &&
         !platform::ReadImageFileBytes(order.path, bytes, result.error))
         return result;
@@ -365,6 +376,8 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     picture = QImage();
     QImage fitted = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
     part = QImage(); // fitted may be part itself: its only copy now
+    // What is left of the making is the finished picture, counted as such from here on.
+    hold.Release();
     result.image = Held(std::move(fitted));
     if (result.image.isNull()) {
         result.error = "not enough memory";

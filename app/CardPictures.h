@@ -70,6 +70,9 @@ public:
     std::int64_t InUse() const;
     // The most held at once since the last ResetPeak.
     std::int64_t Peak() const;
+    // The most taken by pictures being made at once since the last ResetPeak:
+    // within the limit, unless one picture alone needs more.
+    std::int64_t MakingPeak() const;
     void ResetPeak();
 
 private:
@@ -79,6 +82,7 @@ private:
     std::int64_t inUse_ = 0;  // made and being made
     std::int64_t making_ = 0; // being made
     std::int64_t peak_ = 0;
+    std::int64_t makingPeak_ = 0;
 };
 
 // The one budget of every card picture (see CardPictureBudgetBytes). Its first

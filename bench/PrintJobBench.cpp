@@ -317,6 +317,7 @@ std::optional<TJobFigures> RunProgram(const std::string& program, const std::vec
     const pid_t pid = fork();
     if (pid < 0) {
         std::perror("fork");
+        fs::remove_all(dir);
         return std::nullopt;
     }
     if (pid == 0) {

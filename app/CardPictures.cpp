@@ -279,8 +279,9 @@ std::int64_t CardPictureBudgetBytes() {
 
 TPictureMemoryBudget& CardPictureBudget() {
     [[maybe_unused]] static const bool shared = ShareMemoryArenas();
-    static TPictureMemoryBudget budget(CardPictureBudgetBytes());
-    return budget;
+    // Never destroyed: a picture may outlive main's objects and still let go of its part.
+    static auto* budget = new TPictureMemoryBudget(CardPictureBudgetBytes());
+    return *budget;
 }
 
 std::int64_t CardPicturesDecoded() {

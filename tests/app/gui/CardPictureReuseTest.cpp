@@ -245,6 +245,8 @@ TEST_F(PreviewThenPrint, AChangeAfterThePreviewReadsThePicturesItChangesAgain) {
         {"the card size", [](TXCM_MainForm& form) { form.ZQSpinEditLabelWidth->SetValue(91); }, 10},
         {"the resizing", [](TXCM_MainForm& form) { form.ComboBoxImageResizing->SetItemIndex(app::rmShrink); },
          10},
+        // The test page replaces the preview's page: what it kept goes.
+        {"a test page", [](TXCM_MainForm& form) { form.ButtonPrintTestPageClick(&form); }, 10},
         // Page 2 on show: page 1's pictures are not kept, page 2's serve no page printed first.
         {"the page on show",
          [](TXCM_MainForm& form) {

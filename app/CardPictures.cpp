@@ -42,6 +42,12 @@ QRect ScaledPart(const QRect& part, double fx, double fy, const QRect& bounds) {
 // a 24-bit picture, turned a quarter left first when `turned`, as the 32 bits
 // the page takes: one copy, made in one pass.
 QImage KeptPart(const QImage& rgb, const QRect& kept, bool turned) {
+    if (!turned) {
+        // The part where it lies, converted by Qt's own vectorised routine.
+        const QImage part(rgb.constScanLine(kept.top()) + 3 * kept.left(), kept.width(), kept.height(),
+                          rgb.bytesPerLine(), QImage::Format_RGB888);
+        return part.convertToFormat(QImage::Format_RGB32);
+    }
     QImage out(kept.size(), QImage::Format_RGB32);
     if (out.isNull())
         return out;
@@ -49,18 +55,12 @@ QImage KeptPart(const QImage& rgb, const QRect& kept, bool turned) {
     for (int j = 0; j < kept.height(); ++j) {
         auto* target = reinterpret_cast<QRgb*>(out.scanLine(j));
         const int y = kept.top() + j;
-        if (!turned) {
-            const uchar* source = rgb.constScanLine(y) + 3 * kept.left();
-            for (int i = 0; i < kept.width(); ++i, source += 3)
-                target[i] = qRgb(source[0], source[1], source[2]);
-        } else {
-            // Turned anticlockwise, row y is the source's column w - 1 - y read downwards.
-            const uchar* column = rgb.constBits() + 3 * (w - 1 - y);
-            const qsizetype stride = rgb.bytesPerLine();
-            for (int i = 0; i < kept.width(); ++i) {
-                const uchar* source = column + (kept.left() + i) * stride;
-                target[i] = qRgb(source[0], source[1], source[2]);
-            }
+        // Turned anticlockwise, row y is the source's column w - 1 - y read downwards.
+        const uchar* column = rgb.constBits() + 3 * (w - 1 - y);
+        const qsizetype stride = rgb.bytesPerLine();
+        for (int i = 0; i < kept.width(); ++i) {
+            const uchar* source = column + (kept.left() + i) * stride;
+            target[i] = qRgb(source[0], source[1], source[2]);
         }
     }
     return out;

@@ -50,10 +50,10 @@ struct TCardPicture {
 // picture's file, its decoding and its copies, as its header lets us reckon
 // them) and the finished ones held anywhere (waiting for their page, on a page,
 // kept for the page on show, waiting to be compressed). A picture waits to be
-// made while others being made would take it over the limit; one that alone
-// needs more than the whole budget goes when nothing else is being made.
-// Finished pictures never wait: a picture is made only when something waits
-// for it, and making waits only for other making, so nothing waits in a ring.
+// made while it would take what is counted over the limit and others are being
+// made; when none is, it goes. Finished pictures never wait. So making waits
+// only for other making to end, never for a page to be drawn or printed, and
+// nothing waits in a ring; finished pictures may take the count over the limit.
 class TPictureMemoryBudget {
 public:
     explicit TPictureMemoryBudget(std::int64_t limit) : limit_(limit) {}

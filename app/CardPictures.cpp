@@ -4,8 +4,14 @@
 #include "printengine/PzPictures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <span>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace app {
 
@@ -36,6 +42,12 @@ QRect ScaledPart(const QRect& part, double fx, double fy, const QRect& bounds) {
 // a 24-bit picture, turned a quarter left first when `turned`, as the 32 bits
 // the page takes: one copy, made in one pass.
 QImage KeptPart(const QImage& rgb, const QRect& kept, bool turned) {
+    if (!turned) {
+        // The part where it lies, converted by Qt's own vectorised routine.
+        const QImage part(rgb.constScanLine(kept.top()) + 3 * kept.left(), kept.width(), kept.height(),
+                          rgb.bytesPerLine(), QImage::Format_RGB888);
+        return part.convertToFormat(QImage::Format_RGB32);
+    }
     QImage out(kept.size(), QImage::Format_RGB32);
     if (out.isNull())
         return out;
@@ -43,21 +55,67 @@ QImage KeptPart(const QImage& rgb, const QRect& kept, bool turned) {
     for (int j = 0; j < kept.height(); ++j) {
         auto* target = reinterpret_cast<QRgb*>(out.scanLine(j));
         const int y = kept.top() + j;
-        if (!turned) {
-            const uchar* source = rgb.constScanLine(y) + 3 * kept.left();
-            for (int i = 0; i < kept.width(); ++i, source += 3)
-                target[i] = qRgb(source[0], source[1], source[2]);
-        } else {
-            // Turned anticlockwise, row y is the source's column w - 1 - y read downwards.
-            const uchar* column = rgb.constBits() + 3 * (w - 1 - y);
-            const qsizetype stride = rgb.bytesPerLine();
-            for (int i = 0; i < kept.width(); ++i) {
-                const uchar* source = column + (kept.left() + i) * stride;
-                target[i] = qRgb(source[0], source[1], source[2]);
-            }
+        // Turned anticlockwise, row y is the source's column w - 1 - y read downwards.
+        const uchar* column = rgb.constBits() + 3 * (w - 1 - y);
+        const qsizetype stride = rgb.bytesPerLine();
+        for (int i = 0; i < kept.width(); ++i) {
+            const uchar* source = column + (kept.left() + i) * stride;
+            target[i] = qRgb(source[0], source[1], source[2]);
         }
     }
     return out;
+}
+
+std::atomic<std::int64_t> decodedPictures{0};
+
+// A picture's buffers are megabytes each, made and freed on many threads. With
+// an arena of memory for every thread, each arena keeps what its thread freed
+// for that thread alone: a job holds pictures' worth more than it uses. Two
+// arenas shared by all reuse what any thread freed.
+bool ShareMemoryArenas() {
+#if defined(__GLIBC__)
+    return mallopt(M_ARENA_MAX, 2) == 1;
+#else
+    return true;
+#endif
+}
+
+// A finished picture's pixels, counted in the budget until the last copy of
+// its image goes, wherever that copy is.
+struct THeldPixels {
+    QImage image;
+    std::int64_t bytes = 0;
+};
+
+void LetGoOfHeldPixels(void* info) {
+    auto* held = static_cast<THeldPixels*>(info);
+    CardPictureBudget().Unhold(held->bytes);
+    delete held;
+}
+
+// The same picture, counted in the budget while it lives. image must be the
+// only copy of its pixels, or they are copied first.
+QImage Held(QImage image) {
+    if (image.isNull())
+        return image;
+    auto* held = new THeldPixels{std::move(image), 0};
+    QImage& own = held->image;
+    uchar* bits = own.bits();
+    held->bytes = own.sizeInBytes();
+    CardPictureBudget().Hold(held->bytes);
+    return QImage(bits, own.width(), own.height(), own.bytesPerLine(), own.format(), LetGoOfHeldPixels, held);
+}
+
+// What tells that a file changed since a picture was made from it.
+std::string FileStamp(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return {};
+    const auto written = std::filesystem::last_write_time(path, error);
+    if (error)
+        return {};
+    return std::to_string(size) + ":" + std::to_string(written.time_since_epoch().count());
 }
 
 // Holds part of the budget for as long as it lives.
@@ -66,7 +124,11 @@ public:
     TBudgetHold(TPictureMemoryBudget& budget, std::int64_t bytes) : budget_(budget), bytes_(bytes) {
         budget_.Acquire(bytes_);
     }
-    ~TBudgetHold() { budget_.Release(bytes_); }
+    ~TBudgetHold() { Release(); }
+    void Release() {
+        budget_.Release(bytes_);
+        bytes_ = 0;
+    }
     TBudgetHold(const TBudgetHold&) = delete;
     TBudgetHold& operator=(const TBudgetHold&) = delete;
 
@@ -117,10 +179,12 @@ TCardPlan PlanCard(const TCardPictureOrder& order, QSize size) {
 }
 
 // The memory making a card of this plan takes beyond the file: the decoder's,
-// and the kept part in 32 bits with its copy fitted to the printer.
+// and the kept part in 32 bits with its copy fitted to the printer (made only
+// when the part is more than twice the printer's pixels one way, so at most
+// half of it). The finished picture is counted on its own.
 std::int64_t WorkingBytes(const platform::TImageProbe& probe) {
     const std::int64_t decodedPixels = std::int64_t{probe.DecodedSize.width()} * probe.DecodedSize.height();
-    return probe.WorkingBytes + 2 * 4 * decodedPixels;
+    return probe.WorkingBytes + 6 * decodedPixels;
 }
 
 } // namespace
@@ -141,12 +205,29 @@ int DevicePixels(long double units, int ppi) {
 
 void TPictureMemoryBudget::Acquire(std::int64_t bytes) {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= limit_; });
+    freed_.wait(lock, [&] { return making_ == 0 || inUse_ + bytes <= limit_; });
+    inUse_ += bytes;
+    making_ += bytes;
+    peak_ = std::max(peak_, inUse_);
+    makingPeak_ = std::max(makingPeak_, making_);
+}
+
+void TPictureMemoryBudget::Release(std::int64_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
+        making_ -= bytes;
+    }
+    freed_.notify_all();
+}
+
+void TPictureMemoryBudget::Hold(std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
     inUse_ += bytes;
     peak_ = std::max(peak_, inUse_);
 }
 
-void TPictureMemoryBudget::Release(std::int64_t bytes) {
+void TPictureMemoryBudget::Unhold(std::int64_t bytes) {
     {
         std::lock_guard lock(mutex_);
         inUse_ -= bytes;
@@ -177,14 +258,49 @@ std::int64_t TPictureMemoryBudget::Peak() const {
     return peak_;
 }
 
+std::int64_t TPictureMemoryBudget::MakingPeak() const {
+    std::lock_guard lock(mutex_);
+    return makingPeak_;
+}
+
 void TPictureMemoryBudget::ResetPeak() {
     std::lock_guard lock(mutex_);
     peak_ = inUse_;
+    makingPeak_ = making_;
+}
+
+// A job has about 80 MiB of its own (Qt, the window, the PDF writer and its
+// spool); the rest of 500 MiB goes to the pictures. The finished pictures
+// count what they hold, those being made what they may take at most, about
+// half again what they do take: the limit leaves the room to spare there.
+std::int64_t CardPictureBudgetBytes() {
+    return std::int64_t{448} << 20;
 }
 
 TPictureMemoryBudget& CardPictureBudget() {
-    static TPictureMemoryBudget budget(std::int64_t{768} << 20);
-    return budget;
+    [[maybe_unused]] static const bool shared = ShareMemoryArenas();
+    // Never destroyed: a picture may outlive main's objects and still let go of its part.
+    static auto* budget = new TPictureMemoryBudget(CardPictureBudgetBytes());
+    return *budget;
+}
+
+std::int64_t CardPicturesDecoded() {
+    return decodedPictures.load();
+}
+
+QSize CardPictureDecodedSize(const TCardPictureOrder& order) {
+    std::string bytes, error;
+    std::int64_t fileBytes = 0;
+    if (order.path.empty() || !platform::ReadImageFileStart(order.path, HeaderBytes, bytes, fileBytes, error))
+        return {};
+    const platform::TImageFileFormat format = platform::ImageFileFormatOf(order.path);
+    const platform::TImageProbe probe = platform::ProbeImageBytes(Span(bytes), format);
+    if (!probe.Ok())
+        return {};
+    const TCardPlan plan = PlanCard(order, probe.Size);
+    if (!plan.fit.drawPicture)
+        return {};
+    return platform::ProbeImageBytes(Span(bytes), format, plan.minimumDecoded).DecodedSize;
 }
 
 TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
@@ -212,7 +328,7 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
         }
         probe = platform::ProbeImageBytes(Span(bytes), format, plan.minimumDecoded);
     }
-    const TBudgetHold hold(CardPictureBudget(), fileBytes + WorkingBytes(probe));
+    TBudgetHold hold(CardPictureBudget(), fileBytes + WorkingBytes(probe));
     if (static_cast<std::int64_t>(bytes.size()) < fileBytes &&
         !platform::ReadImageFileBytes(order.path, bytes, result.error))
         return result;
@@ -223,6 +339,7 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
             plan = PlanCard(order, probe.Size);
     }
 
+    ++decodedPictures;
     platform::TDecodedImage decoded =
         platform::DecodeImageBytes(Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize());
     // A whole JPEG ends with its end-of-image marker; what the reader got past in
@@ -258,7 +375,11 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
                                   static_cast<double>(shown.height()) / plan.height, QRect(QPoint(), shown));
     QImage part = KeptPart(picture, kept, plan.turned);
     picture = QImage();
-    result.image = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
+    QImage fitted = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
+    part = QImage(); // fitted may be part itself: its only copy now
+    // What is left of the making is the finished picture, counted as such from here on.
+    hold.Release();
+    result.image = Held(std::move(fitted));
     if (result.image.isNull()) {
         result.error = "not enough memory";
         return result;
@@ -288,6 +409,7 @@ int CardPictureWorkers() {
 }
 
 TCardPictureQueue::TCardPictureQueue(int workers) {
+    CardPictureBudget(); // before the workers have arenas of their own
     if (workers <= 0)
         workers = CardPictureWorkers();
     for (int i = 0; i < workers; ++i)
@@ -308,17 +430,32 @@ TCardPictureQueue::~TCardPictureQueue() {
 void TCardPictureQueue::Order(const TCardPictureOrder& order) {
     {
         std::lock_guard lock(mutex_);
-        for (const auto& entry : entries_)
-            if (entry->order == order) {
-                ++entry->wanted;
-                return;
-            }
+        if (const std::shared_ptr<TEntry> entry = FindLocked(order)) {
+            // A kept picture taken up is no longer kept: it goes once taken.
+            entry->kept = false;
+            ++entry->wanted;
+            return;
+        }
         auto entry = std::make_shared<TEntry>();
         entry->order = order;
         entry->wanted = 1;
         entries_.push_back(std::move(entry));
     }
     work_.notify_one();
+}
+
+std::shared_ptr<TCardPictureQueue::TEntry> TCardPictureQueue::FindLocked(const TCardPictureOrder& order) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const auto& entry) { return entry->order == order; });
+    if (found == entries_.end())
+        return nullptr;
+    std::shared_ptr<TEntry> entry = *found;
+    // A file changed since its picture was kept is read again.
+    if (entry->kept && FileStamp(order.path) != entry->fileStamp) {
+        entries_.erase(found);
+        return nullptr;
+    }
+    return entry;
 }
 
 void TCardPictureQueue::Work() {
@@ -350,15 +487,25 @@ void TCardPictureQueue::Work() {
     }
 }
 
-TCardPicture TCardPictureQueue::Take(const TCardPictureOrder& order) {
+TCardPicture TCardPictureQueue::Take(const TCardPictureOrder& order, bool keep) {
+    const std::string stamp = keep ? FileStamp(order.path) : std::string();
     std::unique_lock lock(mutex_);
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const auto& entry) { return entry->order == order; });
-    if (found == entries_.end()) {
+    std::shared_ptr<TEntry> entry = FindLocked(order);
+    if (!entry) {
         lock.unlock();
-        return MakeSafely(order);
+        TCardPicture picture = MakeSafely(order);
+        if (keep) {
+            auto made = std::make_shared<TEntry>();
+            made->order = order;
+            made->state = TEntry::Done;
+            made->picture = picture;
+            made->kept = true;
+            made->fileStamp = stamp;
+            lock.lock();
+            entries_.push_back(std::move(made));
+        }
+        return picture;
     }
-    const std::shared_ptr<TEntry> entry = *found;
     if (entry->state == TEntry::Waiting) {
         entry->state = TEntry::Making;
         lock.unlock();
@@ -370,21 +517,39 @@ TCardPicture TCardPictureQueue::Take(const TCardPictureOrder& order) {
         done_.wait(lock, [&] { return entry->state == TEntry::Done; });
     }
     TCardPicture picture = entry->picture;
-    if (--entry->wanted <= 0)
+    --entry->wanted;
+    if (keep && !entry->kept) {
+        entry->kept = true;
+        entry->fileStamp = stamp;
+    } else if (!keep && entry->wanted <= 0) {
+        entry->kept = false;
+    }
+    if (entry->wanted <= 0 && !entry->kept)
         std::erase(entries_, entry);
     return picture;
 }
 
 void TCardPictureQueue::Clear() {
     std::lock_guard lock(mutex_);
-    entries_.clear();
+    std::erase_if(entries_, [](const auto& entry) { return !entry->kept; });
+}
+
+void TCardPictureQueue::DropKept() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [](const auto& entry) { return entry->kept; });
+}
+
+int TCardPictureQueue::Kept() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& entry) { return entry->kept; }));
 }
 
 int TCardPictureQueue::Outstanding() const {
     std::lock_guard lock(mutex_);
     int wanted = 0;
     for (const auto& entry : entries_)
-        wanted += entry->wanted;
+        wanted += std::max(0, entry->wanted);
     return wanted;
 }
 

@@ -46,45 +46,74 @@ struct TCardPicture {
     QImage image;
 };
 
-// Memory that pictures being made may take together, in bytes (each picture's
-// file, its decoding and its copies, as its header lets us reckon them). A
-// picture waits while others hold what it needs; one that alone needs more
-// than the whole budget goes when nothing else is being made.
+// Memory that card pictures may take together, in bytes: those being made (each
+// picture's file, its decoding and its copies, as its header lets us reckon
+// them) and the finished ones held anywhere (waiting for their page, on a page,
+// kept for the page on show, waiting to be compressed). A picture waits to be
+// made while it would take what is counted over the limit and others are being
+// made; when none is, it goes. Finished pictures never wait. So making waits
+// only for other making to end, never for a page to be drawn or printed, and
+// nothing waits in a ring; finished pictures may take the count over the limit.
 class TPictureMemoryBudget {
 public:
     explicit TPictureMemoryBudget(std::int64_t limit) : limit_(limit) {}
 
+    // For making a picture.
     void Acquire(std::int64_t bytes);
     void Release(std::int64_t bytes);
+    // For a finished picture, from when it is made until its last copy goes.
+    void Hold(std::int64_t bytes);
+    void Unhold(std::int64_t bytes);
 
     std::int64_t Limit() const;
     void SetLimit(std::int64_t limit);
     std::int64_t InUse() const;
     // The most held at once since the last ResetPeak.
     std::int64_t Peak() const;
+    // The most taken by pictures being made at once since the last ResetPeak:
+    // within the limit, unless one picture alone needs more.
+    std::int64_t MakingPeak() const;
     void ResetPeak();
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable freed_;
     std::int64_t limit_;
-    std::int64_t inUse_ = 0;
+    std::int64_t inUse_ = 0;  // made and being made
+    std::int64_t making_ = 0; // being made
     std::int64_t peak_ = 0;
+    std::int64_t makingPeak_ = 0;
 };
 
-// The one budget of every card picture (768 MiB).
+// The one budget of every card picture (see CardPictureBudgetBytes). Its first
+// use has the threads share two arenas of memory, so what one thread freed of
+// a picture serves the next picture on another.
 TPictureMemoryBudget& CardPictureBudget();
+// Its limit: what keeps a job of photos under 500 MiB with Qt and the PDF
+// spool beside its pictures.
+std::int64_t CardPictureBudgetBytes();
 
 // The device pixels of a length in hundredths of a millimetre, at least one.
 int DevicePixels(long double units, int ppi);
 
+// The picture's image lives in the budget as long as a copy of it does.
 TCardPicture MakeCardPicture(const TCardPictureOrder& order);
+
+// The size the file of order is decoded at for its card, as its header tells
+// (empty when it does not, or the card shows no picture).
+QSize CardPictureDecodedSize(const TCardPictureOrder& order);
+
+// How many pictures were decoded from their files in this process so far.
+std::int64_t CardPicturesDecoded();
 
 // The workers a queue has by default: one per core, at most eight.
 int CardPictureWorkers();
 
 // Makes ordered pictures ahead on worker threads. Every Order is matched by
-// one Take; the same order twice (copies of a card) is made once.
+// one Take; the same order twice (copies of a card) is made once. The pictures
+// of the page on show can be kept: a later order equal to a kept one (the
+// same file, unchanged, on a card of the same size for the same device) is
+// served from it without reading the file again.
 class TCardPictureQueue {
 public:
     // Workers: 0 for one per core, at most eight.
@@ -95,13 +124,18 @@ public:
 
     void Order(const TCardPictureOrder& order);
     // The ordered picture, waiting for the worker making it; one not yet
-    // started, or never ordered, is made here and now.
-    TCardPicture Take(const TCardPictureOrder& order);
+    // started, or never ordered, is made here and now. With keep, the picture
+    // stays kept once taken.
+    TCardPicture Take(const TCardPictureOrder& order, bool keep = false);
     // Forgets what was ordered and not taken; work already running finishes
-    // and is thrown away.
+    // and is thrown away. Kept pictures stay.
     void Clear();
+    // Lets go of the kept pictures no order has taken up since they were kept.
+    void DropKept();
     // Pictures ordered and not taken yet.
     int Outstanding() const;
+    // Pictures kept and not taken up by an order.
+    int Kept() const;
 
 private:
     struct TEntry {
@@ -109,8 +143,12 @@ private:
         int wanted = 0;
         enum { Waiting, Making, Done } state = Waiting;
         TCardPicture picture;
+        bool kept = false;
+        std::string fileStamp; // of the file when the picture was kept
     };
     void Work();
+    // The entry of an equal order; a kept one whose file changed is dropped.
+    std::shared_ptr<TEntry> FindLocked(const TCardPictureOrder& order);
 
     mutable std::mutex mutex_;
     std::condition_variable work_;

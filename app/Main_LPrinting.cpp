@@ -149,8 +149,12 @@ void TXCM_MainForm::OrderCardPictures(int page) {
         const app::TCardRect inner = app::InnerRect(app::CardRectOf(rect), margin, asPercent);
         cardPictures_->Order(CardPictureOrder(app::NthImageFileLine(lines, lineIndex), inner));
     }
+    // What the page on show kept and this page does not use goes now.
+    cardPictures_->DropKept();
 }
 
+// The pictures a preview took stay kept for the page on show, so a print that
+// starts with that page does not read them again.
 void TXCM_MainForm::ForgetCardPictures() {
     picturesOrdered_.clear();
     if (cardPictures_)
@@ -184,6 +188,8 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
 
     std::string path;
     app::TCardPicture picture;
+    if (TestModeFlag && cardPictures_)
+        cardPictures_->DropKept(); // the preview's page is gone
     if (!TestModeFlag) {
         Stage("41.");
         if (kind == app::TCardSlotKind::Blank) {
@@ -198,7 +204,7 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
             Stage("4f.");
             // Read, turned and cut for this card, most often ahead on a worker thread.
             const app::TCardPictureOrder order = CardPictureOrder(path, inner);
-            picture = cardPictures_ ? cardPictures_->Take(order) : app::MakeCardPicture(order);
+            picture = cardPictures_ ? cardPictures_->Take(order, !PrintingFlag) : app::MakeCardPicture(order);
             NotePicture(path, picture);
             if (picture.loaded) {
                 fitInput.pictureLoaded = true;

@@ -150,8 +150,10 @@ std::string EncodePhoto(FILE* file, const TPhotoPainter& painter, std::vector<ui
     return {};
 }
 
-// Returns an empty string on success, else libjpeg's message.
-std::string DecodeJpeg(const std::vector<unsigned char>& bytes, std::vector<uint8_t>& pixels) {
+// Returns an empty string on success, else libjpeg's message. The picture is
+// decoded at scaleEighths / 8 of its size; width and height say what came out.
+std::string DecodeJpeg(const std::vector<unsigned char>& bytes, std::vector<uint8_t>& pixels,
+                       int scaleEighths = 8, int* width = nullptr, int* height = nullptr) {
     jpeg_decompress_struct info{};
     TJpegError error{};
     info.err = jpeg_std_error(&error.mgr);
@@ -164,7 +166,13 @@ std::string DecodeJpeg(const std::vector<unsigned char>& bytes, std::vector<uint
     jpeg_mem_src(&info, bytes.data(), bytes.size());
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
+    info.scale_num = static_cast<unsigned>(scaleEighths);
+    info.scale_denom = 8;
     jpeg_start_decompress(&info);
+    if (width)
+        *width = static_cast<int>(info.output_width);
+    if (height)
+        *height = static_cast<int>(info.output_height);
     const size_t stride = static_cast<size_t>(info.output_width) * info.output_components;
     pixels.resize(stride * info.output_height);
     while (info.output_scanline < info.output_height) {
@@ -266,21 +274,66 @@ long PeakResidentKiB() {
 
 namespace {
 
-void DecodeFile(const std::string& path, std::vector<uint8_t>& pixels) {
+// Encodes RGB pixels as JPEG into memory; an empty string on success, else libjpeg's message.
+std::string EncodeJpeg(const std::vector<uint8_t>& pixels, int width, int height, int quality) {
+    jpeg_compress_struct info{};
+    TJpegError error{};
+    info.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = JpegErrorExit;
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(data);
+        return error.message;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const size_t stride = static_cast<size_t>(width) * 3;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {const_cast<uint8_t*>(pixels.data()) + stride * info.next_scanline};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::free(data);
+    return {};
+}
+
+void DecodeFile(const std::string& path, std::vector<uint8_t>& pixels, int scaleEighths = 8,
+                int quality = 0) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     std::vector<unsigned char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
     in.seekg(0);
     if (!in || bytes.empty() ||
         !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
         throw std::runtime_error("cannot read " + path);
-    const std::string failure = DecodeJpeg(bytes, pixels);
+    int width = 0, height = 0;
+    const std::string failure = DecodeJpeg(bytes, pixels, scaleEighths, &width, &height);
     if (!failure.empty())
         throw std::runtime_error("cannot decode " + path + ": " + failure);
+    if (quality <= 0)
+        return;
+    const std::string encoding = EncodeJpeg(pixels, width, height, quality);
+    if (!encoding.empty())
+        throw std::runtime_error("cannot encode " + path + ": " + encoding);
 }
 
 } // namespace
 
 double DecodeFloorSeconds(const std::vector<std::string>& files, int threads) {
+    return DecodeEncodeFloorSeconds(files, threads, 8, 0);
+}
+
+double DecodeEncodeFloorSeconds(const std::vector<std::string>& files, int threads, int scaleEighths,
+                                int quality) {
     threads = std::max(1, threads);
     std::vector<std::string> failures(static_cast<size_t>(threads));
     const auto start = std::chrono::steady_clock::now();
@@ -290,7 +343,7 @@ double DecodeFloorSeconds(const std::vector<std::string>& files, int threads) {
             std::vector<uint8_t> pixels;
             try {
                 for (size_t i = static_cast<size_t>(t); i < files.size(); i += static_cast<size_t>(threads))
-                    DecodeFile(files[i], pixels);
+                    DecodeFile(files[i], pixels, scaleEighths, quality);
             } catch (const std::exception& e) {
                 failures[static_cast<size_t>(t)] = e.what();
             }

@@ -37,4 +37,11 @@ void WritePhoto(const std::string& path, uint32_t index);
 // Throws std::runtime_error on a file it cannot decode.
 double DecodeFloorSeconds(const std::vector<std::string>& files, int threads = 1);
 
+// The work a print job cannot do without: each file decoded at scaleEighths / 8
+// of its size and the whole decoded picture encoded again as JPEG at quality,
+// on `threads` threads at once; the wall seconds taken, file reads included.
+// Throws std::runtime_error on a file it cannot decode.
+double DecodeEncodeFloorSeconds(const std::vector<std::string>& files, int threads, int scaleEighths,
+                                int quality);
+
 } // namespace bench

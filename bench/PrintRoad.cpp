@@ -3,6 +3,7 @@
 #include "app/XCM_MainFormUnit.h"
 #include "platform/core/TypInfo.h"
 #include "platform/gui/Printers.h"
+#include "printengine/PzPrinter.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -82,7 +83,8 @@ TXCM_MainForm& SetUpCards(platform::TComponent& owner, const std::vector<std::st
 
 } // namespace
 
-std::optional<double> RunPrintJob(const std::vector<std::string>& files, const std::string& pdfDir) {
+std::optional<double> RunPrintJob(const std::vector<std::string>& files, const std::string& pdfDir,
+                                  int* ppi) {
     setenv("TESSALY_PDF_DIR", pdfDir.c_str(), 1);
     try {
         platform::TComponent owner;
@@ -97,6 +99,8 @@ std::optional<double> RunPrintJob(const std::vector<std::string>& files, const s
             std::fprintf(stderr, "the job did not finish: \"%s\"\n", status.c_str());
             return std::nullopt;
         }
+        if (ppi)
+            *ppi = form.PzPrinter().Info().GetPpiX();
         return seconds;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "the job could not run: %s\n", e.what());

@@ -20,8 +20,6 @@ namespace platform {
 
 namespace {
 
-// What Qt's PDF output uses for photographs.
-constexpr int PdfJpegQuality = 94;
 // A stand-in: three pixels, a mark and the picture's number.
 constexpr int StandInWidth = 3;
 constexpr unsigned char StandInMark[3] = {'T', 's', 'y'};
@@ -43,14 +41,14 @@ struct TFreeBuffer {
 };
 
 // The picture as a JPEG file, or an error text. jpeg_mem_dest's buffer is
-// malloc'ed by libjpeg; the caller frees it.
+// malloc'ed by libjpeg; the caller frees it. The rows go to libjpeg as they lie
+// in the picture, 32 bits a pixel: it reads the colours where they are.
 std::string Compress(const QImage& picture, unsigned char*& data, unsigned long& size) {
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
     TJpegErrors errors{};
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = LeaveOnError;
-    std::vector<unsigned char> row(static_cast<std::size_t>(picture.width()) * 3);
     if (setjmp(errors.escape)) {
         jpeg_destroy_compress(&info);
         return errors.message;
@@ -59,20 +57,15 @@ std::string Compress(const QImage& picture, unsigned char*& data, unsigned long&
     jpeg_mem_dest(&info, &data, &size);
     info.image_width = static_cast<JDIMENSION>(picture.width());
     info.image_height = static_cast<JDIMENSION>(picture.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = 4;
+    // 0xffRRGGBB as the machine stores it.
+    info.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, PdfJpegQuality, TRUE);
+    jpeg_set_quality(&info, TPdfPictureSpool::JpegQuality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        const auto* pixel =
-            reinterpret_cast<const QRgb*>(picture.constScanLine(static_cast<int>(info.next_scanline)));
-        for (int x = 0, width = picture.width(); x < width; ++x) {
-            row[3 * x] = static_cast<unsigned char>(qRed(pixel[x]));
-            row[3 * x + 1] = static_cast<unsigned char>(qGreen(pixel[x]));
-            row[3 * x + 2] = static_cast<unsigned char>(qBlue(pixel[x]));
-        }
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {
+            const_cast<JSAMPROW>(picture.constScanLine(static_cast<int>(info.next_scanline)))};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);

@@ -30,6 +30,9 @@ public:
     TPdfPictureSpool(const TPdfPictureSpool&) = delete;
     TPdfPictureSpool& operator=(const TPdfPictureSpool&) = delete;
 
+    // The quality pictures are compressed at: what Qt's PDF output uses for photographs.
+    static constexpr int JpegQuality = 94;
+
     // Pictures the spool takes: opaque 32-bit RGB, as pictures go to the printer.
     static bool Takes(const QImage& picture);
     // The stand-in to paint (losslessly) in place of picture; the same picture

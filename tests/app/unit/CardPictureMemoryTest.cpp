@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <future>
 
@@ -108,6 +110,7 @@ TEST(CardPictureMemory, WorkersTogetherStayWithinTheBudget) {
     }
     // Room for about two of these pictures at a time, among four workers.
     const TBudgetLimit limit(6 << 20);
+    qsizetype largest = 0;
     {
         app::TCardPictureQueue queue(4);
         for (const auto& order : orders)
@@ -115,9 +118,13 @@ TEST(CardPictureMemory, WorkersTogetherStayWithinTheBudget) {
         for (const auto& order : orders) {
             const app::TCardPicture picture = queue.Take(order);
             EXPECT_TRUE(picture.loaded) << picture.error;
+            largest = std::max(largest, picture.image.sizeInBytes());
         }
     }
     EXPECT_GT(app::CardPictureBudget().Peak(), 0);
-    EXPECT_LE(app::CardPictureBudget().Peak(), 6 << 20);
+    // Finished pictures count too, but never wait: only those being made keep
+    // to the limit.
+    EXPECT_LE(app::CardPictureBudget().MakingPeak(), 6 << 20);
+    EXPECT_LE(app::CardPictureBudget().Peak(), (6 << 20) + 12 * largest);
     EXPECT_EQ(app::CardPictureBudget().InUse(), 0);
 }

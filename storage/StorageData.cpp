@@ -406,36 +406,33 @@ void TrsStreamData::BufferWrite(std::string_view bytes) {
 void TrsStreamData::BufferWriteFmt(std::size_t size, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    try {
-        BufferWriteFmtV(size, format, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
+    const bool fits = BufferWriteFmtV(size, format, args);
     va_end(args);
+    CheckFormattedFits(fits, size, format);
 }
 
 void TrsStreamData::BufferWriteFmtA(std::size_t size, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    try {
-        BufferWriteFmtV(size, format, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
+    const bool fits = BufferWriteFmtV(size, format, args);
     va_end(args);
+    CheckFormattedFits(fits, size, format);
 }
 
-void TrsStreamData::BufferWriteFmtV(std::size_t size, const char* format, std::va_list args) {
+void TrsStreamData::CheckFormattedFits(bool fits, std::size_t size, const char* format) {
+    if (!fits)
+        rsError(TrsErrorGroup::egCommon, "A formatted value does not fit in " + std::to_string(size) +
+                                             " bytes (format \"" + std::string(format) + "\").");
+}
+
+bool TrsStreamData::BufferWriteFmtV(std::size_t size, const char* format, std::va_list args) {
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
     std::string text(size + 1, '\0');
     const locale_t previous = ::uselocale(cLocale);
     const int length = std::vsnprintf(text.data(), text.size(), format, args);
     ::uselocale(previous);
     if (length < 0 || static_cast<std::size_t>(length) > size)
-        rsError(TrsErrorGroup::egCommon, "A formatted value does not fit in " + std::to_string(size) +
-                                             " bytes (format \"" + std::string(format) + "\").");
+        return false;
     text.resize(static_cast<std::size_t>(length));
     // The flush rule goes by the bound, as the caller gave it.
     const std::size_t kSize = 4096;
@@ -445,6 +442,7 @@ void TrsStreamData::BufferWriteFmtV(std::size_t size, const char* format, std::v
         target_->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
     else
         buffer_ += text;
+    return true;
 }
 
 // ---- the "InternalFile" property -------------------------------------------

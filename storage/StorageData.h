@@ -125,7 +125,9 @@ protected:
     static platform::TPropInfo DefineProperties();
 
 private:
-    void BufferWriteFmtV(std::size_t size, const char* format, std::va_list args);
+    // False, writing nothing, when the text does not fit in size bytes.
+    bool BufferWriteFmtV(std::size_t size, const char* format, std::va_list args);
+    static void CheckFormattedFits(bool fits, std::size_t size, const char* format);
     std::string GetInternalFileData() const;
     // Raises EReadError, keeping the internal file, on a form that lies.
     void SetInternalFileData(const std::string& data);

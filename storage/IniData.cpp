@@ -82,19 +82,21 @@ std::string Utf16ToUtf8(std::u16string_view units) {
 }
 
 // The text after a UTF-16 byte-order mark, read as little-endian units and
-// turned around when the mark said big-endian. The text ends at its first NUL.
+// turned round when the mark said big-endian.
 std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
     std::u16string units;
     units.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                           static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (unit == 0)
-            break;
         units += unit;
     }
+    // A swap stops at a NUL unit: each run is turned on its own, so a NUL in a
+    // value keeps what follows it.
     if (bigEndian)
-        SwapBytes(units);
+        for (size_t at = 0; at <= units.size();
+             at += std::char_traits<char16_t>::length(units.data() + at) + 1)
+            SwapBytes(units.data() + at);
     return units;
 }
 

@@ -483,12 +483,9 @@ std::u16string UpCaseW(std::u16string_view text) {
     return out;
 }
 
-void SwapBytes(std::u16string& text) {
-    for (char16_t& c : text) {
-        if (c == 0)
-            break;
-        c = static_cast<char16_t>(c << 8 | c >> 8);
-    }
+void SwapBytes(char16_t* text) {
+    for (; *text; ++text)
+        *text = static_cast<char16_t>(*text << 8 | *text >> 8);
 }
 
 int RSLCompareStrLI(std::u16string_view a, std::u16string_view b, std::size_t count) {

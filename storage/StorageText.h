@@ -85,7 +85,7 @@ std::u16string_view::size_type StrPosW(std::u16string_view text, std::u16string_
 std::u16string UpCaseW(std::u16string_view text);
 // Swaps the bytes of every unit up to the first zero unit (big-endian text to
 // little-endian and back).
-void SwapBytes(std::u16string& text);
+void SwapBytes(char16_t* text);
 // At most count characters, ASCII letters without case: <0, 0, >0.
 int RSLCompareStrLI(std::u16string_view a, std::u16string_view b, std::size_t count);
 

@@ -2,6 +2,7 @@
 
 #include "Utils/KtRegistry.h"
 
+#include <optional>
 #include <string_view>
 
 namespace storage {

@@ -262,19 +262,22 @@ TEST(IniReader, ByteOrderMarksNulBytesAndHexContinuations) {
     f.Read("[s]\r\nh=hex:01,\\");
     EXPECT_EQ(f.storage.ReadString("\\s\\h", ""), "01");
 
-    // UTF-16 with either byte order.
+    // UTF-16 with either byte order; a NUL inside a value keeps what follows.
     std::string utf16le = "\xFF\xFE", utf16be = "\xFE\xFF";
-    const char16_t text[] = u"[w]\r\nk\u00E9=1\r\n";
-    for (const char16_t* p = text; *p; ++p) {
-        utf16le += static_cast<char>(*p & 0xFF);
-        utf16le += static_cast<char>(*p >> 8);
-        utf16be += static_cast<char>(*p >> 8);
-        utf16be += static_cast<char>(*p & 0xFF);
+    using namespace std::string_literals;
+    const std::u16string text = u"[w]\r\nk\u00E9=1\r\nn=x\0y\r\nz=2\r\n"s;
+    for (char16_t c : text) {
+        utf16le += static_cast<char>(c & 0xFF);
+        utf16le += static_cast<char>(c >> 8);
+        utf16be += static_cast<char>(c >> 8);
+        utf16be += static_cast<char>(c & 0xFF);
     }
-    f.Read(utf16le);
-    EXPECT_EQ(Keys(f.storage), (Strings{"\\w\\k\xC3\xA9=3:1"}));
-    f.Read(utf16be);
-    EXPECT_EQ(Keys(f.storage), (Strings{"\\w\\k\xC3\xA9=3:1"}));
+    for (const std::string& bytes : {utf16le, utf16be}) {
+        f.Read(bytes);
+        EXPECT_EQ(f.storage.ReadInteger("\\w\\k\xC3\xA9", 0), 1);
+        EXPECT_EQ(f.storage.ReadString("\\w\\n", ""), std::string("x\0y", 3));
+        EXPECT_EQ(f.storage.ReadInteger("\\w\\z", 0), 2);
+    }
 }
 
 TEST(IniReader, EveryTypeReadsBackIntactThroughAFile) {
@@ -359,8 +362,8 @@ TEST(IniText, SixteenBitRoutines) {
         const char16_t* text;
         bool hex;
     } hexCases[] = {
-        {u"0A", true},           {u"A", false},        {u"", false},        {u"0A,1B", true},
-        {u"0A,1B,\r\n2C", true}, {u",", false},        {u"0A1B2", true},    {u"0123,", true},
+        {u"0A", true},           {u"A", false},        {u"", false},         {u"0A,1B", true},
+        {u"0A,1B,\r\n2C", true}, {u",", false},        {u"0A1B2", true},     {u"0123,", true},
         {u"0,1,2,3,4", true},    {u"01234,", false},   {u"0,1,2,3,", false}, {u"0A 1B", false},
         {u"0G", false},          {u"0A\u0100", false},
     };
@@ -375,7 +378,7 @@ TEST(IniText, SixteenBitRoutines) {
     EXPECT_EQ(UpCaseW(u"az\u00E9\u0101Z1"), u"AZ\u00E9\u0101Z1") << "letters beyond ASCII stay";
 
     std::u16string swapped = {0x4100, 0x0042, 0, 0x4300};
-    SwapBytes(swapped);
+    SwapBytes(swapped.data());
     EXPECT_EQ(swapped, (std::u16string{0x0041, 0x4200, 0, 0x4300})) << "the swap stops at a zero unit";
 
     const struct {

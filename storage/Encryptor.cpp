@@ -4,6 +4,7 @@
 #include "storage/ByteOrder.h"
 #include "storage/Storage.h"
 #include "storage/StorageError.h"
+#include "storage/StorageUtils.h"
 
 #include <cstring>
 
@@ -54,6 +55,15 @@ const platform::TClassInfo& TrsEncryptor::StaticClassInfo() {
             P::Boolean("EncryptAll", &TrsEncryptor::GetEncryptAll, &TrsEncryptor::SetEncryptAll),
         }};
     return info;
+}
+
+void TrsEncryptor::LinkPartners() {
+    auto free = [](void*, platform::TComponent& found) {
+        return !static_cast<TrsStorage&>(found).GetEncryptor();
+    };
+    if (auto* storage =
+            static_cast<TrsStorage*>(rsGlobalFindComponent(TrsStorage::StaticClassInfo(), GetOwner(), free)))
+        storage->SetEncryptor(this);
 }
 
 void TrsEncryptor::SetStorage(TrsStorage* storage) {

@@ -44,6 +44,10 @@ public:
     // The storage hands itself over before every encryption and decryption.
     TrsStorage* GetStorage() const { return storage_; }
     void SetStorage(TrsStorage* storage);
+    // What placing the component on a form does in a designer: links it to
+    // the partners on its owner, the other forms and the data modules that
+    // have none yet (rsGlobalFindComponent). Links already made are kept.
+    void LinkPartners();
     // The type of the last key packed or unpacked.
     std::uint16_t LastKeyType() const { return lastType_; }
 

@@ -63,26 +63,41 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-// UTF-16 text (after its byte-order mark) as UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+// UTF-16 text as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view units) {
     std::string out;
-    auto unit = [&](size_t i) {
-        auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-        return static_cast<std::uint32_t>(bigEndian ? a << 8 | b : b << 8 | a);
-    };
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t u = unit(i);
-        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
-            std::uint32_t low = unit(i + 2);
+    for (size_t i = 0; i < units.size(); ++i) {
+        std::uint32_t u = units[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size()) {
+            std::uint32_t low = units[i + 1];
             if (low >= 0xDC00 && low < 0xE000) {
                 AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
+                ++i;
                 continue;
             }
         }
         AppendUtf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
     }
     return out;
+}
+
+// The text after a UTF-16 byte-order mark, read as little-endian units and
+// turned round when the mark said big-endian.
+std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          static_cast<unsigned char>(bytes[i + 1]) << 8);
+        units += unit;
+    }
+    // A swap stops at a NUL unit: each run is turned on its own, so a NUL in a
+    // value keeps what follows it.
+    if (bigEndian)
+        for (size_t at = 0; at <= units.size();
+             at += std::char_traits<char16_t>::length(units.data() + at) + 1)
+            SwapBytes(units.data() + at);
+    return units;
 }
 
 // The number of parts of a section path; separators in a row count as one.
@@ -283,10 +298,44 @@ void TrsIniData::LoadFromStream(platform::TStream& stream) {
     if (view.substr(0, 3) == "\xEF\xBB\xBF")
         view.remove_prefix(3);
     else if (view.substr(0, 2) == "\xFF\xFE" || view.substr(0, 2) == "\xFE\xFF") {
-        converted = Utf16ToUtf8(view.substr(2), view[0] == '\xFE');
+        static_assert(!IsUnicodeString(), "keys hold 8-bit text: UTF-16 is read as UTF-8");
+        converted = Utf16ToUtf8(Utf16Units(view.substr(2), view[0] == '\xFE'));
         view = converted;
     }
     StorageFill(view);
+}
+
+size_t TrsIniData::TemplateSkipPrefix(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size() && !(text[pos] == '[' && (pos == 0 || IsLineEnd(text[pos - 1]))))
+        ++pos;
+    return pos < text.size() ? pos : std::string_view::npos;
+}
+
+bool TrsIniData::GetFileString(std::string_view text, size_t& cursor, std::string_view& line) {
+    if (cursor >= text.size())
+        return false;
+    size_t end = LineEndFrom(text, cursor);
+    line = text.substr(cursor, end - cursor);
+    cursor = SkipLineEnd(text, end);
+    return true;
+}
+
+void TrsIniData::CalcItemsCnt(std::string_view text, size_t from, int& sections, int& keys) {
+    sections = keys = 0;
+    std::string_view line;
+    while (GetFileString(text, from, line)) {
+        line = TrimBlanks(line);
+        if (!line.empty())
+            ++(line[0] == '[' ? sections : keys);
+    }
+}
+
+size_t TrsIniData::CalcBufSize(std::string_view text, size_t cursor) {
+    size_t end = LineEndFrom(text, cursor);
+    while (end > cursor && (text[end - 1] == ',' || text[end - 1] == '\\') && end < text.size())
+        end = LineEndFrom(text, SkipLineEnd(text, end));
+    return end - cursor;
 }
 
 void TrsIniData::StorageFill(std::string_view text) {
@@ -294,31 +343,19 @@ void TrsIniData::StorageFill(std::string_view text) {
     if (!storage)
         return;
     // Everything before the first line that starts with '[' is template head.
-    size_t pos = 0;
-    while (pos < text.size() && !(text[pos] == '[' && (pos == 0 || IsLineEnd(text[pos - 1]))))
-        ++pos;
-    if (pos >= text.size())
+    size_t pos = TemplateSkipPrefix(text);
+    if (pos == std::string_view::npos)
         return;
-
-    int sections = 0, keys = 0;
-    for (size_t p = pos; p < text.size();) {
-        size_t end = LineEndFrom(text, p);
-        std::string_view line = TrimBlanks(text.substr(p, end - p));
-        if (!line.empty())
-            ++(line[0] == '[' ? sections : keys);
-        p = SkipLineEnd(text, end);
-        if (p == end)
-            ++p;
-    }
+    int sections, keys;
+    CalcItemsCnt(text, pos, sections, keys);
     ProgressTotal = keys;
     storage->Reserve(sections, keys);
     DoProgress();
 
     bool sectionResolved = true;
-    while (pos < text.size()) {
-        size_t end = LineEndFrom(text, pos);
-        std::string_view line = TrimBlanks(text.substr(pos, end - pos));
-        pos = SkipLineEnd(text, end);
+    std::string_view line;
+    while (GetFileString(text, pos, line)) {
+        line = TrimBlanks(line);
         if (line.empty())
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -341,14 +378,8 @@ void TrsIniData::StorageFill(std::string_view text) {
         if (StartsWithText(value, "hex:")) {
             // The data run on over lines that end with ',' or '\'.
             size_t start = static_cast<size_t>(value.data() - text.data()) + 4;
-            size_t dataEnd = LineEndFrom(text, start);
-            while (dataEnd > start && (text[dataEnd - 1] == ',' || text[dataEnd - 1] == '\\') &&
-                   dataEnd < text.size()) {
-                size_t next = SkipLineEnd(text, dataEnd);
-                dataEnd = LineEndFrom(text, next);
-            }
-            hexData = text.substr(start, dataEnd - start);
-            pos = SkipLineEnd(text, dataEnd);
+            hexData = text.substr(start, CalcBufSize(text, start));
+            pos = SkipLineEnd(text, start + hexData.size());
         }
         ++ProgressCount;
         DoProgress();

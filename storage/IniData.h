@@ -36,6 +36,15 @@ protected:
 
 private:
     void StorageFill(std::string_view text);
+    // Reader steps. Where the first section header begins (npos: none).
+    static size_t TemplateSkipPrefix(std::string_view text);
+    // Header lines and other lines that are not blank, from a position on.
+    static void CalcItemsCnt(std::string_view text, size_t from, int& sections, int& keys);
+    // The length of hex data from the cursor: lines ending with ',' or '\' go on.
+    static size_t CalcBufSize(std::string_view text, size_t cursor);
+    // The line at the cursor without its end; the cursor moves past one CR, then
+    // one LF. False at the end of the text.
+    static bool GetFileString(std::string_view text, size_t& cursor, std::string_view& line);
     void StoreValue(TrsStorage& storage, std::string_view name, std::string_view value,
                     std::string_view hexData);
 

@@ -3,6 +3,7 @@
 #include "platform/core/Collections.h"
 #include "storage/Encryptor.h"
 #include "storage/StorageError.h"
+#include "storage/StorageUtils.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,19 +18,6 @@ using platform::TPropKind;
 namespace {
 
 TrsFormWindow* gFormWindow = nullptr;
-
-// Class names are enough to tell a form from other components; the storage
-// knows no widget classes.
-bool ClassNamed(const TObject& object, std::string_view name) {
-    for (const platform::TClassInfo* c = &object.ClassType(); c; c = c->Parent)
-        if (c->Name == name)
-            return true;
-    return false;
-}
-
-bool IsFormOrDataModule(const TObject& object) {
-    return ClassNamed(object, "TForm") || ClassNamed(object, "TDataModule");
-}
 
 std::vector<std::string> SplitAtDots(const std::string& path) {
     std::vector<std::string> parts;
@@ -219,6 +207,15 @@ void TrsPropSaver::SetCustomProperties(TrsAddInProperties* value) {
         value->FreeNotification(this);
 }
 
+void TrsPropSaver::LinkPartners() {
+    if (!GetStorage())
+        SetStorage(
+            static_cast<TrsStorage*>(rsGlobalFindComponent(TrsStorage::StaticClassInfo(), GetOwner())));
+    if (!custom_)
+        SetCustomProperties(static_cast<TrsAddInProperties*>(
+            rsGlobalFindComponent(TrsAddInProperties::StaticClassInfo(), GetOwner())));
+}
+
 void TrsPropSaver::SetRootSection(const std::string& value) {
     rootSection_ = value;
     CheckPreparedSection();
@@ -253,15 +250,12 @@ void TrsPropSaver::SetFormPlacementOptions(TrsPropSaverFormPlacements value) {
 }
 
 TComponent* TrsPropSaver::OwnerForm() const {
-    for (TComponent* c = GetOwner(); c; c = c->GetOwner())
-        if (IsFormOrDataModule(*c))
-            return c;
-    return nullptr;
+    return rsOwnerForm(GetOwner());
 }
 
 bool TrsPropSaver::OwnerIsForm() const {
     TComponent* form = OwnerForm();
-    return form && ClassNamed(*form, "TForm");
+    return form && rsIsForm(*form);
 }
 
 void TrsPropSaver::ClearScratch() {
@@ -663,7 +657,7 @@ bool TrsPropSaver::GetPropertyValueEx(TObject& object, const std::string& name) 
         return true;
     }
     case TPropKind::Set:
-        scratchKey_.SetAsString(platform::SetToString(*info, std::get<std::int64_t>(value)));
+        scratchKey_.SetAsString(platform::GetSetProp(object, info->Name));
         return true;
     case TPropKind::StringList:
     case TPropKind::Class: {
@@ -723,13 +717,11 @@ bool TrsPropSaver::SetPropertyValueEx(TObject& object, const std::string& name) 
             platform::SetOrdProp(object, name, static_cast<std::uint32_t>(scratchKey_.GetAsInteger()));
             return true;
         }
-        std::int64_t mask;
         try {
-            mask = platform::StringToSet(*info, scratchKey_.GetAsString());
+            platform::SetSetProp(object, name, scratchKey_.GetAsString());
         } catch (const platform::EConvertError&) {
             return false; // a member name the set does not have: unchanged
         }
-        platform::SetOrdProp(object, name, mask);
         return true;
     }
     case TPropKind::StringList: {
@@ -781,12 +773,10 @@ TComponent* TrsPropSaver::rsFindGlobalComponent(const std::string& name) const {
     TComponent* base = OwnerForm() ? OwnerForm() : GetOwner();
     if (!base)
         return nullptr;
-    std::vector<TComponent*> forms{base};
-    if (TComponent* top = base->GetOwner())
-        for (int i = 0; i < top->ComponentCount(); ++i)
-            forms.push_back(top->Components(i));
+    std::vector<TComponent*> forms = rsOpenForms(base);
+    forms.insert(forms.begin(), base);
     for (TComponent* form : forms)
-        if (form->GetName() == formName && IsFormOrDataModule(*form))
+        if (form->GetName() == formName && rsIsFormOrDataModule(*form))
             return form->FindComponent(componentName);
     return nullptr;
 }

@@ -152,6 +152,10 @@ public:
     void SetFormPlacementOptions(TrsPropSaverFormPlacements value);
     TrsAddInProperties* GetCustomProperties() const { return custom_; }
     void SetCustomProperties(TrsAddInProperties* value);
+    // What placing the component on a form does in a designer: links it to
+    // the first storage and custom property provider on its owner, the other forms and the data modules that
+    // have none yet (rsGlobalFindComponent). Links already made are kept.
+    void LinkPartners();
     TrsPropSaverLoad GetWhenLoad() const { return whenLoad_; }
     // Other values than manual take over the owner form's event of that moment
     // (and give the one taken before its handler back).

@@ -4,6 +4,7 @@
 #include "storage/Encryptor.h"
 #include "storage/StorageData.h"
 #include "storage/StorageError.h"
+#include "storage/StorageUtils.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -261,6 +262,25 @@ void TrsStorage::SetEncryptor(TrsEncryptor* encryptor) {
         encryptor->FreeNotification(this);
         encryptor->SetStorage(this);
     }
+}
+
+void TrsStorage::LinkPartners() {
+    if (!storageData_) {
+        auto free = [this](void*, TComponent& found) { return !IsStorageDataNamed(GetOwner(), found); };
+        SetStorageData(static_cast<TrsStorageData*>(
+            rsGlobalFindComponent(TrsStorageData::StaticClassInfo(), GetOwner(), free)));
+    }
+    if (!encryptor_) {
+        auto free = [](void*, TComponent& found) { return !static_cast<TrsEncryptor&>(found).GetStorage(); };
+        SetEncryptor(static_cast<TrsEncryptor*>(
+            rsGlobalFindComponent(TrsEncryptor::StaticClassInfo(), GetOwner(), free)));
+    }
+    auto freeClient = [](void*, TComponent& found) {
+        return !static_cast<TrsStorageClient&>(found).GetStorage();
+    };
+    if (auto* client = static_cast<TrsStorageClient*>(
+            rsGlobalFindComponent(TrsStorageClient::StaticClassInfo(), GetOwner(), freeClient)))
+        client->SetStorage(this);
 }
 
 void TrsStorage::SetActive(bool value) {

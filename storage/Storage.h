@@ -113,6 +113,10 @@ public:
     void SetStorageData(TrsStorageData* data);
     TrsEncryptor* GetEncryptor() const { return encryptor_; }
     void SetEncryptor(TrsEncryptor* encryptor);
+    // What placing the component on a form does in a designer: links it to
+    // the partners on its owner, the other forms and the data modules that
+    // have none yet (rsGlobalFindComponent). Links already made are kept.
+    void LinkPartners();
     TrsStorageOptions GetOptions() const { return options_; }
     void SetOptions(TrsStorageOptions options) { options_ = options; }
 

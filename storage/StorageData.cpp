@@ -1,11 +1,16 @@
 #include "storage/StorageData.h"
 
 #include "platform/core/ProfileFile.h"
+#include "storage/StorageError.h"
+#include "storage/StorageUtils.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <locale.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +41,7 @@ const platform::TClassInfo& TrsStreamData::StaticClassInfo() {
             P::Enumeration<TrsInternalFileLoad>("InternalFileLoad", {"iflNone", "iflAlways", "iflNoRealFile"},
                                                 &TrsStreamData::GetInternalFileLoad,
                                                 &TrsStreamData::SetInternalFileLoad),
+            DefineProperties(),
         }};
     return info;
 }
@@ -54,6 +60,22 @@ TrsStorageData::~TrsStorageData() {
     // The last first, so no storage keeps a link to a freed data component.
     while (!storages_.empty())
         UnlinkStorage(storages_.back());
+}
+
+bool IsStorageDataNamed(platform::TComponent* owner, platform::TComponent& data) {
+    auto names = [&data](void*, platform::TComponent& found) {
+        return static_cast<TrsStorage&>(found).GetStorageData() == &data;
+    };
+    return rsGlobalFindComponent(TrsStorage::StaticClassInfo(), owner, names) != nullptr;
+}
+
+void TrsStorageData::LinkPartners() {
+    auto free = [](void*, platform::TComponent& found) {
+        return !static_cast<TrsStorage&>(found).GetStorageData();
+    };
+    if (auto* storage =
+            static_cast<TrsStorage*>(rsGlobalFindComponent(TrsStorage::StaticClassInfo(), GetOwner(), free)))
+        storage->SetStorageData(this);
 }
 
 void TrsStorageData::SetStorage(TrsStorage* storage) {
@@ -379,6 +401,85 @@ void TrsStreamData::BufferWrite(std::string_view bytes) {
         target_->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     else
         buffer_ += bytes;
+}
+
+void TrsStreamData::BufferWriteFmt(std::size_t size, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const bool fits = BufferWriteFmtV(size, format, args);
+    va_end(args);
+    CheckFormattedFits(fits, size, format);
+}
+
+void TrsStreamData::BufferWriteFmtA(std::size_t size, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const bool fits = BufferWriteFmtV(size, format, args);
+    va_end(args);
+    CheckFormattedFits(fits, size, format);
+}
+
+void TrsStreamData::CheckFormattedFits(bool fits, std::size_t size, const char* format) {
+    if (!fits)
+        rsError(TrsErrorGroup::egCommon, "A formatted value does not fit in " + std::to_string(size) +
+                                             " bytes (format \"" + std::string(format) + "\").");
+}
+
+bool TrsStreamData::BufferWriteFmtV(std::size_t size, const char* format, std::va_list args) {
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    std::string text(size + 1, '\0');
+    const locale_t previous = ::uselocale(cLocale);
+    const int length = std::vsnprintf(text.data(), text.size(), format, args);
+    ::uselocale(previous);
+    if (length < 0 || static_cast<std::size_t>(length) > size)
+        return false;
+    text.resize(static_cast<std::size_t>(length));
+    // The flush rule goes by the bound, as the caller gave it.
+    const std::size_t kSize = 4096;
+    if (buffer_.size() + size >= kSize - 1)
+        BufferFlush();
+    if (size >= kSize && target_)
+        target_->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    else
+        buffer_ += text;
+    return true;
+}
+
+// ---- the "InternalFile" property -------------------------------------------
+
+platform::TPropInfo TrsStreamData::DefineProperties() {
+    using P = platform::Published<TrsStreamData>;
+    return P::String("InternalFile", &TrsStreamData::GetInternalFileData,
+                     &TrsStreamData::SetInternalFileData);
+}
+
+std::string TrsStreamData::GetInternalFileData() const {
+    const std::string content = internalFile_.Bytes();
+    if (content.empty())
+        return {};
+    std::string data = {'\1', '\1'};
+    const auto length = static_cast<std::uint32_t>(content.size());
+    for (int i = 0; i < 4; ++i)
+        data += static_cast<char>(length >> (8 * i) & 0xFF);
+    return data + content;
+}
+
+void TrsStreamData::SetInternalFileData(const std::string& data) {
+    std::string content;
+    if (!data.empty()) {
+        if (data.size() < 6 || data[0] != '\1' || data[1] != '\1')
+            throw platform::EReadError("The internal file's data do not begin as they must.");
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[2 + i])) << (8 * i);
+        if (length != data.size() - 6)
+            throw platform::EReadError("The internal file's length is " + std::to_string(length) +
+                                       " bytes, but " + std::to_string(data.size() - 6) + " follow.");
+        content = data.substr(6);
+    }
+    internalFile_.Clear();
+    internalFile_.WriteBuffer(content.data(), static_cast<std::int64_t>(content.size()));
+    internalFile_.SetPosition(0);
 }
 
 // ---- TrsStorageClient ------------------------------------------------------

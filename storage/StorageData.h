@@ -8,6 +8,7 @@
 #include "platform/core/Streams.h"
 #include "storage/Storage.h"
 
+#include <cstdarg>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -29,6 +30,11 @@ public:
     void Save();
     void SetStorage(TrsStorage* storage);
     TrsStorage* GetStorage() const;
+    // What placing the component on a form does in a designer: links it to
+    // the partners on its owner, the other forms and the data modules that
+    // have none yet (rsGlobalFindComponent). Links already made are kept.
+    void LinkPartners();
+
     void UnlinkStorage(TrsStorage* storage);
     int StorageCount() const { return static_cast<int>(storages_.size()); }
 
@@ -103,9 +109,29 @@ protected:
     void BufferFlush();
     void BufferWrite(std::string_view bytes);
     void BufferWriteStr(std::string_view text) { BufferWrite(text); }
+    // Keys hold 8-bit text, so the 8-bit variants are the same writes.
+    void BufferWriteStrA(std::string_view text) { BufferWriteStr(text); }
     void BufferWriteEOL() { BufferWrite("\r\n"); }
+    // printf formatting in the C locale ('.' whatever the user's locale), of a
+    // text at most size bytes long; a longer one raises the storage error and
+    // writes nothing, so a value is never cut.
+    void BufferWriteFmt(std::size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void BufferWriteFmtA(std::size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    // The internal file as the binary property "InternalFile", so that it is
+    // streamed with the component: bytes 1 and 1, a 32-bit little-endian
+    // length, then the content (kept as it is: the stream compressor here
+    // compresses nothing). Empty when there is no internal file.
+    static platform::TPropInfo DefineProperties();
 
 private:
+    // False, writing nothing, when the text does not fit in size bytes.
+    bool BufferWriteFmtV(std::size_t size, const char* format, std::va_list args);
+    static void CheckFormattedFits(bool fits, std::size_t size, const char* format);
+    std::string GetInternalFileData() const;
+    // Raises EReadError, keeping the internal file, on a form that lies.
+    void SetInternalFileData(const std::string& data);
+
     std::string fileName_;
     TrsStreamFileDir fileDir_ = TrsStreamFileDir::fdApplication;
     TrsStreamDataOptions options_ = doAutoName;
@@ -116,6 +142,9 @@ private:
     std::string buffer_;
     platform::TStream* target_ = nullptr;
 };
+
+// Whether a storage that owner's search reaches names data as its storage data.
+bool IsStorageDataNamed(platform::TComponent* owner, platform::TComponent& data);
 
 // Folders the file name is worked out from.
 std::string ProgramFileName(); // the running program's file, full path

@@ -2,6 +2,7 @@
 
 #include "platform/core/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,11 +15,12 @@ using platform::EConvertError;
 
 namespace {
 
-bool IsDigit(char c) {
+// Over 8-bit and 16-bit characters alike: only ASCII counts.
+template <class C> bool IsDigit(C c) {
     return c >= '0' && c <= '9';
 }
 
-int HexNibble(char c) {
+template <class C> int HexNibble(C c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
@@ -106,14 +108,16 @@ std::string RSLQuoteStr(std::string_view text) {
     return out;
 }
 
-int IsDigitValue(std::string_view text) {
+namespace {
+
+template <class C> int IsDigitValueOf(std::basic_string_view<C> text) {
     bool negative = false;
     bool separator = false;
     std::string digits;
     for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+        C c = text[i];
         if (IsDigit(c))
-            digits += c;
+            digits += static_cast<char>(c);
         else if (i == 0 && (c == '+' || c == '-'))
             negative = c == '-';
         else if (c == '.' && !separator)
@@ -134,6 +138,31 @@ int IsDigitValue(std::string_view text) {
     if (digits.size() == 19)
         return DigitsAtMost(digits, negative ? "9223372036854775808" : "9223372036854775807") ? 3 : 0;
     return 0;
+}
+
+template <class C> bool TryHexToBytes(std::basic_string_view<C> text, std::string& out) {
+    out.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        C c = text[i];
+        if (c == '\r' || c == '\n' || c == ' ' || c == ',' || c == '\\') {
+            ++i;
+            continue;
+        }
+        int high = HexNibble(c);
+        int low = i + 1 < text.size() ? HexNibble(text[i + 1]) : -1;
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high << 4 | low);
+        i += 2;
+    }
+    return true;
+}
+
+} // namespace
+
+int IsDigitValue(std::string_view text) {
+    return IsDigitValueOf(text);
 }
 
 long double RsNewStrToFloat(std::string_view text) {
@@ -206,22 +235,7 @@ std::string HexStrToBinBuf(std::string_view text) {
 }
 
 bool TryHexStrToBinBuf(std::string_view text, std::string& out) {
-    out.clear();
-    size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\r' || c == '\n' || c == ' ' || c == ',' || c == '\\') {
-            ++i;
-            continue;
-        }
-        int high = HexNibble(c);
-        int low = i + 1 < text.size() ? HexNibble(text[i + 1]) : -1;
-        if (high < 0 || low < 0)
-            return false;
-        out += static_cast<char>(high << 4 | low);
-        i += 2;
-    }
-    return true;
+    return TryHexToBytes(text, out);
 }
 
 void EncodeText(std::string& destination, std::string_view text) {
@@ -427,6 +441,64 @@ bool RSLXMLStrToDateTime(std::string_view s, double& value) {
         return false;
     value = EncodeDateTime(p);
     return true;
+}
+
+// ---- 16-bit text --------------------------------------------------------------------
+
+int IsDigitValueW(std::u16string_view text) {
+    return IsDigitValueOf(text);
+}
+
+bool IsHexStrW(std::u16string_view text) {
+    int digits = 0, commas = 0;
+    for (char16_t c : text) {
+        if (HexNibble(c) >= 0)
+            ++digits;
+        else if (c == ',')
+            ++commas;
+        else if (c != '\r' && c != '\n')
+            return false;
+    }
+    if (commas == 0)
+        return digits > 1;
+    return commas < digits && digits < 5 * commas;
+}
+
+std::string HexStrWToBinBuf(std::u16string_view text) {
+    std::string out;
+    if (!TryHexToBytes(text, out))
+        out.clear();
+    return out;
+}
+
+std::u16string_view::size_type StrPosW(std::u16string_view text, std::u16string_view part) {
+    return text.find(part);
+}
+
+std::u16string UpCaseW(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - (u'a' - u'A'));
+    return out;
+}
+
+void SwapBytes(char16_t* text) {
+    for (; *text; ++text)
+        *text = static_cast<char16_t>(*text << 8 | *text >> 8);
+}
+
+int RSLCompareStrLI(std::u16string_view a, std::u16string_view b, std::size_t count) {
+    const std::size_t n = std::min({count, a.size(), b.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+        char16_t x = fold(a[i]), y = fold(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    // Within the count, a text that ends first is the smaller.
+    const std::size_t la = std::min(count, a.size()), lb = std::min(count, b.size());
+    return la == lb ? 0 : (la < lb ? -1 : 1);
 }
 
 } // namespace storage

@@ -2,6 +2,7 @@
 // Text forms of stored values: the routines the ini reader and writer and the
 // key conversions share. Number text is always in the C locale with '.'.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,5 +72,27 @@ std::string RSLDateTimeToXMLStr(double value);
 // False when the text does not have that shape; EConvertError for a date that
 // does not exist.
 bool RSLXMLStrToDateTime(std::string_view text, double& value);
+
+// 16-bit text, for UTF-16 files. The same rules as the 8-bit routines above;
+// only ASCII characters are digits, hex digits or letters.
+int IsDigitValueW(std::u16string_view text);
+// Only hex digits, commas, CR and LF, and either more than one digit and no
+// comma, or fewer commas than digits and fewer than five digits per comma.
+bool IsHexStrW(std::u16string_view text);
+std::string HexStrWToBinBuf(std::u16string_view text);
+// npos when absent.
+std::u16string_view::size_type StrPosW(std::u16string_view text, std::u16string_view part);
+std::u16string UpCaseW(std::u16string_view text);
+// Swaps the bytes of every unit up to the first zero unit (big-endian text to
+// little-endian and back).
+void SwapBytes(char16_t* text);
+// At most count characters, ASCII letters without case: <0, 0, >0.
+int RSLCompareStrLI(std::u16string_view a, std::u16string_view b, std::size_t count);
+
+// Whether the storage's strings are 16-bit: they are not, so UTF-16 text is
+// turned into UTF-8 when it is read.
+constexpr bool IsUnicodeString() {
+    return sizeof(std::string::value_type) == sizeof(char16_t);
+}
 
 } // namespace storage

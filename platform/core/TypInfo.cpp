@@ -98,7 +98,9 @@ const TPropInfo& GetPropInfo(const TObject& object, std::string_view name) {
     throw EPropertyError("Property " + object.ClassName() + "." + std::string(name) + " does not exist");
 }
 
-bool IsPublishedProp(const TObject& object, std::string_view name) { return FindPropInfo(object, name) != nullptr; }
+bool IsPublishedProp(const TObject& object, std::string_view name) {
+    return FindPropInfo(object, name) != nullptr;
+}
 
 std::int64_t GetOrdProp(const TObject& object, std::string_view name) {
     const TPropInfo& info = GetPropInfo(object, name);
@@ -214,6 +216,21 @@ std::int64_t StringToSet(const TPropInfo& info, std::string_view text) {
         s.remove_prefix(comma + 1);
     }
     return static_cast<std::int64_t>(mask);
+}
+
+std::string GetSetProp(const TObject& object, std::string_view name) {
+    const TPropInfo& info = GetPropInfo(object, name);
+    if (info.Kind != TPropKind::Set)
+        KindMismatch(object, info, "a set");
+    return SetToString(info, std::get<std::int64_t>(info.Get(object)));
+}
+
+void SetSetProp(TObject& object, std::string_view name, std::string_view text) {
+    const TPropInfo& info = GetPropInfo(object, name);
+    if (info.Kind != TPropKind::Set)
+        KindMismatch(object, info, "a set");
+    CheckWritable(object, info);
+    info.Set(object, TPropValue(StringToSet(info, text)));
 }
 
 std::string GetPropAsText(const TObject& object, std::string_view name) {

@@ -20,9 +20,9 @@ class TObject;
 class TStrings;
 
 enum class TPropKind {
-    Integer,     // 32-bit
+    Integer, // 32-bit
     Int64,
-    Float,       // long double
+    Float, // long double
     String,
     Enumeration, // ordinal with names; Boolean is the enumeration False, True
     Set,         // bit mask over an enumeration's names (at most 64 members)
@@ -68,52 +68,72 @@ const std::vector<std::string>& BooleanNames();
 // Builders for property descriptions over member functions of a class C.
 template <class C> struct Published {
     template <class G, class S> static TPropInfo Integer(std::string name, G get, S set) {
-        return {std::move(name), TPropKind::Integer, {},
-                [get](const TObject& o) { return TPropValue(std::int64_t((static_cast<const C&>(o).*get)())); },
-                [set](TObject& o, const TPropValue& v) {
-                    (static_cast<C&>(o).*set)(static_cast<std::int32_t>(std::get<std::int64_t>(v)));
-                }};
+        return {
+            std::move(name),
+            TPropKind::Integer,
+            {},
+            [get](const TObject& o) { return TPropValue(std::int64_t((static_cast<const C&>(o).*get)())); },
+            [set](TObject& o, const TPropValue& v) {
+                (static_cast<C&>(o).*set)(static_cast<std::int32_t>(std::get<std::int64_t>(v)));
+            }};
     }
     template <class G, class S> static TPropInfo Int64(std::string name, G get, S set) {
-        return {std::move(name), TPropKind::Int64, {},
-                [get](const TObject& o) { return TPropValue(std::int64_t((static_cast<const C&>(o).*get)())); },
-                [set](TObject& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<std::int64_t>(v)); }};
+        return {
+            std::move(name),
+            TPropKind::Int64,
+            {},
+            [get](const TObject& o) { return TPropValue(std::int64_t((static_cast<const C&>(o).*get)())); },
+            [set](TObject& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<std::int64_t>(v)); }};
     }
     template <class G, class S> static TPropInfo Float(std::string name, G get, S set) {
-        return {std::move(name), TPropKind::Float, {},
-                [get](const TObject& o) { return TPropValue((long double)((static_cast<const C&>(o).*get)())); },
-                [set](TObject& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<long double>(v)); }};
+        return {
+            std::move(name),
+            TPropKind::Float,
+            {},
+            [get](const TObject& o) { return TPropValue((long double)((static_cast<const C&>(o).*get)())); },
+            [set](TObject& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<long double>(v)); }};
     }
     template <class G, class S> static TPropInfo String(std::string name, G get, S set) {
-        return {std::move(name), TPropKind::String, {},
-                [get](const TObject& o) { return TPropValue(std::string((static_cast<const C&>(o).*get)())); },
-                [set](TObject& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<std::string>(v)); }};
+        return {
+            std::move(name),
+            TPropKind::String,
+            {},
+            [get](const TObject& o) { return TPropValue(std::string((static_cast<const C&>(o).*get)())); },
+            [set](TObject& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<std::string>(v)); }};
     }
     template <class G, class S> static TPropInfo Boolean(std::string name, G get, S set) {
         return {std::move(name), TPropKind::Enumeration, BooleanNames(),
-                [get](const TObject& o) { return TPropValue(std::int64_t((static_cast<const C&>(o).*get)() ? 1 : 0)); },
-                [set](TObject& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<std::int64_t>(v) != 0); }};
+                [get](const TObject& o) {
+                    return TPropValue(std::int64_t((static_cast<const C&>(o).*get)() ? 1 : 0));
+                },
+                [set](TObject& o, const TPropValue& v) {
+                    (static_cast<C&>(o).*set)(std::get<std::int64_t>(v) != 0);
+                }};
     }
     // An enumeration whose C++ type E converts to and from its ordinal.
     template <class E, class G, class S>
     static TPropInfo Enumeration(std::string name, std::vector<std::string> names, G get, S set) {
-        return {std::move(name), TPropKind::Enumeration, std::move(names),
-                [get](const TObject& o) { return TPropValue(std::int64_t((static_cast<const C&>(o).*get)())); },
-                [set](TObject& o, const TPropValue& v) {
-                    (static_cast<C&>(o).*set)(static_cast<E>(std::get<std::int64_t>(v)));
-                }};
+        return {
+            std::move(name), TPropKind::Enumeration, std::move(names),
+            [get](const TObject& o) { return TPropValue(std::int64_t((static_cast<const C&>(o).*get)())); },
+            [set](TObject& o, const TPropValue& v) {
+                (static_cast<C&>(o).*set)(static_cast<E>(std::get<std::int64_t>(v)));
+            }};
     }
     // A set held as a bit mask (bit n for the member with ordinal n).
     template <class G, class S>
     static TPropInfo Set(std::string name, std::vector<std::string> names, G get, S set) {
-        return {std::move(name), TPropKind::Set, std::move(names),
-                [get](const TObject& o) { return TPropValue(std::int64_t((static_cast<const C&>(o).*get)())); },
-                [set](TObject& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<std::int64_t>(v)); }};
+        return {
+            std::move(name), TPropKind::Set, std::move(names),
+            [get](const TObject& o) { return TPropValue(std::int64_t((static_cast<const C&>(o).*get)())); },
+            [set](TObject& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<std::int64_t>(v)); }};
     }
     // An object property; the setter receives the object (or null).
     template <class T, class G, class S>
     static TPropInfo Class(std::string name, const TClassInfo& (*type)(), G get, S set) {
-        TPropInfo info{std::move(name), TPropKind::Class, {},
+        TPropInfo info{std::move(name),
+                       TPropKind::Class,
+                       {},
                        [get](const TObject& o) {
                            return TPropValue(static_cast<TObject*>((static_cast<const C&>(o).*get)()));
                        },
@@ -125,7 +145,9 @@ template <class C> struct Published {
     }
     // An object property without a setter (a sub-object such as a font).
     template <class G> static TPropInfo SubObject(std::string name, const TClassInfo& (*type)(), G get) {
-        TPropInfo info{std::move(name), TPropKind::Class, {},
+        TPropInfo info{std::move(name),
+                       TPropKind::Class,
+                       {},
                        [get](const TObject& o) {
                            return TPropValue(static_cast<TObject*>((static_cast<const C&>(o).*get)()));
                        },
@@ -161,6 +183,10 @@ std::string GetEnumName(const TPropInfo& info, std::int64_t value);
 // with or without brackets and throws EConvertError for an unknown name.
 std::string SetToString(const TPropInfo& info, std::int64_t mask, bool brackets = true);
 std::int64_t StringToSet(const TPropInfo& info, std::string_view text);
+// A set property in that text form: written with brackets, read with or
+// without them, split at the commas without trimming.
+std::string GetSetProp(const TObject& object, std::string_view name);
+void SetSetProp(TObject& object, std::string_view name, std::string_view text);
 
 // Any property as text and back, as a settings file keeps it: numbers in the C
 // locale, enumerations and sets by name, a component by its name, a string list
@@ -175,7 +201,9 @@ namespace platform {
 void AssignStringsProp(TStrings* target, TObject* source);
 
 template <class C> template <class G> TPropInfo Published<C>::StringList(std::string name, G get) {
-    return {std::move(name), TPropKind::StringList, {},
+    return {std::move(name),
+            TPropKind::StringList,
+            {},
             [get](const TObject& o) {
                 return TPropValue(static_cast<TObject*>((static_cast<const C&>(o).*get)()));
             },

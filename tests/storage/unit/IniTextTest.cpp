@@ -262,19 +262,22 @@ TEST(IniReader, ByteOrderMarksNulBytesAndHexContinuations) {
     f.Read("[s]\r\nh=hex:01,\\");
     EXPECT_EQ(f.storage.ReadString("\\s\\h", ""), "01");
 
-    // UTF-16 with either byte order.
+    // UTF-16 with either byte order; a NUL inside a value keeps what follows.
     std::string utf16le = "\xFF\xFE", utf16be = "\xFE\xFF";
-    const char16_t text[] = u"[w]\r\nk\u00E9=1\r\n";
-    for (const char16_t* p = text; *p; ++p) {
-        utf16le += static_cast<char>(*p & 0xFF);
-        utf16le += static_cast<char>(*p >> 8);
-        utf16be += static_cast<char>(*p >> 8);
-        utf16be += static_cast<char>(*p & 0xFF);
+    using namespace std::string_literals;
+    const std::u16string text = u"[w]\r\nk\u00E9=1\r\nn=x\0y\r\nz=2\r\n"s;
+    for (char16_t c : text) {
+        utf16le += static_cast<char>(c & 0xFF);
+        utf16le += static_cast<char>(c >> 8);
+        utf16be += static_cast<char>(c >> 8);
+        utf16be += static_cast<char>(c & 0xFF);
     }
-    f.Read(utf16le);
-    EXPECT_EQ(Keys(f.storage), (Strings{"\\w\\k\xC3\xA9=3:1"}));
-    f.Read(utf16be);
-    EXPECT_EQ(Keys(f.storage), (Strings{"\\w\\k\xC3\xA9=3:1"}));
+    for (const std::string& bytes : {utf16le, utf16be}) {
+        f.Read(bytes);
+        EXPECT_EQ(f.storage.ReadInteger("\\w\\k\xC3\xA9", 0), 1);
+        EXPECT_EQ(f.storage.ReadString("\\w\\n", ""), std::string("x\0y", 3));
+        EXPECT_EQ(f.storage.ReadInteger("\\w\\z", 0), 2);
+    }
 }
 
 TEST(IniReader, EveryTypeReadsBackIntactThroughAFile) {
@@ -352,6 +355,48 @@ TEST(IniReader, ProgressAndReservedCountsFollowTheText) {
     EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75, 100}));
 }
 
+TEST(IniText, SixteenBitRoutines) {
+    // Only ASCII characters are digits: a full-width 1 is none.
+    EXPECT_EQ(IsDigitValueW(u"1\uFF11"), 0);
+    const struct {
+        const char16_t* text;
+        bool hex;
+    } hexCases[] = {
+        {u"0A", true},           {u"A", false},        {u"", false},         {u"0A,1B", true},
+        {u"0A,1B,\r\n2C", true}, {u",", false},        {u"0A1B2", true},     {u"0123,", true},
+        {u"0,1,2,3,4", true},    {u"01234,", false},   {u"0,1,2,3,", false}, {u"0A 1B", false},
+        {u"0G", false},          {u"0A\u0100", false},
+    };
+    for (const auto& c : hexCases)
+        EXPECT_EQ(IsHexStrW(c.text), c.hex)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(HexStrWToBinBuf(u"0a 0B,\r\n\\ff"), "\x0A\x0B\xFF");
+    EXPECT_EQ(HexStrWToBinBuf(u"0a\uFF10"), "") << "a character beyond 8 bits is no hex digit";
+
+    EXPECT_EQ(StrPosW(u"abcabc", u"ca"), 2u);
+    EXPECT_EQ(StrPosW(u"abc", u"x"), std::u16string_view::npos);
+    EXPECT_EQ(UpCaseW(u"az\u00E9\u0101Z1"), u"AZ\u00E9\u0101Z1") << "letters beyond ASCII stay";
+
+    std::u16string swapped = {0x4100, 0x0042, 0, 0x4300};
+    SwapBytes(swapped.data());
+    EXPECT_EQ(swapped, (std::u16string{0x0041, 0x4200, 0, 0x4300})) << "the swap stops at a zero unit";
+
+    const struct {
+        const char16_t *a, *b;
+        std::size_t count;
+        int sign;
+    } compareCases[] = {
+        {u"Abc", u"aBC", 3, 0},       {u"abcX", u"ABCy", 3, 0}, {u"abcX", u"ABCy", 4, -1},
+        {u"ab", u"abc", 3, -1},       {u"ab", u"abc", 2, 0},    {u"b", u"A", 1, 1},
+        {u"\u00E9", u"\u00C9", 1, 1}, {u"x", u"y", 0, 0},
+    };
+    for (const auto& c : compareCases) {
+        int r = RSLCompareStrLI(c.a, c.b, c.count);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.count;
+    }
+    static_assert(!IsUnicodeString());
+}
+
 TEST(IniText, HelperRoutines) {
     EXPECT_EQ(RSLQuoteStr(""), "");
     EXPECT_EQ(RSLQuoteStr("\"a"), "\"\"a\"");
@@ -374,8 +419,11 @@ TEST(IniText, HelperRoutines) {
                   {"9223372036854775808", 0},
                   {"-9223372036854775808", 3},
                   {"12345678901234567890", 0}};
-    for (const DigitCase& d : digits)
+    for (const DigitCase& d : digits) {
         EXPECT_EQ(IsDigitValue(d.text), d.cls) << d.text;
+        std::string t = d.text;
+        EXPECT_EQ(IsDigitValueW(std::u16string(t.begin(), t.end())), d.cls) << "16-bit " << d.text;
+    }
     EXPECT_EQ(HexStrToBinBuf("0a 0B,\r\n\\ff"), "\x0A\x0B\xFF");
     EXPECT_EQ(HexStrToBinBuf("0a0"), "");
     std::int64_t scaled = 0;

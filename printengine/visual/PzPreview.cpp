@@ -87,11 +87,21 @@ TPzPaperImage::TPzPaperImage(TPzPreview* preview) : TCustomControl(preview), pre
         w->setFocusPolicy(Qt::NoFocus);
         w->setAttribute(Qt::WA_OpaquePaintEvent, false);
         w->setAcceptDrops(true);
-        w->installEventFilter(new TPzPaperDragFilter(w, this));
+        dragFilter_ = new TPzPaperDragFilter(w, this);
+        w->installEventFilter(dragFilter_);
     }
 }
 
+TPzPaperImage::~TPzPaperImage() {
+    // The widget outlives this part of the object and still sends events while it goes.
+    delete dragFilter_;
+}
+
 bool TPzPaperDragFilter::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave &&
+        type != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
     if (!image_->GetDropTarget())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

@@ -84,6 +84,7 @@ using TPzDrawHeaderFooterEvent =
 class TPzPaperImage : public platform::TCustomControl {
 public:
     explicit TPzPaperImage(TPzPreview* preview);
+    ~TPzPaperImage() override;
 
     void BeginUpdate() { ++updateCount_; }
     // At 0 the image repaints.
@@ -175,6 +176,7 @@ protected:
 private:
     friend class TPzPreview;
     friend class TPzPaperDragFilter;
+    QPointer<QObject> dragFilter_; // on the widget; goes with this object
     void RenderSheet();
     void EndScratch();
     // Whether anyone is told about drags over the image.

@@ -119,7 +119,7 @@ bool KT_CopyDefaultFolderToConfigDir(std::string name, std::string destParent, s
     }
     std::string destinationPath = destination;
     KT_StripTrailingSlash(destinationPath);
-    if (name.empty() || source.empty() || !KT_FolderExists(source)) {
+    if (source.empty() || !KT_FolderExists(source)) {
         if (!KT_CreateDirectoryPath(destination) || !KT_FolderExists(destination))
             return fail("cannot create \"" + destinationPath + "\"");
         return true;

@@ -107,6 +107,11 @@ TEST_F(DefaultData, TreeCopyIntoItsOwnSubFolderEnds) {
     EXPECT_FALSE(fs::exists(sys.Path("prog/Projects/Projects/Projects")));
 }
 
+TEST_F(DefaultData, FolderTreeCopiesSubFoldersWithTheirFiles) {
+    EXPECT_TRUE(KT_CopyFolderTree(sys.Path("prog/CardStockTemplates"), sys.Path("tree")));
+    EXPECT_EQ(ReadFile(sys.Path("tree/Photo/Small/Tiny.txt")), "tiny");
+}
+
 TEST(KtCopyFile, ReplacesWholeOrNotAtAll) {
     kttest::TestSystem sys;
     sys.Write("a.txt", "new");

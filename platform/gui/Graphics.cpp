@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <limits>
 
 namespace platform {
 
@@ -458,10 +458,16 @@ void TBitmap::LoadFromStream(TStream& stream) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "BMP");
-    // Bitmaps are stored uncompressed, so their bytes hold at least a bit per
-    // pixel: a header claiming more would have the reader fill a picture of
-    // any size from nothing.
-    SetImage(ReadImage(reader, "Bitmap image is not valid", std::int64_t(size) * 8));
+    // Uncompressed bytes hold at least a bit per pixel: a header claiming more
+    // would have the reader fill a picture of any size from nothing. Run-length
+    // coded bitmaps may rightly hold far more pixels than bytes.
+    const auto byteAt = [&bytes](int i) { return std::uint32_t(std::uint8_t(bytes[i])); };
+    const std::uint32_t infoSize =
+        size >= 34 ? byteAt(14) | byteAt(15) << 8 | byteAt(16) << 16 | byteAt(17) << 24 : 0;
+    const std::uint32_t compression =
+        infoSize >= 40 ? byteAt(30) | byteAt(31) << 8 | byteAt(32) << 16 | byteAt(33) << 24 : 0;
+    const bool runLength = compression == 1 || compression == 2;
+    SetImage(ReadImage(reader, "Bitmap image is not valid", runLength ? kMaxPixels : std::int64_t(size) * 8));
 }
 
 void TBitmap::SaveToStream(TStream& stream) const {
@@ -475,7 +481,7 @@ void TBitmap::SaveToStream(TStream& stream) const {
         stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 
-void TBitmap::LoadFromFile(const std::string& fileName) {
+std::unique_ptr<QFile> OpenPictureFile(const std::string& fileName) {
     // Opened by the name's bytes: a Qt file name would lose bytes that are not UTF-8.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // a pipe must not hang us
     if (fd < 0)
@@ -485,12 +491,17 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
         ::close(fd);
         throw EInvalidGraphic("Cannot load " + fileName + ": not a regular file");
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw EInvalidGraphic("Cannot load " + fileName + ": " + file.errorString().toStdString());
+        throw EInvalidGraphic("Cannot load " + fileName + ": " + file->errorString().toStdString());
     }
-    QImageReader reader(&file);
+    return file;
+}
+
+void TBitmap::LoadFromFile(const std::string& fileName) {
+    const std::unique_ptr<QFile> file = OpenPictureFile(fileName);
+    QImageReader reader(file.get());
     reader.setAutoTransform(false);
     SetImage(ReadImage(reader, "Cannot load " + fileName));
 }

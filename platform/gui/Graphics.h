@@ -8,6 +8,8 @@
 #include "platform/gui/GdiTypes.h"
 
 #include <QImage>
+
+class QFile;
 #include <memory>
 #include <string>
 
@@ -246,6 +248,11 @@ public:
 
 // A bitmap over an implicitly shared QImage: Assign and copies share the
 // pixels until one side draws.
+// A picture file opened for reading by its name's bytes, without waiting on a
+// pipe; EInvalidGraphic naming the file when it cannot be opened or is not a
+// regular file.
+std::unique_ptr<QFile> OpenPictureFile(const std::string& fileName);
+
 class TBitmap : public TGraphic {
 public:
     TBitmap();

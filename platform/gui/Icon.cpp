@@ -4,6 +4,7 @@
 #include "platform/gui/Canvas.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -90,7 +91,8 @@ void TIcon::SaveToStream(TStream& stream) const {
 }
 
 void TIcon::LoadFromFile(const std::string& fileName) {
-    QImageReader reader(QString::fromStdString(fileName), "ICO");
+    const std::unique_ptr<QFile> file = OpenPictureFile(fileName);
+    QImageReader reader(file.get(), "ICO");
     SetImage(ReadLargestIcon(reader, "Cannot load " + fileName));
 }
 

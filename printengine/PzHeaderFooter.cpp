@@ -24,9 +24,6 @@ using platform::Round32;
 
 namespace {
 
-// Bands higher than this are not on any paper.
-constexpr long double MaxBandInches = 1000;
-
 // An object property whose setter takes over the values of the object given
 // (a font, a pen, a caption); an object of another class or none changes nothing.
 template <class C, class T>
@@ -88,12 +85,7 @@ void TPzHeaderFooterCaption::LoadFromStream(platform::TStream& stream) {
     font.LoadFromStream(stream);
     platform::TFont read;
     read.SetPixelsPerInch(font_->GetPixelsPerInch());
-    read.SetColor(font.GetColor());
-    read.SetSize(font.GetSize());
-    read.SetName(font.GetName());
-    read.SetCharset(font.GetCharset());
-    read.SetStyle(font.GetStyle());
-    read.SetOrientation(Round32(font.GetAngle() * 10));
+    font.AssignToFont(read);
     SetFont(read);
     SetCaption(text);
 }
@@ -261,7 +253,7 @@ void TPzHeaderFooter::LoadFromStream(platform::TStream& stream) {
     const bool showLine = list.ReadBoolValue("SL", true);
     // Below 0 is no height at all; 0 is the automatic one.
     const long double height = std::max<long double>(0, list.ReadExtValue("HT", 0));
-    if (height > MaxBandInches)
+    if (height > PzMaxPageInches)
         throw platform::EConvertError("Invalid header or footer height " + platform::FloatToStr(height));
     TPzPen pen;
     pen.LoadFromStream(stream);

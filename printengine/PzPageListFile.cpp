@@ -27,9 +27,7 @@ namespace {
 constexpr std::int64_t MinPageBytes = 4;
 // ... and an object: its id and its block's byte count.
 constexpr std::int64_t MinObjectBytes = 8;
-// Pages larger than this are not paper: 1000 inches is 25 metres. Smaller
-// than the least a file holds (thousandths) would be saved as no page at all.
-constexpr long double MaxPageInches = 1000;
+// Pages smaller than the least a file holds (thousandths) would be saved as no page at all.
 constexpr long double MinPageInches = 0.01L;
 
 // A count read from the stream: never negative, and never more items than the
@@ -42,19 +40,11 @@ int CheckedCount(int count, TStream& stream, std::int64_t minBytes, const char* 
 }
 
 TPzSize CheckedPageSize(long double width, long double height) {
-    if (!(width >= MinPageInches && width <= MaxPageInches && height >= MinPageInches &&
-          height <= MaxPageInches))
+    if (!(width >= MinPageInches && width <= PzMaxPageInches && height >= MinPageInches &&
+          height <= PzMaxPageInches))
         throw platform::EConvertError("Invalid page size " + platform::FloatToStr(width) + " x " +
                                       platform::FloatToStr(height) + " inches");
     return {width, height};
-}
-
-// Margins wider than a page could not be drawn.
-TPzRect CheckedMargins(const TPzRect& margins) {
-    for (long double edge : {margins.Left, margins.Top, margins.Right, margins.Bottom})
-        if (!(std::abs(edge) <= MaxPageInches))
-            throw platform::EConvertError("Invalid page margin " + platform::FloatToStr(edge) + " inches");
-    return margins;
 }
 
 TPzOrientation OrientationFromFile(int value) {
@@ -233,7 +223,7 @@ bool TPzPageList::LoadFromStream(TStream& stream) {
     {
         TPzMargins margins(nullptr);
         margins.LoadFromStream(stream);
-        loaded.Margins = CheckedMargins(margins.GetAsInches());
+        loaded.Margins = PzCheckedInches(margins.GetAsInches(), "MV", PzMaxPageInches);
         loaded.ClipMargins = margins.GetClipMargins();
         loaded.MarginPen.Assign(*margins.GetPen());
     }

@@ -149,8 +149,8 @@ TPoint TPzValueList::ReadPointValue(std::string_view name, const TPoint& default
     return point;
 }
 
-long double PzCheckedInches(long double value, std::string_view name) {
-    if (!(std::abs(value) <= PzMaxFileInches))
+long double PzCheckedInches(long double value, std::string_view name, long double limit) {
+    if (!(std::abs(value) <= limit))
         throw EConvertError("The value under '" + std::string(name) + "' (" + platform::FloatToStr(value) +
                             " inches) is out of range");
     return value;
@@ -160,9 +160,9 @@ TPzPoint PzCheckedInches(const TPzPoint& p, std::string_view name) {
     return {PzCheckedInches(p.X, name), PzCheckedInches(p.Y, name)};
 }
 
-TPzRect PzCheckedInches(const TPzRect& r, std::string_view name) {
-    return {PzCheckedInches(r.Left, name), PzCheckedInches(r.Top, name), PzCheckedInches(r.Right, name),
-            PzCheckedInches(r.Bottom, name)};
+TPzRect PzCheckedInches(const TPzRect& r, std::string_view name, long double limit) {
+    return {PzCheckedInches(r.Left, name, limit), PzCheckedInches(r.Top, name, limit),
+            PzCheckedInches(r.Right, name, limit), PzCheckedInches(r.Bottom, name, limit)};
 }
 
 void TPzValueList::SaveToStream(platform::TStream& stream) const {

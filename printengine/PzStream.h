@@ -63,10 +63,12 @@ private:
 // Lengths read from a file, in inches, are kept within this: far beyond any
 // page, and still an int in device pixels at 100000 pixels per inch.
 constexpr long double PzMaxFileInches = 10000;
-// The value, or EConvertError naming `name` when a length is beyond PzMaxFileInches.
-long double PzCheckedInches(long double value, std::string_view name);
+// Sizes of paper (pages, margins, bands) larger than this are not paper: 1000 inches is 25 metres.
+constexpr long double PzMaxPageInches = 1000;
+// The value, or EConvertError naming `name` when a length is beyond `limit`.
+long double PzCheckedInches(long double value, std::string_view name, long double limit = PzMaxFileInches);
 TPzPoint PzCheckedInches(const TPzPoint& p, std::string_view name);
-TPzRect PzCheckedInches(const TPzRect& r, std::string_view name);
+TPzRect PzCheckedInches(const TPzRect& r, std::string_view name, long double limit = PzMaxFileInches);
 
 // Writes at the stream's position; the stream is not owned.
 class TPzWriter {

@@ -188,8 +188,6 @@ void TXCM_MainForm::DrawCard(int labelNum, const app::TCardRect& card, app::TCar
 
     std::string path;
     app::TCardPicture picture;
-    if (TestModeFlag && cardPictures_)
-        cardPictures_->DropKept(); // the preview's page is gone
     if (!TestModeFlag) {
         Stage("41.");
         if (kind == app::TCardSlotKind::Blank) {

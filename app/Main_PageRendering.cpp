@@ -518,6 +518,8 @@ void TXCM_MainForm::ButtonPrintTestPageClick(TObject*) {
         ShowPreviewPage();
         return;
     }
+    if (cardPictures_)
+        cardPictures_->DropKept(); // the preview's page is gone
     DrawLabels(printInfo_.cardsPerPage);
     StatusDisplayWithPrefix("Finished rendering.");
     PageList().SetCurrentPage(1);

@@ -3,6 +3,7 @@
 #include "DebugLibrary/KtDebug.h"
 #include "Utils/KtUpdater.h"
 #include "Utils/widgets/KtUpdateDialog.h"
+#include "app/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 
 #include <QAbstractItemView>
@@ -986,9 +987,8 @@ void TXCM_MainForm::ComboBoxCardStockTemplateSelect(TObject*) {
                                  ? std::string("Custom")
                                  : TemplateDisplayName(CardStockTemplatePath);
     const int index = ComboBoxCardStockTemplate->GetItems()->IndexOf(held);
-    LoadingFlag = true; // idle on entry: nothing else holds it
+    app::TFlagGuard loading(LoadingFlag, true);
     ComboBoxCardStockTemplate->SetItemIndex(std::max(index, 0));
-    LoadingFlag = false;
 }
 
 // "Print" tab

@@ -133,7 +133,6 @@ private:
 
     TStream& stream_;
     TComponent* root_;
-    int applyDepth_ = 0;
     std::vector<std::string> skipped_;
 };
 

@@ -841,10 +841,11 @@ TEST_F(PzPreviewParts, PrintingToAFileWritesEveryPageInItsOwnSize) {
     testsupport::WriteFile(file, "old");
     ASSERT_TRUE(preview.PrintToFile(file));
     EXPECT_EQ(testsupport::ReadFile(file).substr(0, 5), "%PDF-");
+    if (const std::string missing = testsupport::ToolMissing("pdfinfo"); !missing.empty())
+        GTEST_SKIP() << missing;
     const std::string info =
         testsupport::RunTool("pdfinfo", {"-f", "1", "-l", "2", QString::fromStdString(file)});
-    if (info.empty())
-        GTEST_SKIP() << "pdfinfo is not installed";
+    ASSERT_FALSE(info.empty());
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_NE(info.find("Page    1 size:  595 x 842"), std::string::npos) << info; // A4 upright
     EXPECT_NE(info.find("Page    2 size:  842 x 595"), std::string::npos) << info; // turned

@@ -1,6 +1,7 @@
 #include "app/CardPictures.h"
 
 #include "platform/gui/ImageDecoders.h"
+#include "platform/gui/PdfPictures.h"
 #include "printengine/PzPictures.h"
 
 #include <algorithm>
@@ -38,28 +39,35 @@ QRect ScaledPart(const QRect& part, double fx, double fy, const QRect& bounds) {
                : scaled;
 }
 
+// Where a part of the picture as the card shows it (turned a quarter left when
+// turned) lies in the picture as decoded, of size decoded.
+QRect Unturned(const QRect& shown, QSize decoded, bool turned) {
+    if (!turned)
+        return shown;
+    // Turned anticlockwise, row y is the decoded picture's column w - 1 - y read downwards.
+    const int w = decoded.width();
+    return QRect(QPoint(w - 1 - shown.bottom(), shown.left()), QPoint(w - 1 - shown.top(), shown.right()));
+}
+
 // The part `kept` (in the coordinates of the picture as the card shows it) of
-// a 24-bit picture, turned a quarter left first when `turned`, as the 32 bits
-// the page takes: one copy, made in one pass.
-QImage KeptPart(const QImage& rgb, const QRect& kept, bool turned) {
-    if (!turned) {
-        // The part where it lies, converted by Qt's own vectorised routine.
-        const QImage part(rgb.constScanLine(kept.top()) + 3 * kept.left(), kept.width(), kept.height(),
-                          rgb.bytesPerLine(), QImage::Format_RGB888);
-        return part.convertToFormat(QImage::Format_RGB32);
-    }
+// a 24-bit picture decoded at fullSize, of which rgb holds the part from
+// offset on. Not turned: the part where it lies, no copy. Turned a quarter
+// left: the part as the 32 bits the page takes, made in one pass.
+QImage KeptPart(const QImage& rgb, QPoint offset, QSize fullSize, const QRect& kept, bool turned) {
+    if (!turned)
+        return QImage(rgb.constScanLine(kept.top() - offset.y()) + 3 * (kept.left() - offset.x()), kept.width(),
+                      kept.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
     QImage out(kept.size(), QImage::Format_RGB32);
     if (out.isNull())
         return out;
-    const int w = rgb.width();
+    const int w = fullSize.width();
+    const qsizetype stride = rgb.bytesPerLine();
     for (int j = 0; j < kept.height(); ++j) {
         auto* target = reinterpret_cast<QRgb*>(out.scanLine(j));
         const int y = kept.top() + j;
-        // Turned anticlockwise, row y is the source's column w - 1 - y read downwards.
-        const uchar* column = rgb.constBits() + 3 * (w - 1 - y);
-        const qsizetype stride = rgb.bytesPerLine();
+        const uchar* column = rgb.constBits() + 3 * (w - 1 - y - offset.x());
         for (int i = 0; i < kept.width(); ++i) {
-            const uchar* source = column + (kept.left() + i) * stride;
+            const uchar* source = column + (kept.left() + i - offset.y()) * stride;
             target[i] = qRgb(source[0], source[1], source[2]);
         }
     }
@@ -93,15 +101,16 @@ void LetGoOfHeldPixels(void* info) {
     delete held;
 }
 
-// The same picture, counted in the budget while it lives. image must be the
-// only copy of its pixels, or they are copied first.
-QImage Held(QImage image) {
+// The same picture, counted in the budget while it lives, with what else lives
+// as long as it does. image must be the only copy of its pixels, or they are
+// copied first.
+QImage Held(QImage image, std::int64_t alongside = 0) {
     if (image.isNull())
         return image;
     auto* held = new THeldPixels{std::move(image), 0};
     QImage& own = held->image;
     uchar* bits = own.bits();
-    held->bytes = own.sizeInBytes();
+    held->bytes = own.sizeInBytes() + alongside;
     CardPictureBudget().Hold(held->bytes);
     return QImage(bits, own.width(), own.height(), own.bytesPerLine(), own.format(), LetGoOfHeldPixels, held);
 }
@@ -339,9 +348,19 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
             plan = PlanCard(order, probe.Size);
     }
 
+    // The part of the picture as decoded that the card keeps, turned as the card shows it.
+    const auto keptIn = [&plan](QSize decodedSize) {
+        const QSize shown = plan.turned ? decodedSize.transposed() : decodedSize;
+        return ScaledPart(plan.part, static_cast<double>(shown.width()) / plan.width,
+                          static_cast<double>(shown.height()) / plan.height, QRect(QPoint(), shown));
+    };
+    // Only that part is decoded, where the reader can leave the rest out.
+    const QRect wanted = probe.Ok() && !probe.DecodedSize.isEmpty()
+                             ? Unturned(keptIn(probe.DecodedSize), probe.DecodedSize, plan.turned)
+                             : QRect();
     ++decodedPictures;
-    platform::TDecodedImage decoded =
-        platform::DecodeImageBytes(Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize());
+    platform::TDecodedImage decoded = platform::DecodeImageBytes(
+        Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize(), wanted);
     // A whole JPEG ends with its end-of-image marker; what the reader got past in
     // one that does not is damage the person is told about.
     const bool cutShort =
@@ -358,7 +377,7 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     if (cutShort)
         result.warning = decoded.Warning;
     if (!probe.Ok())
-        plan = PlanCard(order, decoded.Image.size()); // known only now
+        plan = PlanCard(order, decoded.FullSize); // known only now
     result.turned = plan.turned;
     result.width = plan.width;
     result.height = plan.height;
@@ -370,16 +389,30 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     QImage picture = std::move(decoded.Image);
     if (picture.format() != QImage::Format_RGB888)
         picture = picture.convertToFormat(QImage::Format_RGB888);
-    const QSize shown = plan.turned ? picture.size().transposed() : picture.size();
-    const QRect kept = ScaledPart(plan.part, static_cast<double>(shown.width()) / plan.width,
-                                  static_cast<double>(shown.height()) / plan.height, QRect(QPoint(), shown));
-    QImage part = KeptPart(picture, kept, plan.turned);
-    picture = QImage();
+    const QRect kept = keptIn(decoded.FullSize);
+    if (!QRect(decoded.Offset, picture.size()).contains(Unturned(kept, decoded.FullSize, plan.turned))) {
+        result.error = "the picture was not decoded where the card needs it";
+        return result;
+    }
+    QImage part = KeptPart(picture, decoded.Offset, decoded.FullSize, kept, plan.turned);
     QImage fitted = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
-    part = QImage(); // fitted may be part itself: its only copy now
+    part = QImage(); // fitted may be part itself
+    std::int64_t alongside = 0;
+    if (order.compressed && !fitted.isNull()) {
+        // Compressed from the rows as decoded, or as turned or fitted.
+        QImage likeness = platform::CompressedPicture(fitted, result.error);
+        if (likeness.isNull())
+            return result;
+        alongside = static_cast<std::int64_t>(platform::CompressedPictureOf(likeness)->jpeg.size());
+        fitted = std::move(likeness);
+    } else if (!fitted.isNull() && fitted.format() != QImage::Format_RGB32) {
+        // Converted by Qt's own vectorised routine, apart from the picture as decoded.
+        fitted = fitted.convertToFormat(QImage::Format_RGB32);
+    }
+    picture = QImage(); // fitted is the only copy of its pixels now
     // What is left of the making is the finished picture, counted as such from here on.
     hold.Release();
-    result.image = Held(std::move(fitted));
+    result.image = Held(std::move(fitted), alongside);
     if (result.image.isNull()) {
         result.error = "not enough memory";
         return result;
@@ -445,8 +478,10 @@ void TCardPictureQueue::Order(const TCardPictureOrder& order) {
 }
 
 std::shared_ptr<TCardPictureQueue::TEntry> TCardPictureQueue::FindLocked(const TCardPictureOrder& order) {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const auto& entry) { return entry->order == order; });
+    // A compressed picture serves a job only: on a screen it would show its likeness.
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
+        return entry->order == order && (order.compressed || !entry->order.compressed);
+    });
     if (found == entries_.end())
         return nullptr;
     std::shared_ptr<TEntry> entry = *found;

@@ -30,7 +30,12 @@ struct TCardPictureOrder {
     int resizingMode = rmStretch;
     bool autoRotate = false;    // turned when the picture lies otherwise than the card
     int ppiX = 600, ppiY = 600; // the device the page is made for
+    // For a print job: the picture is compressed as soon as it is made, and
+    // only a likeness of it is kept (see platform::CompressedPicture).
+    bool compressed = false;
 
+    // The same picture, made either way: an order for a job is served by a
+    // picture made for the screen too (the print job compresses it itself).
     bool operator==(const TCardPictureOrder& other) const;
 };
 
@@ -42,7 +47,8 @@ struct TCardPicture {
     // The file's picture size, turned: what the card is fitted to.
     int width = 0, height = 0;
     // Turned and cut, at most twice the device pixels it is drawn on (see
-    // printengine::FittedToDevice); Format_RGB32. Null when the card shows no picture.
+    // printengine::FittedToDevice); Format_RGB32. For an order compressed, the
+    // likeness that stands for it. Null when the card shows no picture.
     QImage image;
 };
 

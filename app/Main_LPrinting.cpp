@@ -119,6 +119,9 @@ app::TCardPictureOrder TXCM_MainForm::CardPictureOrder(const std::string& path, 
     printengine::TPzPrinterInfo& printer = PzPrinter().Info();
     order.ppiX = printer.GetPpiX() > 0 ? printer.GetPpiX() : 600;
     order.ppiY = printer.GetPpiY() > 0 ? printer.GetPpiY() : 600;
+    // A job's pictures go to the printer compressed: they are compressed where
+    // they are made, and the job holds only what stands for them.
+    order.compressed = PrintingFlag && !TestModeFlag;
     return order;
 }
 

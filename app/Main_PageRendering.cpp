@@ -469,9 +469,16 @@ void TXCM_MainForm::AbandonJob(const std::exception& error) {
 void TXCM_MainForm::DrawPageForJob(int page, const std::string& logText) {
     CurrentPage = page;
     ZQSpinEditCurrentPageView->SetValue(page);
-    OrderCardPictures(page);
-    if (page < printInfo_.lastPage)
-        OrderCardPictures(page + 1);
+    // The pictures of the next pages are made meanwhile, enough of them to keep
+    // every worker busy while this page is drawn and printed; a job's pictures
+    // hold little memory once made (compressed).
+    const int enough = 2 * app::CardPictureWorkers();
+    int ahead = 0;
+    for (int next = page; next <= printInfo_.lastPage && (next <= page + 1 || ahead < enough); ++next) {
+        OrderCardPictures(next);
+        if (next > page)
+            ahead += std::max(1, printInfo_.cardsPerPage);
+    }
     LogText(logText);
     DoPrintPreview(true, "Printing");
     StatusPrefix = "Printing Page #" + std::to_string(page);

@@ -3,6 +3,7 @@
 #include "platform/gui/PdfPictures.h"
 
 #include "platform/gui/Fonts.h"
+#include "platform/gui/ImageDecoders.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -1144,6 +1145,21 @@ int TCanvas::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, 
         p->restore();
         return std::abs(srcHeight);
     }
+    if (kind_ == TCanvasKind::Printer)
+        if (const std::shared_ptr<const TCompressedPicture> compressed = CompressedPictureOf(bits)) {
+            // A picture compressed ahead prints at its own pixels, not as its likeness.
+            const TDecodedImage full = DecodeImageBytes(
+                {reinterpret_cast<const unsigned char*>(compressed->jpeg.data()), compressed->jpeg.size()},
+                TImageFileFormat::Jpeg);
+            if (full.Ok()) {
+                const double fx = double(full.Image.width()) / bits.width();
+                const double fy = double(full.Image.height()) / bits.height();
+                p->drawImage(QRectF(0, 0, srcWidth, srcHeight), full.Image,
+                             QRectF(xSrc * fx, ySrc * fy, srcWidth * fx, srcHeight * fy));
+                p->restore();
+                return std::abs(srcHeight);
+            }
+        }
     p->drawImage(QRectF(0, 0, srcWidth, srcHeight), bits, QRectF(xSrc, ySrc, srcWidth, srcHeight));
     p->restore();
     return std::abs(srcHeight);

@@ -19,7 +19,7 @@ using TBytes = std::span<const unsigned char>;
 
 // JPEG, PNG, TIFF and JPEG 2000 reduce while they read (see ImageDecoders.h);
 // the others come at full size and DecodeImageBytes reduces them after.
-TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize);
+TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize, QRect part = {});
 TDecodedImage DecodePng(TBytes bytes, QSize minimumSize);
 TDecodedImage DecodeBmp(TBytes bytes);
 TDecodedImage DecodeGif(TBytes bytes);

@@ -74,8 +74,11 @@ unsigned ScaleEighths(JDIMENSION width, JDIMENSION height, QSize minimumSize) {
 struct TJpegJob {
     TBytes Bytes;
     QSize MinimumSize;
+    QRect Part; // of the picture as decoded; empty for all of it
     TJpegErrors Errors{};
     QImage Image;
+    QPoint Offset;
+    QSize FullSize;
     std::string SizeError;
 };
 
@@ -125,8 +128,29 @@ bool ReadJpeg(TJpegJob& job) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    job.Image =
-        NewRgbImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), TFill::None);
+    job.FullSize = QSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    // The rows first..last and the columns of the part asked for: libjpeg
+    // widens the columns to whole blocks, skips the rows above without
+    // finishing them and stops after the last.
+    const QRect part = job.Part.isEmpty() ? QRect(QPoint(), job.FullSize) : job.Part & QRect(QPoint(), job.FullSize);
+    if (part.isEmpty()) {
+        std::snprintf(job.Errors.Message, sizeof job.Errors.Message, "no part of the picture asked for");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    if (part.width() < job.FullSize.width()) {
+        JDIMENSION left = static_cast<JDIMENSION>(part.left()), width = static_cast<JDIMENSION>(part.width());
+        jpeg_crop_scanline(&info, &left, &width);
+        job.Offset.setX(static_cast<int>(left));
+    }
+    const JDIMENSION first = static_cast<JDIMENSION>(part.top()), end = static_cast<JDIMENSION>(part.bottom() + 1);
+    if (first > 0 && jpeg_skip_scanlines(&info, first) != first) {
+        std::snprintf(job.Errors.Message, sizeof job.Errors.Message, "decoder stopped early");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    job.Offset.setY(static_cast<int>(first));
+    job.Image = NewRgbImage(static_cast<int>(info.output_width), static_cast<int>(end - first), TFill::None);
     if (job.Image.isNull()) {
         std::snprintf(job.Errors.Message, sizeof job.Errors.Message, "not enough memory");
         jpeg_destroy_decompress(&info);
@@ -135,16 +159,17 @@ bool ReadJpeg(TJpegJob& job) {
     JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                           info.output_width * 4, 1)
                               : nullptr;
-    while (info.output_scanline < info.output_height) {
-        unsigned char* line = job.Image.scanLine(static_cast<int>(info.output_scanline));
+    while (info.output_scanline < end) {
+        unsigned char* line = job.Image.scanLine(static_cast<int>(info.output_scanline - first));
         JSAMPROW row = cmyk ? cmykRow[0] : line;
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             break; // a memory source never suspends; guard against a loop anyway
         if (cmyk)
             CmykRowToRgb(cmykRow[0], line, info.output_width);
     }
-    const bool complete = info.output_scanline == info.output_height;
-    if (complete)
+    const bool complete = info.output_scanline == end;
+    // The rows below the part are never decoded.
+    if (complete && end == info.output_height)
         jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     if (!complete)
@@ -184,14 +209,17 @@ TImageProbe ProbeJpeg(TBytes bytes, QSize minimumSize) {
     return probe;
 }
 
-TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize) {
+TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize, QRect part) {
     TJpegJob job;
     job.Bytes = bytes;
     job.MinimumSize = minimumSize;
+    job.Part = part;
     if (!ReadJpeg(job))
         return Failed(!job.SizeError.empty() ? job.SizeError : std::string(job.Errors.Message));
     TDecodedImage result;
     result.Image = std::move(job.Image);
+    result.Offset = job.Offset;
+    result.FullSize = job.FullSize;
     if (job.Errors.Warnings > 0)
         result.Warning = job.Errors.FirstWarning;
     return result;

@@ -143,10 +143,11 @@ TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize) {
 
 namespace {
 
-TDecodedImage DecodeWith(std::span<const unsigned char> bytes, TImageFileFormat format, QSize minimumSize) {
+TDecodedImage DecodeWith(std::span<const unsigned char> bytes, TImageFileFormat format, QSize minimumSize,
+                         QRect part) {
     switch (format) {
     case TImageFileFormat::Jpeg:
-        return decode::DecodeJpeg(bytes, minimumSize);
+        return decode::DecodeJpeg(bytes, minimumSize, part);
     case TImageFileFormat::Png:
         return decode::DecodePng(bytes, minimumSize);
     case TImageFileFormat::Bmp:
@@ -178,11 +179,11 @@ TImageProbe FullSizeProbe(QSize size, QSize minimumSize) {
 } // namespace
 
 TDecodedImage DecodeImageBytes(std::span<const unsigned char> bytes, TImageFileFormat format,
-                               QSize minimumSize) {
+                               QSize minimumSize, QRect part) {
     if (bytes.empty())
         return decode::Failed("file is empty");
     try {
-        TDecodedImage decoded = DecodeWith(bytes, format, minimumSize);
+        TDecodedImage decoded = DecodeWith(bytes, format, minimumSize, part);
         if (format != TImageFileFormat::Jpeg && !decoded.Image.isNull()) {
             // Readers that cannot reduce while they read gave the full picture.
             const int factor =
@@ -193,6 +194,8 @@ TDecodedImage DecodeImageBytes(std::span<const unsigned char> bytes, TImageFileF
                     return decode::Failed("not enough memory");
             }
         }
+        if (decoded.FullSize.isEmpty())
+            decoded.FullSize = decoded.Image.size();
         return decoded;
     } catch (const std::bad_alloc&) {
         return decode::Failed("not enough memory");

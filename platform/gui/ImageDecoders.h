@@ -8,6 +8,7 @@
 // functions keep no state between calls and may run on any thread.
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <cstddef>
@@ -30,6 +31,10 @@ struct TDecodedImage {
     QImage Image;        // Format_RGB888; null when Error is set
     std::string Error;   // why the picture was not loaded; empty on success
     std::string Warning; // damage the decoder got past (a JPEG cut short ...)
+    // Where Image lies in the whole picture as decoded, which is FullSize:
+    // Image is all of it unless only a part was asked for.
+    QPoint Offset;
+    QSize FullSize;
 
     bool Ok() const { return Error.empty(); }
 };
@@ -47,8 +52,13 @@ TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize = {});
 
 // The same for a file's bytes kept in memory; the format comes from the name
 // the bytes were read from.
+// A part, when not empty, asks for no more than that part of the picture as
+// decoded (at the reduced size): a JPEG is then decoded only as far as it
+// must be to give the rows and columns of the part, and Image holds a little
+// more than the part, from Offset on (columns go by whole blocks). The other
+// formats give the whole picture.
 TDecodedImage DecodeImageBytes(std::span<const unsigned char> bytes, TImageFileFormat format,
-                               QSize minimumSize = {});
+                               QSize minimumSize = {}, QRect part = {});
 
 // What a file's header tells before anything is decoded.
 struct TImageProbe {

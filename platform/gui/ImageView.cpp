@@ -7,15 +7,21 @@ namespace platform {
 
 namespace {
 
+TDecodedImage Failed(std::string error) {
+    TDecodedImage failed;
+    failed.Error = std::move(error);
+    return failed;
+}
+
 TDecodedImage Decode(const std::string& path, int format) {
     if (format == -1)
         return DecodeImageFile(path);
     if (format <= static_cast<int>(TImageFileFormat::Unknown) ||
         format > static_cast<int>(TImageFileFormat::CameraRaw))
-        return TDecodedImage{QImage(), "no reader for this kind of file", ""};
+        return Failed("no reader for this kind of file");
     std::string bytes, error;
     if (!ReadImageFileBytes(path, bytes, error))
-        return TDecodedImage{QImage(), error, ""};
+        return Failed(error);
     const std::span<const unsigned char> data(reinterpret_cast<const unsigned char*>(bytes.data()),
                                               bytes.size());
     return DecodeImageBytes(data, static_cast<TImageFileFormat>(format));

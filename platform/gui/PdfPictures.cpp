@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <jpeglib.h>
 
@@ -42,7 +43,7 @@ struct TFreeBuffer {
 
 // The picture as a JPEG file, or an error text. jpeg_mem_dest's buffer is
 // malloc'ed by libjpeg; the caller frees it. The rows go to libjpeg as they lie
-// in the picture, 32 bits a pixel: it reads the colours where they are.
+// in the picture, 24 or 32 bits a pixel: it reads the colours where they are.
 std::string Compress(const QImage& picture, unsigned char*& data, unsigned long& size) {
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
@@ -57,9 +58,14 @@ std::string Compress(const QImage& picture, unsigned char*& data, unsigned long&
     jpeg_mem_dest(&info, &data, &size);
     info.image_width = static_cast<JDIMENSION>(picture.width());
     info.image_height = static_cast<JDIMENSION>(picture.height());
-    info.input_components = 4;
-    // 0xffRRGGBB as the machine stores it.
-    info.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    if (picture.format() == QImage::Format_RGB888) {
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+    } else {
+        info.input_components = 4;
+        // 0xffRRGGBB as the machine stores it.
+        info.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    }
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, TPdfPictureSpool::JpegQuality, TRUE);
     jpeg_start_compress(&info, TRUE);
@@ -92,7 +98,118 @@ long StandInIndex(const std::string& samples) {
     return index;
 }
 
+// A likeness of an opaque 24- or 32-bit picture, reduced by a whole factor to
+// LikenessSide pixels or more on its longer side: each pixel the mean of a few
+// spread over its block, which is all a screen's view of a card needs.
+QImage Likeness(const QImage& picture) {
+    const int factor = std::max(1, std::max(picture.width(), picture.height()) / LikenessSide);
+    const int width = std::max(1, picture.width() / factor), height = std::max(1, picture.height() / factor);
+    QImage likeness(width, height, QImage::Format_RGB32);
+    if (likeness.isNull())
+        return likeness;
+    const bool rgb888 = picture.format() == QImage::Format_RGB888;
+    const int bytesPerPixel = rgb888 ? 3 : 4;
+    // Where red, green and blue lie in a pixel's bytes.
+    const int red = rgb888 ? 0 : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 2 : 1;
+    const int green = rgb888 || Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 1 : 2;
+    const int blue = rgb888 ? 2 : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 0 : 3;
+    const int step = std::max(1, factor / 2); // between the samples of a block
+    const int samplesPerSide = (factor + step - 1) / step;
+    const unsigned samples = static_cast<unsigned>(samplesPerSide * samplesPerSide);
+    std::vector<unsigned> sums(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int dy = 0; dy < factor; dy += step) {
+            const uchar* row = picture.constScanLine(y * factor + dy);
+            for (int x = 0; x < width; ++x) {
+                unsigned* sum = &sums[static_cast<std::size_t>(x) * 3];
+                for (int dx = 0; dx < factor; dx += step) {
+                    const uchar* pixel = row + static_cast<std::ptrdiff_t>(x * factor + dx) * bytesPerPixel;
+                    sum[0] += pixel[red];
+                    sum[1] += pixel[green];
+                    sum[2] += pixel[blue];
+                }
+            }
+        }
+        auto* out = reinterpret_cast<QRgb*>(likeness.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const unsigned* sum = &sums[static_cast<std::size_t>(x) * 3];
+            out[x] = qRgb(static_cast<int>((sum[0] + samples / 2) / samples),
+                          static_cast<int>((sum[1] + samples / 2) / samples),
+                          static_cast<int>((sum[2] + samples / 2) / samples));
+        }
+    }
+    return likeness;
+}
+
+// The images that stand for compressed pictures, by where their pixels lie:
+// every copy of such an image shares its pixels, and no other image can lie
+// there while one of them lives.
+struct TStandsFor {
+    QImage likeness;
+    std::shared_ptr<const TCompressedPicture> compressed;
+};
+std::mutex standsForMutex;
+std::unordered_map<const uchar*, TStandsFor*> standsFor;
+
+void ForgetStandsFor(void* info) {
+    auto* entry = static_cast<TStandsFor*>(info);
+    {
+        std::lock_guard lock(standsForMutex);
+        standsFor.erase(entry->likeness.constBits());
+    }
+    delete entry;
+}
+
 } // namespace
+
+QImage CompressedPicture(const QImage& picture, std::string& error) {
+    error.clear();
+    if (picture.isNull() || (picture.format() != QImage::Format_RGB888 && picture.format() != QImage::Format_RGB32)) {
+        error = "not an opaque RGB picture";
+        return {};
+    }
+    auto compressed = std::make_shared<TCompressedPicture>();
+    compressed->width = picture.width();
+    compressed->height = picture.height();
+    try {
+        unsigned char* data = nullptr;
+        unsigned long size = 0;
+        error = Compress(picture, data, size);
+        const std::unique_ptr<unsigned char, TFreeBuffer> owned(data);
+        if (!error.empty())
+            return {};
+        compressed->jpeg.assign(reinterpret_cast<const char*>(data), size);
+        auto entry = std::make_unique<TStandsFor>(TStandsFor{Likeness(picture), std::move(compressed)});
+        if (entry->likeness.isNull()) {
+            error = "not enough memory";
+            return {};
+        }
+        QImage& likeness = entry->likeness;
+        uchar* bits = likeness.bits();
+        const QImage image(bits, likeness.width(), likeness.height(), likeness.bytesPerLine(), likeness.format(),
+                           ForgetStandsFor, entry.get());
+        std::lock_guard lock(standsForMutex);
+        standsFor[bits] = entry.release();
+        return image;
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory";
+        return {};
+    }
+}
+
+std::shared_ptr<const TCompressedPicture> CompressedPictureOf(const QImage& image) {
+    if (image.isNull())
+        return nullptr;
+    std::lock_guard lock(standsForMutex);
+    const auto found = standsFor.find(image.constBits());
+    if (found == standsFor.end())
+        return nullptr;
+    const QImage& likeness = found->second->likeness;
+    if (likeness.size() != image.size() || likeness.format() != image.format())
+        return nullptr;
+    return found->second->compressed;
+}
 
 TPdfPictureSpool::TPdfPictureSpool() = default;
 
@@ -124,13 +241,25 @@ QImage TPdfPictureSpool::StandIn(const QImage& picture) {
     // The same stand-in image again, so that the file holds the picture once.
     if (const auto found = byKey_.find(picture.cacheKey()); found != byKey_.end())
         return pictures_[found->second].standIn;
+    if (!spool_)
+        spool_ = std::tmpfile();
+    if (const std::shared_ptr<const TCompressedPicture> compressed = CompressedPictureOf(picture)) {
+        const std::size_t index = pictures_.size();
+        TPicture entry;
+        entry.width = compressed->width;
+        entry.height = compressed->height;
+        entry.standIn = MakeStandIn(index);
+        entry.error = WriteLocked(entry, reinterpret_cast<const unsigned char*>(compressed->jpeg.data()),
+                                  compressed->jpeg.size());
+        pictures_.push_back(std::move(entry));
+        byKey_[picture.cacheKey()] = index;
+        return pictures_.back().standIn;
+    }
     // Half the cores: the other half make the next cards' pictures meanwhile.
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
-    if (workers_.empty()) {
-        spool_ = std::tmpfile();
+    if (workers_.empty())
         for (std::size_t i = 0; i < threads; ++i)
             workers_.emplace_back([this] { Work(); });
-    }
     // No more pictures in hand than there are workers: a job's memory stays
     // about what its pages hold.
     done_.wait(lock, [&] { return waiting_.size() + running_ < threads; });
@@ -177,19 +306,21 @@ void TPdfPictureSpool::Work() {
         {
             std::lock_guard lock(mutex_);
             TPicture& picture = pictures_[index];
-            if (error.empty() && (spool_ == nullptr || std::fseek(spool_, 0, SEEK_END) != 0))
-                error = "no spool file for the pictures";
-            if (error.empty()) {
-                picture.offset = std::ftell(spool_);
-                if (std::fwrite(data, 1, size, spool_) != size)
-                    error = "cannot write the spool file";
-                picture.length = static_cast<long>(size);
-            }
-            picture.error = error;
+            picture.error = error.empty() ? WriteLocked(picture, data, size) : error;
             --running_;
         }
         done_.notify_all();
     }
+}
+
+std::string TPdfPictureSpool::WriteLocked(TPicture& picture, const unsigned char* data, std::size_t size) {
+    if (spool_ == nullptr || std::fseek(spool_, 0, SEEK_END) != 0)
+        return "no spool file for the pictures";
+    picture.offset = std::ftell(spool_);
+    if (std::fwrite(data, 1, size, spool_) != size)
+        return "cannot write the spool file";
+    picture.length = static_cast<long>(size);
+    return {};
 }
 
 void TPdfPictureSpool::EmbedInto(const std::string& path) {

@@ -7,6 +7,11 @@
 // EmbedInto puts each compressed picture in place of its stand-in (with qpdf,
 // stream data only: the pages, their placement and everything else stay as
 // Qt wrote them).
+//
+// A picture can also be compressed ahead, on the thread that made it
+// (CompressedPicture): what stands for it on the page is then a small likeness
+// of it, which a spool takes as the compressed picture without compressing it
+// again, so a job need not hold the pixels of its pictures at all.
 
 #include <QImage>
 
@@ -15,12 +20,32 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace platform {
+
+// A picture as a JPEG file at its own pixels.
+struct TCompressedPicture {
+    std::string jpeg;
+    int width = 0, height = 0;
+};
+
+// The picture (opaque 24- or 32-bit RGB) compressed here and now, as a job's
+// spool would compress it, and an image that stands for it: a likeness of it
+// at about LikenessSide pixels or more on its longer side (what a screen shows
+// of a card), in 32 bits. Drawn whole on a job's printer canvas it goes into
+// the PDF as the compressed picture; drawn otherwise on a printer, as the
+// compressed picture decoded; on a screen, as itself. Null, with error set,
+// when it could not be compressed.
+QImage CompressedPicture(const QImage& picture, std::string& error);
+inline constexpr int LikenessSide = 512;
+// What an image made by CompressedPicture (or a copy of it) stands for; null
+// for any other image.
+std::shared_ptr<const TCompressedPicture> CompressedPictureOf(const QImage& image);
 
 class TPdfPictureSpool {
 public:
@@ -36,8 +61,9 @@ public:
     // Pictures the spool takes: opaque 32-bit RGB, as pictures go to the printer.
     static bool Takes(const QImage& picture);
     // The stand-in to paint (losslessly) in place of picture; the same picture
-    // twice (copies of a card) gives the same stand-in. Waits while every
-    // worker has a picture in hand, so a job holds only a few pictures more.
+    // twice (copies of a card) gives the same stand-in. A picture compressed
+    // ahead is taken as it is; any other waits while every worker has a
+    // picture in hand, so a job holds only a few pictures more.
     QImage StandIn(const QImage& picture);
     bool Empty() const;
     // Puts every compressed picture in place of its stand-in in the PDF at path,
@@ -55,6 +81,8 @@ private:
         std::string error;
     };
     void Work();
+    // Writes a compressed picture to the spool file; an error text, or empty.
+    std::string WriteLocked(TPicture& picture, const unsigned char* data, std::size_t size);
 
     mutable std::mutex mutex_;
     std::condition_variable work_, done_;

@@ -2,6 +2,8 @@
 // printer's resolution, turned and cut as the card asks, and the queue that
 // makes pictures ahead on worker threads.
 #include "app/CardPictures.h"
+#include "platform/gui/ImageDecoders.h"
+#include "platform/gui/PdfPictures.h"
 
 #include "tests/platform/unit/ImageDecodersSamples.h"
 #include "tests/support/TestSupport.h"
@@ -149,6 +151,62 @@ TEST(CardPicture, UnreadableFilesAndCardsWithoutRoom) {
     const app::TCardPicture picture = app::MakeCardPicture(order);
     EXPECT_TRUE(picture.loaded);
     EXPECT_TRUE(picture.image.isNull());
+}
+
+// A job's picture is compressed where it is made: the card keeps a likeness
+// that stands for the same pixels, cut and turned as an uncompressed picture
+// is, and the queue never hands such a picture to a screen.
+TEST(CardPicture, AJobsPictureIsCompressedAndOnlyItsLikenessIsKept) {
+    testsupport::TempDir dir;
+    const std::string path = (dir / "wide.jpg").string();
+    testsupport::WriteFile(path, imagesamples::EncodeJpeg(BandedQuadrants(1600, 1200), {.Quality = 95}));
+    const QRgb Turned[4] = {Green, Yellow, Red, Blue}, Straight[4] = {Red, Green, Blue, Yellow};
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "straight");
+        app::TCardPictureOrder order;
+        order.path = path;
+        order.inner = turned ? Millimetres(20, 40) : Millimetres(20, 20);
+        order.resizingMode = app::rmCrop;
+        order.autoRotate = turned;
+        const app::TCardPicture onScreen = app::MakeCardPicture(order);
+        order.compressed = true;
+        const app::TCardPicture forJob = app::MakeCardPicture(order);
+        ASSERT_TRUE(forJob.loaded) << forJob.error;
+        EXPECT_EQ(forJob.turned, onScreen.turned);
+        EXPECT_EQ(QSize(forJob.width, forJob.height), QSize(onScreen.width, onScreen.height));
+        const auto compressed = platform::CompressedPictureOf(forJob.image);
+        ASSERT_TRUE(compressed);
+        EXPECT_FALSE(platform::CompressedPictureOf(onScreen.image));
+        ASSERT_EQ(QSize(compressed->width, compressed->height), onScreen.image.size());
+        const platform::TDecodedImage pixels = platform::DecodeImageBytes(
+            {reinterpret_cast<const unsigned char*>(compressed->jpeg.data()), compressed->jpeg.size()},
+            platform::TImageFileFormat::Jpeg);
+        ASSERT_TRUE(pixels.Ok()) << pixels.Error;
+        const int w = pixels.Image.width(), h = pixels.Image.height();
+        const QPoint quarter[4] = {{w / 4, h / 4}, {w * 3 / 4, h / 4}, {w / 4, h * 3 / 4}, {w * 3 / 4, h * 3 / 4}};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(Near(pixels.Image.pixel(quarter[i]), (turned ? Turned : Straight)[i]))
+                << "quarter " << i << " is " << std::hex << pixels.Image.pixel(quarter[i]);
+    }
+
+    app::TCardPictureOrder job;
+    job.path = path;
+    job.inner = Millimetres(20, 20);
+    job.compressed = true;
+    app::TCardPictureQueue queue(2);
+    queue.Order(job);
+    app::TCardPictureOrder screen = job;
+    screen.compressed = false;
+    queue.Order(screen);
+    EXPECT_TRUE(platform::CompressedPictureOf(queue.Take(job).image));
+    const app::TCardPicture shown = queue.Take(screen, true);
+    EXPECT_FALSE(platform::CompressedPictureOf(shown.image));
+    EXPECT_EQ(shown.image.format(), QImage::Format_RGB32);
+    // The other way round, the picture kept for the screen serves the job.
+    const std::int64_t decoded = app::CardPicturesDecoded();
+    queue.Order(job);
+    EXPECT_EQ(queue.Take(job).image.cacheKey(), shown.image.cacheKey());
+    EXPECT_EQ(app::CardPicturesDecoded(), decoded);
 }
 
 TEST(CardPictureQueue, CopiesAreMadeOnceAndEveryOrderIsTakenOnce) {

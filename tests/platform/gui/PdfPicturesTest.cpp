@@ -10,6 +10,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -111,4 +112,75 @@ TEST(PdfPictures, AFileThatCannotTakeThePicturesIsLeftAsItWas) {
     // Nothing drawn: nothing to do, whatever the file.
     TPdfPictureSpool empty;
     EXPECT_NO_THROW(empty.EmbedInto(notPdf.string()));
+}
+
+// A picture compressed ahead is the same JPEG the spool makes, stands in the
+// page as a small likeness, goes into the PDF as itself, and prints at its own
+// pixels even where a printer draws only a part of it.
+TEST(PdfPictures, APictureCompressedAheadGoesInAsItself) {
+    for (const char* tool : {"pdfimages", "pdftoppm"})
+        if (const std::string missing = testsupport::ToolMissing(tool); !missing.empty())
+            GTEST_SKIP() << missing;
+    const QImage redBlue = Halves(2400, 1200, qRgb(255, 0, 0), qRgb(0, 0, 255));
+    std::string error;
+    // From 24-bit rows, as a job's pictures come from the decoder.
+    const QImage likeness = CompressedPicture(redBlue.convertToFormat(QImage::Format_RGB888), error);
+    ASSERT_FALSE(likeness.isNull()) << error;
+    EXPECT_EQ(likeness.format(), QImage::Format_RGB32);
+    EXPECT_EQ(likeness.size(), QSize(600, 300)); // reduced by 4: 512 or more on the longer side
+    EXPECT_TRUE(Near(likeness.pixel(100, 150), qRgb(255, 0, 0)));
+    EXPECT_TRUE(Near(likeness.pixel(500, 150), qRgb(0, 0, 255)));
+    const std::shared_ptr<const TCompressedPicture> compressed = CompressedPictureOf(QImage(likeness));
+    ASSERT_TRUE(compressed);
+    EXPECT_EQ(QSize(compressed->width, compressed->height), redBlue.size());
+    // Other images, a deep copy of the likeness among them, stand for nothing.
+    EXPECT_FALSE(CompressedPictureOf(likeness.copy()));
+    EXPECT_FALSE(CompressedPictureOf(redBlue));
+
+    testsupport::TempDir dir;
+    const std::filesystem::path pdf = dir / "ahead.pdf", spooled = dir / "spooled.pdf";
+    const auto draw = [](const std::filesystem::path& file, const QImage& picture, bool alsoInPart) {
+        const auto spool = std::make_shared<TPdfPictureSpool>();
+        {
+            QPdfWriter writer(QString::fromStdString(file.string()));
+            writer.setResolution(100);
+            writer.setPageLayout(QPageLayout(QPageSize(QSizeF(6, 3), QPageSize::Inch), QPageLayout::Portrait,
+                                             QMarginsF(0, 0, 0, 0)));
+            QPainter painter(&writer);
+            TCanvas canvas(&painter, 100, 100, TCanvasKind::Printer);
+            canvas.SetPdfPictureSpool(spool);
+            canvas.StretchDIBits(0, 0, 200, 100, 0, 0, picture.width(), picture.height(), picture, SRCCOPY);
+            if (alsoInPart) // the right half of the likeness: the blue half of the picture
+                canvas.StretchDIBits(300, 0, 100, 100, picture.width() / 2, 0, picture.width() / 2,
+                                     picture.height(), picture, SRCCOPY);
+        }
+        spool->EmbedInto(file.string());
+    };
+    draw(pdf, likeness, true);
+    draw(spooled, redBlue, false);
+
+    const std::vector<std::string> pictures = PicturesIn(pdf);
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].rfind("2400 1200 jpeg", 0), 0u) << pictures[0];
+    // The part was drawn from the picture's own pixels, not from its likeness.
+    EXPECT_EQ(pictures[1].rfind("1200 1200 ", 0), 0u) << pictures[1];
+    // The spool compressing the 32-bit picture itself writes the very same JPEG.
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        testsupport::TempDir out;
+        QProcess pdfimages;
+        pdfimages.start("pdfimages", {"-j", "-f", "1", "-l", "1", QString::fromStdString(file.string()),
+                                      QString::fromStdString((out / "p").string())});
+        const bool ran = pdfimages.waitForFinished(60000) && pdfimages.exitStatus() == QProcess::NormalExit &&
+                         pdfimages.exitCode() == 0;
+        EXPECT_TRUE(ran) << "pdfimages -j: " << pdfimages.readAllStandardError().toStdString();
+        return ran ? testsupport::ReadFile(out / "p-000.jpg") : std::string();
+    };
+    EXPECT_EQ(bytesOf(pdf), compressed->jpeg);
+    EXPECT_EQ(bytesOf(spooled), compressed->jpeg);
+
+    const QImage page = testsupport::RenderPdfPage(pdf, 1, 100);
+    ASSERT_EQ(page.size(), QSize(600, 300));
+    for (const auto& [at, colour] : {std::pair{QPoint(50, 50), qRgb(255, 0, 0)}, std::pair{QPoint(150, 50), qRgb(0, 0, 255)},
+                                     std::pair{QPoint(350, 50), qRgb(0, 0, 255)}})
+        EXPECT_TRUE(Near(page.pixel(at), colour)) << at.x() << "," << at.y() << " is " << std::hex << page.pixel(at);
 }

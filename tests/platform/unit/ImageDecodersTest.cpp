@@ -532,6 +532,70 @@ TEST_F(ImageDecoders, JpegDecodesAtTheSmallestEighthThatKeepsTheAskedSize) {
     }
 }
 
+// A JPEG asked for a part only gives at least that part, where it lies in the
+// whole, with the pixels a whole decode has there; other formats give it all.
+TEST_F(ImageDecoders, AJpegPartHasThePixelsOfTheWhole) {
+    const QImage gradient = Gradient(801, 601);
+    const std::pair<const char*, TJpegOptions> kinds[] = {
+        {"baseline", {.Quality = 95}},
+        {"progressive", {.Quality = 95, .Progressive = true}},
+        {"cmyk", {.Quality = 95, .Cmyk = true}},
+    };
+    for (const auto& [kind, options] : kinds) {
+        const std::string bytes = EncodeJpeg(gradient, options);
+        for (const QSize asked : {QSize(), QSize(501, 376)}) {
+            const TDecodedImage whole = Decode(bytes, TImageFileFormat::Jpeg, asked);
+            ASSERT_TRUE(whole.Ok()) << whole.Error;
+            const QSize size = whole.Image.size();
+            EXPECT_EQ(whole.FullSize, size);
+            EXPECT_EQ(whole.Offset, QPoint());
+            const QRect parts[] = {
+                QRect(QPoint(), size),                            // all of it
+                QRect(0, 37, size.width(), size.height() - 74),   // rows cut above and below
+                QRect(101, 0, size.width() - 230, size.height()), // columns cut on both sides
+                QRect(250, 99, 17, 13),                           // a small piece inside
+                QRect(size.width() - 1, size.height() - 1, 1, 1), // the last pixel
+                QRect(-20, -20, 60, 60),                          // reaching past a corner
+            };
+            for (const QRect& part : parts) {
+                SCOPED_TRACE(testing::Message() << kind << " " << size.width()
+                                                << " wide, part " << part.x() << "," << part.y() << " "
+                                                << part.width() << " x " << part.height());
+                const TDecodedImage piece = DecodeImageBytes(
+                    {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, TImageFileFormat::Jpeg,
+                    asked, part);
+                ASSERT_TRUE(piece.Ok()) << piece.Error;
+                EXPECT_EQ(piece.FullSize, size);
+                const QRect wanted = part & QRect(QPoint(), size);
+                const QRect got(piece.Offset, piece.Image.size());
+                ASSERT_TRUE(got.contains(wanted));
+                // Only what the part needs: its rows, and its columns widened to whole blocks.
+                EXPECT_EQ(got.top(), wanted.top());
+                EXPECT_EQ(got.bottom(), wanted.bottom());
+                EXPECT_LE(got.width(), wanted.width() + 2 * 32);
+                int worst = 0;
+                for (int y = wanted.top(); y <= wanted.bottom(); ++y)
+                    for (int x = wanted.left(); x <= wanted.right(); ++x) {
+                        const QRgb a = piece.Image.pixel(x - got.left(), y - got.top());
+                        const QRgb b = whole.Image.pixel(x, y);
+                        for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                            worst = std::max(worst, std::abs(d));
+                    }
+                // A cut between blocks may smooth the colours at its edge a little differently.
+                EXPECT_LE(worst, 3);
+            }
+        }
+    }
+    // A format that cannot leave anything out gives the whole picture.
+    const std::string png = EncodePng(Gradient(80, 60), false);
+    const TDecodedImage all = DecodeImageBytes({reinterpret_cast<const unsigned char*>(png.data()), png.size()},
+                                               TImageFileFormat::Png, {}, QRect(10, 10, 5, 5));
+    ASSERT_TRUE(all.Ok()) << all.Error;
+    EXPECT_EQ(all.Image.size(), QSize(80, 60));
+    EXPECT_EQ(all.FullSize, QSize(80, 60));
+    EXPECT_EQ(all.Offset, QPoint());
+}
+
 // Every reader reduces by a whole factor when asked for less, averaging blocks
 // of pixels, and its header alone tells the size and what the decoding gives.
 TEST_F(ImageDecoders, EveryFormatReducesToTheAskedSizeAndItsHeaderSaysSo) {

@@ -8,14 +8,18 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
+#include <fcntl.h>
 #include <jpeglib.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -78,6 +82,53 @@ std::string Compress(const QImage& picture, unsigned char*& data, unsigned long&
     jpeg_destroy_compress(&info);
     return {};
 }
+
+// The finished file, written through a buffer of its own. The disk starts
+// writing each few megabytes as they come, so that making the file durable
+// afterwards (it is synced before it takes its name) waits for little more
+// than the last of them.
+class TFileOut final : public Pipeline {
+public:
+    explicit TFileOut(int fd) : Pipeline("print file", nullptr), fd_(fd) { buffer_.reserve(BufferBytes); }
+    void write(unsigned char const* data, size_t length) override {
+        if (buffer_.size() + length > BufferBytes)
+            Flush();
+        if (length >= BufferBytes)
+            Put(data, length);
+        else
+            buffer_.insert(buffer_.end(), data, data + length);
+    }
+    void finish() override { Flush(); }
+
+private:
+    static constexpr std::size_t BufferBytes = std::size_t{1} << 20;
+    static constexpr off_t WritebackBytes = off_t{8} << 20;
+
+    void Flush() {
+        Put(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    void Put(const unsigned char* data, std::size_t length) {
+        while (length > 0) {
+            const ssize_t n = ::write(fd_, data, length);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw std::runtime_error(std::string("cannot write the print file: ") + std::strerror(errno));
+            data += n;
+            length -= static_cast<std::size_t>(n);
+            written_ += n;
+        }
+        if (written_ - started_ >= WritebackBytes) {
+            sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+            started_ = written_;
+        }
+    }
+
+    int fd_;
+    std::vector<unsigned char> buffer_;
+    off_t written_ = 0, started_ = 0;
+};
 
 QImage MakeStandIn(std::size_t index) {
     QImage standIn(StandInWidth, 1, QImage::Format_RGB32);
@@ -255,8 +306,10 @@ QImage TPdfPictureSpool::StandIn(const QImage& picture) {
         byKey_[picture.cacheKey()] = index;
         return pictures_.back().standIn;
     }
-    // Half the cores: the other half make the next cards' pictures meanwhile.
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    // A job's card pictures mostly come compressed; what comes here is a page's
+    // worth (the preview's pictures a print takes up), which is compressed at
+    // once, one per core, while the next pages are drawn.
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     if (workers_.empty())
         for (std::size_t i = 0; i < threads; ++i)
             workers_.emplace_back([this] { Work(); });
@@ -337,6 +390,8 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
     }
     const std::string temporary = path + ".pictures";
     try {
+        const int spool = fileno(spool_);
+        std::vector<unsigned char> buffer(std::size_t{1} << 20);
         QPDF pdf;
         // Qt has just written the file: nothing to repair, and nothing for standard error.
         pdf.setSuppressWarnings(true);
@@ -356,20 +411,19 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
             if (index < 0 || static_cast<std::size_t>(index) >= pictures_.size())
                 continue;
             const TPicture& picture = pictures_[static_cast<std::size_t>(index)];
-            std::FILE* spool = spool_;
-            const long offset = picture.offset, length = picture.length;
+            const off_t offset = picture.offset;
+            const std::size_t length = static_cast<std::size_t>(picture.length);
             object.replaceStreamData(
-                [spool, offset, length](Pipeline* pipeline) {
-                    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(length, 1L << 20)));
-                    long done = 0;
-                    while (done < length) {
-                        const std::size_t n = static_cast<std::size_t>(
-                            std::min<long>(length - done, static_cast<long>(buffer.size())));
-                        if (std::fseek(spool, offset + done, SEEK_SET) != 0 ||
-                            std::fread(buffer.data(), 1, n, spool) != n)
+                [spool, offset, length, &buffer](Pipeline* pipeline) {
+                    for (std::size_t done = 0; done < length;) {
+                        const ssize_t n = pread(spool, buffer.data(), std::min(length - done, buffer.size()),
+                                                offset + static_cast<off_t>(done));
+                        if (n < 0 && errno == EINTR)
+                            continue;
+                        if (n <= 0)
                             throw std::runtime_error("cannot read the spool file");
-                        pipeline->write(buffer.data(), n);
-                        done += static_cast<long>(n);
+                        pipeline->write(buffer.data(), static_cast<std::size_t>(n));
+                        done += static_cast<std::size_t>(n);
                     }
                     pipeline->finish();
                 },
@@ -381,9 +435,21 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
             dict.removeKey("/SMask");
             dict.removeKey("/Decode");
         }
-        QPDFWriter writer(pdf, temporary.c_str());
-        writer.setStreamDataMode(qpdf_s_preserve);
-        writer.write();
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            throw std::runtime_error(std::string("cannot make the print file: ") + std::strerror(errno));
+        try {
+            TFileOut out(fd);
+            QPDFWriter writer(pdf);
+            writer.setOutputPipeline(&out);
+            writer.setStreamDataMode(qpdf_s_preserve);
+            writer.write();
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+        if (close(fd) != 0)
+            throw std::runtime_error(std::string("cannot write the print file: ") + std::strerror(errno));
     } catch (const std::exception& error) {
         std::filesystem::remove(temporary);
         throw std::runtime_error(std::string("cannot put the pictures into the print file: ") + error.what());

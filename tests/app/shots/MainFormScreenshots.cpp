@@ -1,6 +1,7 @@
 // Pictures of the main window for a person to look at: each tab at the default
-// size, and the "Print" tab with a previewed page of cards (under an X server
-// the whole screen as well). Not a test: scripts/screenshots.sh runs it.
+// size, the "Print" tab with a previewed page of cards (under an X server the
+// whole screen as well), and the same tab after a job of large photos went to
+// "Print to PDF". Not a test: scripts/screenshots.sh runs it.
 //
 // Usage: app_screenshots <folder>
 #include "app/XCM_MainFormUnit.h"
@@ -14,7 +15,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QThread>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -83,6 +86,61 @@ bool PrintTabWithAPreviewedPage(const QString& folder) {
     return saved;
 }
 
+// Photos as a camera makes them, large and full of detail, printed as one job:
+// afterwards the "Print" tab's preview shows the page viewed before, and the
+// picture pane the last card's picture.
+bool PrintTabAfterAJob(const QString& folder) {
+    platform::TComponent owner;
+    auto* form = new TXCM_MainForm(&owner);
+    testsupport::TempDir dir;
+    setenv("TESSALY_PDF_DIR", dir.Path().c_str(), 1);
+    std::string list;
+    for (int i = 0; i < 10; ++i) {
+        QImage picture(3000, 2000, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor::fromHsv(i * 36, 160, 230));
+        painter.setPen(QPen(Qt::black, 3));
+        for (int x = 0; x < 3000; x += 60)
+            painter.drawLine(x, 0, x, 2000);
+        for (int y = 0; y < 2000; y += 60)
+            painter.drawLine(0, y, 3000, y);
+        QFont font = painter.font();
+        font.setPixelSize(400);
+        painter.setFont(font);
+        painter.drawText(picture.rect(), Qt::AlignCenter, QString("Card %1").arg(i + 1));
+        painter.end();
+        const std::string path = (dir / ("photo" + std::to_string(i) + ".jpg")).string();
+        if (!picture.save(QString::fromStdString(path), "JPEG", 90))
+            return false;
+        list += path + "\n";
+    }
+    SetTwoByFourA4Stock(*form);
+    ChoosePdfPrinter(*form);
+    form->ComboBoxImageResizing->SetItemIndex(1);
+    form->ReadyFlag = true;
+    form->RichEditImageFilesStart->SetText(list);
+    form->RecalcPrintInfo(form);
+    form->PageControl->SetActivePageIndex(2);
+    form->Show();
+    for (int n = 0; n < 10; ++n)
+        QApplication::processEvents();
+    form->ButtonPreviewClick(form);
+    form->PzPreview->FitWholePage();
+    form->ButtonPrintClick(form);
+    // The page viewed before the job is drawn again on the preview's timer.
+    for (int n = 0; n < 50; ++n) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    std::fprintf(stdout, "after the job: %s\n", form->StatusBar->GetSimpleText().c_str());
+    bool saved = Save(form->Window(), QString("%1/print-tab-after-job.png").arg(folder));
+    form->PageControl->SetActivePageIndex(0);
+    for (int n = 0; n < 10; ++n)
+        QApplication::processEvents();
+    saved &= Save(form->Window(), QString("%1/pictures-tab-after-job.png").arg(folder));
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,5 +152,6 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const bool tabs = EachTabAtTheDefaultSize(folder);
     const bool print = PrintTabWithAPreviewedPage(folder);
-    return tabs && print ? 0 : 1;
+    const bool job = PrintTabAfterAJob(folder);
+    return tabs && print && job ? 0 : 1;
 }

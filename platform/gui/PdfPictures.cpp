@@ -45,10 +45,81 @@ struct TFreeBuffer {
     void operator()(unsigned char* buffer) const { std::free(buffer); }
 };
 
+// The sums of a few samples spread over each block of factor x factor pixels
+// of one row, whose pixels are BytesPerPixel bytes with red, green and blue at
+// those places.
+template <int BytesPerPixel, int Red, int Green, int Blue>
+void AddSamples(const uchar* row, int width, int factor, int step, unsigned* sum) {
+    for (int x = 0; x < width; ++x, sum += 3) {
+        const uchar* block = row + static_cast<std::ptrdiff_t>(x) * factor * BytesPerPixel;
+        for (int dx = 0; dx < factor; dx += step) {
+            const uchar* pixel = block + dx * BytesPerPixel;
+            sum[0] += pixel[Red];
+            sum[1] += pixel[Green];
+            sum[2] += pixel[Blue];
+        }
+    }
+}
+
+// A likeness of an opaque 24- or 32-bit picture, reduced by a whole factor to
+// LikenessSide pixels or more on its longer side (which is all a screen's view
+// of a card needs), made from the picture's rows as they go by: each pixel the
+// mean of a few samples spread over its block.
+class TLikeness {
+public:
+    explicit TLikeness(const QImage& picture)
+        : factor_(std::max(1, std::max(picture.width(), picture.height()) / LikenessSide)),
+          step_(std::max(1, factor_ / 2)),
+          image_(std::max(1, picture.width() / factor_), std::max(1, picture.height() / factor_),
+                 QImage::Format_RGB32),
+          sums_(static_cast<std::size_t>(image_.width()) * 3) {
+        const int samplesPerSide = (factor_ + step_ - 1) / step_;
+        // The mean as a multiplication: a sum of n samples is at most n x 255, so the product fits.
+        scale_ = (1u << 16) / static_cast<unsigned>(samplesPerSide * samplesPerSide);
+        if (picture.format() == QImage::Format_RGB888)
+            add_ = AddSamples<3, 0, 1, 2>;
+        else if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) // 0xffRRGGBB as the machine stores it
+            add_ = AddSamples<4, 2, 1, 0>;
+        else
+            add_ = AddSamples<4, 1, 2, 3>;
+    }
+
+    // Row y of the picture, the rows given in order.
+    void Row(int y, const uchar* row) {
+        const int line = y / factor_, dy = y % factor_;
+        if (image_.isNull() || line >= image_.height() || dy % step_ != 0)
+            return;
+        if (dy == 0)
+            std::fill(sums_.begin(), sums_.end(), 0u);
+        add_(row, image_.width(), factor_, step_, sums_.data());
+        if (dy + step_ < factor_)
+            return;
+        auto* out = reinterpret_cast<QRgb*>(image_.scanLine(line));
+        const unsigned* sum = sums_.data();
+        const auto mean = [this](unsigned total) {
+            return static_cast<int>(std::min(255u, (total * scale_ + 0x8000) >> 16));
+        };
+        for (int x = 0; x < image_.width(); ++x, sum += 3)
+            out[x] = qRgb(mean(sum[0]), mean(sum[1]), mean(sum[2]));
+    }
+
+    // Null when there was no memory for it.
+    QImage& Image() { return image_; }
+
+private:
+    int factor_, step_;
+    QImage image_;
+    std::vector<unsigned> sums_;
+    unsigned scale_ = 0;
+    void (*add_)(const uchar*, int, int, int, unsigned*) = nullptr;
+};
+
 // The picture as a JPEG file, or an error text. jpeg_mem_dest's buffer is
 // malloc'ed by libjpeg; the caller frees it. The rows go to libjpeg as they lie
 // in the picture, 24 or 32 bits a pixel: it reads the colours where they are.
-std::string Compress(const QImage& picture, unsigned char*& data, unsigned long& size) {
+// A likeness, when given, is made of the rows as they go by.
+std::string Compress(const QImage& picture, unsigned char*& data, unsigned long& size,
+                     TLikeness* likeness = nullptr) {
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
     TJpegErrors errors{};
@@ -77,6 +148,8 @@ std::string Compress(const QImage& picture, unsigned char*& data, unsigned long&
         JSAMPROW rows[1] = {
             const_cast<JSAMPROW>(picture.constScanLine(static_cast<int>(info.next_scanline)))};
         jpeg_write_scanlines(&info, rows, 1);
+        if (likeness)
+            likeness->Row(static_cast<int>(info.next_scanline) - 1, rows[0]);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
@@ -149,50 +222,6 @@ long StandInIndex(const std::string& samples) {
     return index;
 }
 
-// A likeness of an opaque 24- or 32-bit picture, reduced by a whole factor to
-// LikenessSide pixels or more on its longer side: each pixel the mean of a few
-// spread over its block, which is all a screen's view of a card needs.
-QImage Likeness(const QImage& picture) {
-    const int factor = std::max(1, std::max(picture.width(), picture.height()) / LikenessSide);
-    const int width = std::max(1, picture.width() / factor), height = std::max(1, picture.height() / factor);
-    QImage likeness(width, height, QImage::Format_RGB32);
-    if (likeness.isNull())
-        return likeness;
-    const bool rgb888 = picture.format() == QImage::Format_RGB888;
-    const int bytesPerPixel = rgb888 ? 3 : 4;
-    // Where red, green and blue lie in a pixel's bytes.
-    const int red = rgb888 ? 0 : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 2 : 1;
-    const int green = rgb888 || Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 1 : 2;
-    const int blue = rgb888 ? 2 : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 0 : 3;
-    const int step = std::max(1, factor / 2); // between the samples of a block
-    const int samplesPerSide = (factor + step - 1) / step;
-    const unsigned samples = static_cast<unsigned>(samplesPerSide * samplesPerSide);
-    std::vector<unsigned> sums(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int dy = 0; dy < factor; dy += step) {
-            const uchar* row = picture.constScanLine(y * factor + dy);
-            for (int x = 0; x < width; ++x) {
-                unsigned* sum = &sums[static_cast<std::size_t>(x) * 3];
-                for (int dx = 0; dx < factor; dx += step) {
-                    const uchar* pixel = row + static_cast<std::ptrdiff_t>(x * factor + dx) * bytesPerPixel;
-                    sum[0] += pixel[red];
-                    sum[1] += pixel[green];
-                    sum[2] += pixel[blue];
-                }
-            }
-        }
-        auto* out = reinterpret_cast<QRgb*>(likeness.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const unsigned* sum = &sums[static_cast<std::size_t>(x) * 3];
-            out[x] = qRgb(static_cast<int>((sum[0] + samples / 2) / samples),
-                          static_cast<int>((sum[1] + samples / 2) / samples),
-                          static_cast<int>((sum[2] + samples / 2) / samples));
-        }
-    }
-    return likeness;
-}
-
 // The images that stand for compressed pictures, by where their pixels lie:
 // every copy of such an image shares its pixels, and no other image can lie
 // there while one of them lives.
@@ -226,12 +255,13 @@ QImage CompressedPicture(const QImage& picture, std::string& error) {
     try {
         unsigned char* data = nullptr;
         unsigned long size = 0;
-        error = Compress(picture, data, size);
+        TLikeness made(picture);
+        error = Compress(picture, data, size, &made);
         const std::unique_ptr<unsigned char, TFreeBuffer> owned(data);
         if (!error.empty())
             return {};
         compressed->jpeg.assign(reinterpret_cast<const char*>(data), size);
-        auto entry = std::make_unique<TStandsFor>(TStandsFor{Likeness(picture), std::move(compressed)});
+        auto entry = std::make_unique<TStandsFor>(TStandsFor{std::move(made.Image()), std::move(compressed)});
         if (entry->likeness.isNull()) {
             error = "not enough memory";
             return {};

@@ -130,6 +130,10 @@ TEST(PdfPictures, APictureCompressedAheadGoesInAsItself) {
     EXPECT_EQ(likeness.size(), QSize(600, 300)); // reduced by 4: 512 or more on the longer side
     EXPECT_TRUE(Near(likeness.pixel(100, 150), qRgb(255, 0, 0)));
     EXPECT_TRUE(Near(likeness.pixel(500, 150), qRgb(0, 0, 255)));
+    // From 32-bit rows, as a turned picture comes, the same likeness.
+    const QImage fromRgb32 = CompressedPicture(redBlue, error);
+    ASSERT_FALSE(fromRgb32.isNull()) << error;
+    EXPECT_EQ(fromRgb32.convertToFormat(QImage::Format_RGB32), likeness.convertToFormat(QImage::Format_RGB32));
     const std::shared_ptr<const TCompressedPicture> compressed = CompressedPictureOf(QImage(likeness));
     ASSERT_TRUE(compressed);
     EXPECT_EQ(QSize(compressed->width, compressed->height), redBlue.size());

@@ -5,10 +5,12 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +30,103 @@ namespace {
 // A stand-in: three pixels, a mark and the picture's number.
 constexpr int StandInWidth = 3;
 constexpr unsigned char StandInMark[3] = {'T', 's', 'y'};
+
+// The head of the spool's file: the version Qt writes, then bytes above 127,
+// which tell that the file holds binary data.
+constexpr char FileHead[] = "%PDF-1.4\n%\xbf\xf7\xa2\xfe\n";
+// Room left before each picture for its object's head ("N 0 obj", its
+// dictionary and "stream"), written once the object's number is known.
+constexpr std::size_t HeadRoom = 512;
+constexpr char PictureTail[] = "\nendstream\nendobj\n";
+// The disk is told to write the spool's file each time this much more is in it.
+constexpr std::int64_t WritebackBytes = std::int64_t{8} << 20;
+
+// Writes all of bytes at offset; false, with errno set, when it cannot.
+bool WriteAt(int fd, const void* bytes, std::size_t size, std::int64_t offset) {
+    const auto* data = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Reads all of size bytes at offset; false when it cannot.
+bool ReadAt(int fd, void* bytes, std::size_t size, std::int64_t offset) {
+    auto* data = static_cast<char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = pread(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
+
+// The whole of a file that Qt has just written (a few pages of text and stand-ins).
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot read \"" + path + "\": " + ErrnoText());
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const std::string reason = ErrnoText();
+            close(fd);
+            throw std::runtime_error("cannot read \"" + path + "\": " + reason);
+        }
+        if (n == 0)
+            break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return bytes;
+}
+
+// Where a PDF file's last cross-reference table starts, as its end says; -1 when it does not.
+std::int64_t StartXref(const std::string& pdf) {
+    const std::size_t at = pdf.rfind("startxref");
+    if (at == std::string::npos)
+        return -1;
+    std::size_t i = at + 9;
+    while (i < pdf.size() && std::isspace(static_cast<unsigned char>(pdf[i])))
+        ++i;
+    std::int64_t offset = 0;
+    const std::size_t first = i;
+    for (; i < pdf.size() && std::isdigit(static_cast<unsigned char>(pdf[i])) && i - first < 15; ++i)
+        offset = offset * 10 + (pdf[i] - '0');
+    return i == first ? -1 : offset;
+}
+
+// Dictionary keys of a stand-in that its picture's object does not keep: what
+// says how the picture's samples lie, which the JPEG file now says.
+bool SampleKey(const std::string& key) {
+    static const char* const keys[] = {"/Type",   "/Subtype",     "/Width",  "/Height", "/ColorSpace",
+                                       "/BitsPerComponent", "/Filter", "/DecodeParms", "/Length", "/SMask",
+                                       "/Decode"};
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
 
 struct TJpegErrors {
     jpeg_error_mgr manager; // first, so that libjpeg's pointer to it is ours
@@ -156,53 +255,6 @@ std::string Compress(const QImage& picture, unsigned char*& data, unsigned long&
     return {};
 }
 
-// The finished file, written through a buffer of its own. The disk starts
-// writing each few megabytes as they come, so that making the file durable
-// afterwards (it is synced before it takes its name) waits for little more
-// than the last of them.
-class TFileOut final : public Pipeline {
-public:
-    explicit TFileOut(int fd) : Pipeline("print file", nullptr), fd_(fd) { buffer_.reserve(BufferBytes); }
-    void write(unsigned char const* data, size_t length) override {
-        if (buffer_.size() + length > BufferBytes)
-            Flush();
-        if (length >= BufferBytes)
-            Put(data, length);
-        else
-            buffer_.insert(buffer_.end(), data, data + length);
-    }
-    void finish() override { Flush(); }
-
-private:
-    static constexpr std::size_t BufferBytes = std::size_t{1} << 20;
-    static constexpr off_t WritebackBytes = off_t{8} << 20;
-
-    void Flush() {
-        Put(buffer_.data(), buffer_.size());
-        buffer_.clear();
-    }
-    void Put(const unsigned char* data, std::size_t length) {
-        while (length > 0) {
-            const ssize_t n = ::write(fd_, data, length);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw std::runtime_error(std::string("cannot write the print file: ") + std::strerror(errno));
-            data += n;
-            length -= static_cast<std::size_t>(n);
-            written_ += n;
-        }
-        if (written_ - started_ >= WritebackBytes) {
-            sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
-            started_ = written_;
-        }
-    }
-
-    int fd_;
-    std::vector<unsigned char> buffer_;
-    off_t written_ = 0, started_ = 0;
-};
-
 QImage MakeStandIn(std::size_t index) {
     QImage standIn(StandInWidth, 1, QImage::Format_RGB32);
     const auto byte = [index](int shift) { return static_cast<int>((index >> shift) & 0xFF); };
@@ -303,8 +355,11 @@ TPdfPictureSpool::~TPdfPictureSpool() {
     work_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
-    if (spool_)
-        std::fclose(spool_);
+    if (spool_ >= 0)
+        close(spool_);
+    // A job that did not finish leaves nothing behind.
+    if (!spoolPath_.empty())
+        unlink(spoolPath_.c_str());
 }
 
 bool TPdfPictureSpool::Takes(const QImage& picture) {
@@ -322,8 +377,6 @@ QImage TPdfPictureSpool::StandIn(const QImage& picture) {
     // The same stand-in image again, so that the file holds the picture once.
     if (const auto found = byKey_.find(picture.cacheKey()); found != byKey_.end())
         return pictures_[found->second].standIn;
-    if (!spool_)
-        spool_ = std::tmpfile();
     if (const std::shared_ptr<const TCompressedPicture> compressed = CompressedPictureOf(picture)) {
         const std::size_t index = pictures_.size();
         TPicture entry;
@@ -396,37 +449,77 @@ void TPdfPictureSpool::Work() {
     }
 }
 
+std::string TPdfPictureSpool::OpenLocked() {
+    static std::atomic<unsigned> serial{0};
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && spool_ < 0; ++attempt) {
+        const std::string path =
+            (folder / ("tessaly-pictures-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
+                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) +
+                       ".pdf"))
+                .string();
+        // As any file the program writes, readable as the person's mask allows.
+        spool_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (spool_ >= 0)
+            spoolPath_ = path;
+        else if (errno != EEXIST)
+            return "cannot make a file for the pictures in \"" + folder.string() + "\": " + ErrnoText();
+    }
+    if (spool_ < 0)
+        return "cannot make a file for the pictures in \"" + folder.string() + "\"";
+    if (!WriteAt(spool_, FileHead, sizeof FileHead - 1, 0))
+        return "cannot write the file for the pictures: " + ErrnoText();
+    spoolEnd_ = writtenBack_ = sizeof FileHead - 1;
+    return {};
+}
+
 std::string TPdfPictureSpool::WriteLocked(TPicture& picture, const unsigned char* data, std::size_t size) {
-    if (spool_ == nullptr || std::fseek(spool_, 0, SEEK_END) != 0)
-        return "no spool file for the pictures";
-    picture.offset = std::ftell(spool_);
-    if (std::fwrite(data, 1, size, spool_) != size)
-        return "cannot write the spool file";
-    picture.length = static_cast<long>(size);
+    if (spool_ < 0)
+        if (std::string error = OpenLocked(); !error.empty())
+            return error;
+    // Blank room for the head (whitespace between objects), the JPEG file, the end of the object.
+    std::string room(HeadRoom, ' ');
+    room.back() = '\n';
+    const std::int64_t at = spoolEnd_;
+    if (!WriteAt(spool_, room.data(), room.size(), at) || !WriteAt(spool_, data, size, at + HeadRoom) ||
+        !WriteAt(spool_, PictureTail, sizeof PictureTail - 1, at + HeadRoom + static_cast<std::int64_t>(size)))
+        return "cannot write the file for the pictures: " + ErrnoText();
+    picture.offset = at;
+    picture.length = size;
+    spoolEnd_ = at + HeadRoom + static_cast<std::int64_t>(size) + static_cast<std::int64_t>(sizeof PictureTail - 1);
+    // The disk writes the file as it grows, so that making it durable at the end
+    // waits for little more than its last megabytes.
+    if (spoolEnd_ - writtenBack_ >= WritebackBytes) {
+        sync_file_range(spool_, writtenBack_, spoolEnd_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = spoolEnd_;
+    }
     return {};
 }
 
 void TPdfPictureSpool::EmbedInto(const std::string& path) {
-    {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return waiting_.empty() && running_ == 0; });
-        for (const TPicture& picture : pictures_)
-            if (!picture.error.empty())
-                throw std::runtime_error("a picture could not be compressed: " + picture.error);
-        if (pictures_.empty())
-            return;
-        if (std::fflush(spool_) != 0)
-            throw std::runtime_error("cannot write the spool file");
-    }
-    const std::string temporary = path + ".pictures";
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return waiting_.empty() && running_ == 0; });
+    for (const TPicture& picture : pictures_)
+        if (!picture.error.empty())
+            throw std::runtime_error("a picture could not be compressed: " + picture.error);
+    if (pictures_.empty())
+        return;
+    if (spool_ < 0)
+        throw std::runtime_error("the file for the pictures is gone");
     try {
-        const int spool = fileno(spool_);
-        std::vector<unsigned char> buffer(std::size_t{1} << 20);
+        const std::string qt = ReadWholeFile(path);
         QPDF pdf;
         // Qt has just written the file: nothing to repair, and nothing for standard error.
         pdf.setSuppressWarnings(true);
         pdf.setAttemptRecovery(false);
-        pdf.processFile(path.c_str());
+        pdf.processMemoryFile(path.c_str(), qt.data(), qt.size());
+
+        // The stand-ins: which picture each stands for, and what else its dictionary says.
+        struct TStandIn {
+            std::size_t picture;
+            std::string keys;
+        };
+        std::map<int, TStandIn> standIns; // by object number
         for (QPDFObjectHandle& object : pdf.getAllObjects()) {
             if (!object.isStream())
                 continue;
@@ -440,56 +533,106 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
                 std::string(reinterpret_cast<const char*>(samples->getBuffer()), samples->getSize()));
             if (index < 0 || static_cast<std::size_t>(index) >= pictures_.size())
                 continue;
-            const TPicture& picture = pictures_[static_cast<std::size_t>(index)];
-            const off_t offset = picture.offset;
-            const std::size_t length = static_cast<std::size_t>(picture.length);
-            object.replaceStreamData(
-                [spool, offset, length, &buffer](Pipeline* pipeline) {
-                    for (std::size_t done = 0; done < length;) {
-                        const ssize_t n = pread(spool, buffer.data(), std::min(length - done, buffer.size()),
-                                                offset + static_cast<off_t>(done));
-                        if (n < 0 && errno == EINTR)
-                            continue;
-                        if (n <= 0)
-                            throw std::runtime_error("cannot read the spool file");
-                        pipeline->write(buffer.data(), static_cast<std::size_t>(n));
-                        done += static_cast<std::size_t>(n);
-                    }
-                    pipeline->finish();
-                },
-                QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.width));
-            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height));
-            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-            dict.removeKey("/SMask");
-            dict.removeKey("/Decode");
+            TStandIn standIn{static_cast<std::size_t>(index), {}};
+            for (const std::string& key : dict.getKeys())
+                if (!SampleKey(key))
+                    standIn.keys += " " + key + " " + dict.getKey(key).unparse();
+            standIns[object.getObjectID()] = std::move(standIn);
         }
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
-            throw std::runtime_error(std::string("cannot make the print file: ") + std::strerror(errno));
-        try {
-            TFileOut out(fd);
-            QPDFWriter writer(pdf);
-            writer.setOutputPipeline(&out);
-            writer.setStreamDataMode(qpdf_s_preserve);
-            writer.write();
-        } catch (...) {
-            close(fd);
-            throw;
+
+        // Where each of Qt's objects lies: from its offset to the next one's, the
+        // last to the cross-reference table.
+        std::map<std::int64_t, int> byOffset;
+        int size = 1;
+        for (const auto& [id, entry] : pdf.getXRefTable()) {
+            if (entry.getType() != 1 || id.getGen() != 0)
+                throw std::runtime_error("Qt's file holds objects of a kind this does not copy");
+            byOffset[entry.getOffset()] = id.getObj();
+            size = std::max(size, id.getObj() + 1);
         }
-        if (close(fd) != 0)
-            throw std::runtime_error(std::string("cannot write the print file: ") + std::strerror(errno));
+        const std::int64_t xrefAt = StartXref(qt);
+        if (byOffset.empty() || xrefAt <= byOffset.begin()->first || xrefAt > static_cast<std::int64_t>(qt.size()))
+            throw std::runtime_error("Qt's file ends otherwise than expected");
+
+        // Qt's objects, but the stand-ins, after the pictures.
+        std::map<int, std::int64_t> offsets; // in the finished file, by object number
+        std::string tail;
+        for (auto it = byOffset.begin(); it != byOffset.end(); ++it) {
+            const std::int64_t end = std::next(it) == byOffset.end() ? xrefAt : std::next(it)->first;
+            if (standIns.count(it->second))
+                continue;
+            offsets[it->second] = spoolEnd_ + static_cast<std::int64_t>(tail.size());
+            tail.append(qt, static_cast<std::size_t>(it->first), static_cast<std::size_t>(end - it->first));
+        }
+        // Each picture's head in the room left for it; a picture standing in
+        // twice (which Qt does not do) is written again after Qt's objects.
+        std::vector<bool> placed(pictures_.size(), false);
+        for (const auto& [number, standIn] : standIns) {
+            const TPicture& picture = pictures_[standIn.picture];
+            const std::string head = std::to_string(number) + " 0 obj\n<< /Type /XObject /Subtype /Image /Width " +
+                                     std::to_string(picture.width) + " /Height " + std::to_string(picture.height) +
+                                     " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode" + standIn.keys +
+                                     " /Length " + std::to_string(picture.length) + " >>\nstream\n";
+            if (!placed[standIn.picture] && head.size() < HeadRoom) {
+                placed[standIn.picture] = true;
+                const std::int64_t at = picture.offset + static_cast<std::int64_t>(HeadRoom - head.size());
+                if (!WriteAt(spool_, head.data(), head.size(), at))
+                    throw std::runtime_error("cannot write the print file: " + ErrnoText());
+                offsets[number] = at;
+                continue;
+            }
+            std::string jpeg(picture.length, '\0');
+            if (!ReadAt(spool_, jpeg.data(), jpeg.size(), picture.offset + static_cast<std::int64_t>(HeadRoom)))
+                throw std::runtime_error("cannot read the file for the pictures");
+            offsets[number] = spoolEnd_ + static_cast<std::int64_t>(tail.size());
+            tail += head + jpeg + PictureTail;
+        }
+        // The cross-reference table and the trailer: Qt's, with the new offsets.
+        const std::int64_t xref = spoolEnd_ + static_cast<std::int64_t>(tail.size());
+        tail += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+        for (int number = 1; number < size; ++number) {
+            char entry[32];
+            const auto found = offsets.find(number);
+            if (found != offsets.end())
+                std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(found->second));
+            else
+                std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
+            tail += entry;
+        }
+        QPDFObjectHandle trailer = pdf.getTrailer();
+        tail += "trailer\n<< /Size " + std::to_string(size);
+        for (const char* key : {"/Root", "/Info", "/ID"})
+            if (trailer.hasKey(key))
+                tail += std::string(" ") + key + " " + trailer.getKey(key).unparse();
+        tail += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        if (!WriteAt(spool_, tail.data(), tail.size(), spoolEnd_))
+            throw std::runtime_error("cannot write the print file: " + ErrnoText());
+        // The version Qt wrote, in place of the head's.
+        if (qt.size() >= 8 && qt.compare(0, 7, "%PDF-1.") == 0 && std::isdigit(static_cast<unsigned char>(qt[7])) &&
+            !WriteAt(spool_, qt.data(), 8, 0))
+            throw std::runtime_error("cannot write the print file: " + ErrnoText());
     } catch (const std::exception& error) {
-        std::filesystem::remove(temporary);
         throw std::runtime_error(std::string("cannot put the pictures into the print file: ") + error.what());
     }
-    std::error_code failed;
-    std::filesystem::rename(temporary, path, failed);
-    if (failed) {
-        std::filesystem::remove(temporary);
-        throw std::runtime_error("cannot put the pictures into the print file: " + failed.message());
+    // The spool's file is the finished file now: it takes the place of Qt's,
+    // copied beside it first when the two lie on different disks.
+    if (rename(spoolPath_.c_str(), path.c_str()) != 0) {
+        if (errno != EXDEV)
+            throw std::runtime_error("cannot put the pictures into the print file: " + ErrnoText());
+        const std::string copy = path + ".pictures";
+        std::error_code failed;
+        std::filesystem::copy_file(spoolPath_, copy, std::filesystem::copy_options::overwrite_existing, failed);
+        if (!failed)
+            std::filesystem::rename(copy, path, failed);
+        if (failed) {
+            std::filesystem::remove(copy);
+            throw std::runtime_error("cannot put the pictures into the print file: " + failed.message());
+        }
+        unlink(spoolPath_.c_str());
     }
+    spoolPath_.clear();
+    close(spool_);
+    spool_ = -1;
 }
 
 } // namespace platform

@@ -3,10 +3,13 @@
 // compresses every picture as JPEG on the thread that paints the page; a job's
 // canvas instead hands each picture to the spool, which compresses it on
 // worker threads (the same JPEG at quality 94 Qt would make) while the pages
-// are drawn, and paints a tiny lossless stand-in. When the file is finished,
-// EmbedInto puts each compressed picture in place of its stand-in (with qpdf,
-// stream data only: the pages, their placement and everything else stay as
-// Qt wrote them).
+// are drawn, and paints a tiny lossless stand-in. The spool writes each
+// compressed picture, as it comes, as an object of the finished file: a file
+// of its own that starts as a PDF file and holds the pictures while Qt writes
+// the pages into another. When both are done, EmbedInto adds Qt's objects
+// (all but the stand-ins) and a cross-reference table that takes each stand-in
+// to its picture, and the spool's file takes the place of Qt's: the pictures'
+// megabytes are written once, while the job goes on.
 //
 // A picture can also be compressed ahead, on the thread that made it
 // (CompressedPicture): what stands for it on the page is then a small likeness
@@ -17,7 +20,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -66,10 +68,12 @@ public:
     // picture in hand, so a job holds only a few pictures more.
     QImage StandIn(const QImage& picture);
     bool Empty() const;
-    // Puts every compressed picture in place of its stand-in in the PDF at path,
-    // writing the file again through a temporary one beside it. Throws
-    // std::runtime_error when a picture could not be compressed or the file
-    // could not be read or written; the file at path is then left as it was.
+    // Makes the PDF at path, as Qt wrote it, the finished file: its objects go
+    // after the pictures in the spool's file, with a cross-reference table that
+    // puts each picture in place of its stand-in, and that file takes path's
+    // place. Throws std::runtime_error when a picture could not be compressed
+    // or a file could not be read or written; the file at path is then left as
+    // it was.
     void EmbedInto(const std::string& path);
 
 private:
@@ -77,12 +81,17 @@ private:
         QImage image;   // until compressed
         QImage standIn; // drawn for every copy of the picture
         int width = 0, height = 0;
-        long offset = -1, length = 0; // in the spool file, once compressed
+        // In the spool's file once compressed: the room left for the object's
+        // head, then the JPEG file of length bytes.
+        std::int64_t offset = -1;
+        std::size_t length = 0;
         std::string error;
     };
     void Work();
-    // Writes a compressed picture to the spool file; an error text, or empty.
+    // Writes a compressed picture to the spool's file; an error text, or empty.
     std::string WriteLocked(TPicture& picture, const unsigned char* data, std::size_t size);
+    // Makes the spool's file, with the head of a PDF file; an error text, or empty.
+    std::string OpenLocked();
 
     mutable std::mutex mutex_;
     std::condition_variable work_, done_;
@@ -90,7 +99,11 @@ private:
     std::vector<TPicture> pictures_;
     std::deque<std::size_t> waiting_;
     std::size_t running_ = 0;
-    std::FILE* spool_ = nullptr; // compressed pictures, one after another
+    // The spool's file: a PDF file's head, then the pictures one after another.
+    int spool_ = -1;
+    std::string spoolPath_;        // until it is the finished file, or removed
+    std::int64_t spoolEnd_ = 0;    // what has been written of it
+    std::int64_t writtenBack_ = 0; // what the disk was told to write
     std::vector<std::thread> workers_;
     bool stopping_ = false;
 };

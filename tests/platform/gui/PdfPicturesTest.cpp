@@ -12,7 +12,13 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <gtest/gtest.h>
+// qpdf without its old pointer type.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -187,4 +193,96 @@ TEST(PdfPictures, APictureCompressedAheadGoesInAsItself) {
     for (const auto& [at, colour] : {std::pair{QPoint(50, 50), qRgb(255, 0, 0)}, std::pair{QPoint(150, 50), qRgb(0, 0, 255)},
                                      std::pair{QPoint(350, 50), qRgb(0, 0, 255)}})
         EXPECT_TRUE(Near(page.pixel(at), colour)) << at.x() << "," << at.y() << " is " << std::hex << page.pixel(at);
+}
+
+namespace {
+
+// The files the spools of this process keep in the temporary folder.
+std::set<std::string> SpoolFiles() {
+    std::set<std::string> files;
+    const std::string mine = "tessaly-pictures-" + std::to_string(getpid()) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        if (entry.path().filename().string().rfind(mine, 0) == 0)
+            files.insert(entry.path().string());
+    return files;
+}
+
+// Two pages: a picture compressed ahead twice, one the spool compresses, and
+// the first picture again on the second page.
+void DrawTwoPages(const std::filesystem::path& file, TPdfPictureSpool& spool, const QImage& ahead,
+                  const QImage& plain) {
+    QPdfWriter writer(QString::fromStdString(file.string()));
+    writer.setResolution(100);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QSizeF(6, 3), QPageSize::Inch), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter painter(&writer);
+    TCanvas canvas(&painter, 100, 100, TCanvasKind::Printer);
+    canvas.SetPdfPictureSpool(std::shared_ptr<TPdfPictureSpool>(&spool, [](TPdfPictureSpool*) {}));
+    canvas.StretchDIBits(0, 0, 200, 100, 0, 0, ahead.width(), ahead.height(), ahead, SRCCOPY);
+    canvas.StretchDIBits(0, 150, 200, 100, 0, 0, ahead.width(), ahead.height(), ahead, SRCCOPY);
+    canvas.StretchDIBits(300, 0, 100, 200, 0, 0, plain.width(), plain.height(), plain, SRCCOPY);
+    writer.newPage();
+    canvas.StretchDIBits(0, 0, 200, 100, 0, 0, ahead.width(), ahead.height(), ahead, SRCCOPY);
+}
+
+} // namespace
+
+// The finished file is a PDF file that reads without repair: every picture a
+// JPEG stream of its own length, no stand-in left, Qt's pages, fonts and
+// information as Qt wrote them; the spool's own file becomes it, readable as
+// the person's files are, and a job that does not finish leaves no file behind.
+TEST(PdfPictures, TheFinishedFileIsWholeAndNothingIsLeftBehind) {
+    const std::set<std::string> before = SpoolFiles();
+    testsupport::TempDir dir;
+    std::string error;
+    const QImage ahead = CompressedPicture(Halves(1200, 600, qRgb(255, 0, 0), qRgb(0, 0, 255)), error);
+    ASSERT_FALSE(ahead.isNull()) << error;
+    const QImage plain = Halves(100, 200, qRgb(0, 255, 0), qRgb(255, 255, 0));
+    const std::filesystem::path pdf = dir / "job.pdf";
+    {
+        TPdfPictureSpool spool;
+        DrawTwoPages(pdf, spool, ahead, plain);
+        EXPECT_EQ(SpoolFiles().size(), before.size() + 1); // the pictures, written as they came
+        spool.EmbedInto(pdf.string());
+    }
+    EXPECT_EQ(SpoolFiles(), before);
+
+    QPDF read;
+    read.setSuppressWarnings(true);
+    read.setAttemptRecovery(false);
+    ASSERT_NO_THROW(read.processFile(pdf.string().c_str()));
+    EXPECT_FALSE(read.anyWarnings());
+    EXPECT_EQ(read.getAllPages().size(), 2u);
+    EXPECT_TRUE(read.getTrailer().getKey("/Info").getKey("/Creator").isString());
+    std::vector<std::pair<long long, long long>> pictures;
+    for (QPDFObjectHandle& object : read.getAllObjects()) {
+        if (!object.isStream() || !object.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+            continue;
+        QPDFObjectHandle dict = object.getDict();
+        ASSERT_TRUE(dict.getKey("/Filter").isNameAndEquals("/DCTDecode"));
+        const std::shared_ptr<Buffer> jpeg = object.getRawStreamData();
+        ASSERT_GE(jpeg->getSize(), 4u);
+        EXPECT_EQ(jpeg->getBuffer()[0], 0xFF);
+        EXPECT_EQ(jpeg->getBuffer()[1], 0xD8);
+        EXPECT_EQ(jpeg->getBuffer()[jpeg->getSize() - 2], 0xFF);
+        EXPECT_EQ(jpeg->getBuffer()[jpeg->getSize() - 1], 0xD9);
+        pictures.emplace_back(dict.getKey("/Width").getIntValue(), dict.getKey("/Height").getIntValue());
+    }
+    std::sort(pictures.begin(), pictures.end());
+    EXPECT_EQ(pictures, (std::vector<std::pair<long long, long long>>{{100, 200}, {1200, 600}}));
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(std::filesystem::status(pdf).permissions(),
+              static_cast<std::filesystem::perms>(0666 & ~mask));
+    const QImage second = testsupport::RenderPdfPage(pdf, 2, 100);
+    ASSERT_EQ(second.size(), QSize(600, 300));
+    EXPECT_TRUE(Near(second.pixel(50, 50), qRgb(255, 0, 0)));
+    EXPECT_TRUE(Near(second.pixel(150, 50), qRgb(0, 0, 255)));
+
+    // Drawn, and never finished.
+    {
+        TPdfPictureSpool spool;
+        DrawTwoPages(dir / "abandoned.pdf", spool, ahead, plain);
+    }
+    EXPECT_EQ(SpoolFiles(), before);
 }

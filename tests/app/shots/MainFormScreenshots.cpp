@@ -52,6 +52,19 @@ bool EachTabAtTheDefaultSize(const QString& folder) {
     return saved;
 }
 
+// The window shown on the "Print" tab with the files of list, its first page previewed.
+void ShowPreviewOnThePrintTab(TXCM_MainForm& form, const std::string& list) {
+    form.ReadyFlag = true;
+    form.RichEditImageFilesStart->SetText(list);
+    form.RecalcPrintInfo(&form);
+    form.PageControl->SetActivePageIndex(2);
+    form.Show();
+    for (int n = 0; n < 10; ++n)
+        QApplication::processEvents();
+    form.ButtonPreviewClick(&form);
+    form.PzPreview->FitWholePage();
+}
+
 bool PrintTabWithAPreviewedPage(const QString& folder) {
     platform::TComponent owner;
     auto* form = new TXCM_MainForm(&owner);
@@ -69,15 +82,7 @@ bool PrintTabWithAPreviewedPage(const QString& folder) {
     }
     SetTwoByFourA4Stock(*form);
     form->CheckBoxPrintCrops->SetChecked(true);
-    form->ReadyFlag = true;
-    form->RichEditImageFilesStart->SetText(list);
-    form->RecalcPrintInfo(form);
-    form->PageControl->SetActivePageIndex(2);
-    form->Show();
-    for (int n = 0; n < 10; ++n)
-        QApplication::processEvents();
-    form->ButtonPreviewClick(form);
-    form->PzPreview->FitWholePage();
+    ShowPreviewOnThePrintTab(*form, list);
     for (int n = 0; n < 20; ++n)
         QApplication::processEvents();
     const bool saved = Save(form->Window(), QString("%1/print-tab.png").arg(folder));
@@ -117,15 +122,7 @@ bool PrintTabAfterAJob(const QString& folder) {
     SetTwoByFourA4Stock(*form);
     ChoosePdfPrinter(*form);
     form->ComboBoxImageResizing->SetItemIndex(1);
-    form->ReadyFlag = true;
-    form->RichEditImageFilesStart->SetText(list);
-    form->RecalcPrintInfo(form);
-    form->PageControl->SetActivePageIndex(2);
-    form->Show();
-    for (int n = 0; n < 10; ++n)
-        QApplication::processEvents();
-    form->ButtonPreviewClick(form);
-    form->PzPreview->FitWholePage();
+    ShowPreviewOnThePrintTab(*form, list);
     form->ButtonPrintClick(form);
     // The page viewed before the job is drawn again on the preview's timer.
     for (int n = 0; n < 50; ++n) {

@@ -37,6 +37,28 @@ bool Near(QRgb a, QRgb b) {
            std::abs(qBlue(a) - qBlue(b)) < 24;
 }
 
+// A PDF file of 6 x 3 inch pages at 100 pixels an inch, drawn through a
+// printer canvas whose pictures go to spool; finished when it goes.
+class TPdfDrawing {
+public:
+    TPdfDrawing(const std::filesystem::path& file, std::shared_ptr<TPdfPictureSpool> spool)
+        : writer_(QString::fromStdString(file.string())) {
+        writer_.setResolution(100);
+        writer_.setPageLayout(QPageLayout(QPageSize(QSizeF(6, 3), QPageSize::Inch), QPageLayout::Portrait,
+                                          QMarginsF(0, 0, 0, 0)));
+        painter_.begin(&writer_);
+        canvas_ = std::make_unique<TCanvas>(&painter_, 100, 100, TCanvasKind::Printer);
+        canvas_->SetPdfPictureSpool(std::move(spool));
+    }
+    TCanvas& Canvas() { return *canvas_; }
+    void NewPage() { writer_.newPage(); }
+
+private:
+    QPdfWriter writer_;
+    QPainter painter_;
+    std::unique_ptr<TCanvas> canvas_;
+};
+
 // pdfimages -list: "width height encoding object" for each picture drawn.
 std::vector<std::string> PicturesIn(const std::filesystem::path& pdf) {
     std::vector<std::string> pictures;
@@ -66,13 +88,8 @@ TEST(PdfPictures, PicturesAreCompressedAsideAndPutInPlace) {
     const QImage greenYellow = Halves(100, 200, qRgb(0, 255, 0), qRgb(255, 255, 0));
     const auto spool = std::make_shared<TPdfPictureSpool>();
     {
-        QPdfWriter writer(QString::fromStdString(pdf.string()));
-        writer.setResolution(100);
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(6, 3), QPageSize::Inch), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
-        QPainter painter(&writer);
-        TCanvas canvas(&painter, 100, 100, TCanvasKind::Printer);
-        canvas.SetPdfPictureSpool(spool);
+        TPdfDrawing drawing(pdf, spool);
+        TCanvas& canvas = drawing.Canvas();
         // The same picture twice (copies of a card), another, and a part of one,
         // which Qt compresses itself as before.
         canvas.StretchDIBits(0, 0, 200, 100, 0, 0, 240, 120, redBlue, SRCCOPY);
@@ -152,13 +169,8 @@ TEST(PdfPictures, APictureCompressedAheadGoesInAsItself) {
     const auto draw = [](const std::filesystem::path& file, const QImage& picture, bool alsoInPart) {
         const auto spool = std::make_shared<TPdfPictureSpool>();
         {
-            QPdfWriter writer(QString::fromStdString(file.string()));
-            writer.setResolution(100);
-            writer.setPageLayout(QPageLayout(QPageSize(QSizeF(6, 3), QPageSize::Inch), QPageLayout::Portrait,
-                                             QMarginsF(0, 0, 0, 0)));
-            QPainter painter(&writer);
-            TCanvas canvas(&painter, 100, 100, TCanvasKind::Printer);
-            canvas.SetPdfPictureSpool(spool);
+            TPdfDrawing drawing(file, spool);
+            TCanvas& canvas = drawing.Canvas();
             canvas.StretchDIBits(0, 0, 200, 100, 0, 0, picture.width(), picture.height(), picture, SRCCOPY);
             if (alsoInPart) // the right half of the likeness: the blue half of the picture
                 canvas.StretchDIBits(300, 0, 100, 100, picture.width() / 2, 0, picture.width() / 2,
@@ -211,17 +223,12 @@ std::set<std::string> SpoolFiles() {
 // the first picture again on the second page.
 void DrawTwoPages(const std::filesystem::path& file, TPdfPictureSpool& spool, const QImage& ahead,
                   const QImage& plain) {
-    QPdfWriter writer(QString::fromStdString(file.string()));
-    writer.setResolution(100);
-    writer.setPageLayout(
-        QPageLayout(QPageSize(QSizeF(6, 3), QPageSize::Inch), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QPainter painter(&writer);
-    TCanvas canvas(&painter, 100, 100, TCanvasKind::Printer);
-    canvas.SetPdfPictureSpool(std::shared_ptr<TPdfPictureSpool>(&spool, [](TPdfPictureSpool*) {}));
+    TPdfDrawing drawing(file, std::shared_ptr<TPdfPictureSpool>(&spool, [](TPdfPictureSpool*) {}));
+    TCanvas& canvas = drawing.Canvas();
     canvas.StretchDIBits(0, 0, 200, 100, 0, 0, ahead.width(), ahead.height(), ahead, SRCCOPY);
     canvas.StretchDIBits(0, 150, 200, 100, 0, 0, ahead.width(), ahead.height(), ahead, SRCCOPY);
     canvas.StretchDIBits(300, 0, 100, 200, 0, 0, plain.width(), plain.height(), plain, SRCCOPY);
-    writer.newPage();
+    drawing.NewPage();
     canvas.StretchDIBits(0, 0, 200, 100, 0, 0, ahead.width(), ahead.height(), ahead, SRCCOPY);
 }
 

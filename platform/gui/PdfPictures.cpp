@@ -434,8 +434,10 @@ void TPdfPictureSpool::Work() {
         std::string error;
         try {
             error = Compress(image, data, size);
+            if (!error.empty())
+                error = "a picture could not be compressed: " + error;
         } catch (const std::bad_alloc&) {
-            error = "not enough memory";
+            error = "a picture could not be compressed: not enough memory";
         }
         const std::unique_ptr<unsigned char, TFreeBuffer> owned(data);
         image = QImage();
@@ -450,15 +452,22 @@ void TPdfPictureSpool::Work() {
 }
 
 std::string TPdfPictureSpool::OpenLocked() {
+    std::error_code failed;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(failed);
+    if (failed)
+        return "cannot make a file for the pictures: no temporary folder (" + failed.message() + ")";
+    // A file without a name, which goes with the program should the job never
+    // end; made with the mode of any file the program writes, so that the
+    // person's mask decides who may read it.
+    spool_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    // A disk that cannot make such files gets a named one, removed when the spool goes.
     static std::atomic<unsigned> serial{0};
-    const std::filesystem::path folder = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100 && spool_ < 0; ++attempt) {
         const std::string path =
             (folder / ("tessaly-pictures-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) +
                        ".pdf"))
                 .string();
-        // As any file the program writes, readable as the person's mask allows.
         spool_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (spool_ >= 0)
             spoolPath_ = path;
@@ -471,6 +480,49 @@ std::string TPdfPictureSpool::OpenLocked() {
         return "cannot write the file for the pictures: " + ErrnoText();
     spoolEnd_ = writtenBack_ = sizeof FileHead - 1;
     return {};
+}
+
+void TPdfPictureSpool::PutInPlaceOf(const std::string& path) {
+    // A named spool file takes the place at once, on the same disk.
+    if (!spoolPath_.empty() && rename(spoolPath_.c_str(), path.c_str()) == 0) {
+        spoolPath_.clear();
+        return;
+    }
+    // Otherwise the file gets a name beside path first: the one without a name
+    // by a link, or else (another disk, no /proc) by a copy.
+    const std::string beside = path + ".pictures";
+    unlink(beside.c_str());
+    const std::string self = "/proc/self/fd/" + std::to_string(spool_);
+    if (!spoolPath_.empty() ||
+        linkat(AT_FDCWD, self.c_str(), AT_FDCWD, beside.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int copy = open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (copy < 0)
+            throw std::runtime_error("cannot write \"" + beside + "\": " + ErrnoText());
+        std::vector<char> block(std::size_t{1} << 20);
+        for (std::int64_t done = 0; done < spoolEnd_;) {
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::int64_t>(spoolEnd_ - done, static_cast<std::int64_t>(block.size())));
+            if (!ReadAt(spool_, block.data(), n, done) || !WriteAt(copy, block.data(), n, done)) {
+                const std::string reason = ErrnoText();
+                close(copy);
+                unlink(beside.c_str());
+                throw std::runtime_error("cannot write \"" + beside + "\": " + reason);
+            }
+            done += static_cast<std::int64_t>(n);
+        }
+        if (close(copy) != 0) {
+            unlink(beside.c_str());
+            throw std::runtime_error("cannot write \"" + beside + "\": " + ErrnoText());
+        }
+    }
+    if (rename(beside.c_str(), path.c_str()) != 0) {
+        const std::string reason = ErrnoText();
+        unlink(beside.c_str());
+        throw std::runtime_error("cannot write \"" + path + "\": " + reason);
+    }
+    if (!spoolPath_.empty())
+        unlink(spoolPath_.c_str());
+    spoolPath_.clear();
 }
 
 std::string TPdfPictureSpool::WriteLocked(TPicture& picture, const unsigned char* data, std::size_t size) {
@@ -501,7 +553,7 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
     done_.wait(lock, [&] { return waiting_.empty() && running_ == 0; });
     for (const TPicture& picture : pictures_)
         if (!picture.error.empty())
-            throw std::runtime_error("a picture could not be compressed: " + picture.error);
+            throw std::runtime_error(picture.error);
     if (pictures_.empty())
         return;
     if (spool_ < 0)
@@ -614,23 +666,12 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("cannot put the pictures into the print file: ") + error.what());
     }
-    // The spool's file is the finished file now: it takes the place of Qt's,
-    // copied beside it first when the two lie on different disks.
-    if (rename(spoolPath_.c_str(), path.c_str()) != 0) {
-        if (errno != EXDEV)
-            throw std::runtime_error("cannot put the pictures into the print file: " + ErrnoText());
-        const std::string copy = path + ".pictures";
-        std::error_code failed;
-        std::filesystem::copy_file(spoolPath_, copy, std::filesystem::copy_options::overwrite_existing, failed);
-        if (!failed)
-            std::filesystem::rename(copy, path, failed);
-        if (failed) {
-            std::filesystem::remove(copy);
-            throw std::runtime_error("cannot put the pictures into the print file: " + failed.message());
-        }
-        unlink(spoolPath_.c_str());
+    // The spool's file is the finished file now: it takes the place of Qt's.
+    try {
+        PutInPlaceOf(path);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("cannot put the pictures into the print file: ") + error.what());
     }
-    spoolPath_.clear();
     close(spool_);
     spool_ = -1;
 }

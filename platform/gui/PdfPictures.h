@@ -92,6 +92,8 @@ private:
     std::string WriteLocked(TPicture& picture, const unsigned char* data, std::size_t size);
     // Makes the spool's file, with the head of a PDF file; an error text, or empty.
     std::string OpenLocked();
+    // Gives the spool's file path's place; throws std::runtime_error when it cannot.
+    void PutInPlaceOf(const std::string& path);
 
     mutable std::mutex mutex_;
     std::condition_variable work_, done_;
@@ -101,7 +103,7 @@ private:
     std::size_t running_ = 0;
     // The spool's file: a PDF file's head, then the pictures one after another.
     int spool_ = -1;
-    std::string spoolPath_;        // until it is the finished file, or removed
+    std::string spoolPath_;        // when it has a name: until it is the finished file, or removed
     std::int64_t spoolEnd_ = 0;    // what has been written of it
     std::int64_t writtenBack_ = 0; // what the disk was told to write
     std::vector<std::thread> workers_;

@@ -16,6 +16,7 @@
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <set>
+#include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -249,7 +250,6 @@ TEST(PdfPictures, TheFinishedFileIsWholeAndNothingIsLeftBehind) {
     {
         TPdfPictureSpool spool;
         DrawTwoPages(pdf, spool, ahead, plain);
-        EXPECT_EQ(SpoolFiles().size(), before.size() + 1); // the pictures, written as they came
         spool.EmbedInto(pdf.string());
     }
     EXPECT_EQ(SpoolFiles(), before);
@@ -292,4 +292,35 @@ TEST(PdfPictures, TheFinishedFileIsWholeAndNothingIsLeftBehind) {
         DrawTwoPages(dir / "abandoned.pdf", spool, ahead, plain);
     }
     EXPECT_EQ(SpoolFiles(), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "abandoned.pdf.pictures"));
+}
+
+// Without a temporary folder the pictures have nowhere to go: the job fails
+// with the reason, and the file Qt wrote stays as it was.
+TEST(PdfPictures, NoRoomForThePicturesFailsTheJobAndKeepsTheFile) {
+    testsupport::TempDir dir;
+    const std::filesystem::path pdf = dir / "job.pdf";
+    std::string error;
+    const QImage ahead = CompressedPicture(Halves(600, 300, qRgb(255, 0, 0), qRgb(0, 0, 255)), error);
+    ASSERT_FALSE(ahead.isNull()) << error;
+    const char* const kept = std::getenv("TMPDIR");
+    const std::string saved = kept ? kept : "";
+    setenv("TMPDIR", (dir / "no such folder").c_str(), 1);
+    std::string qt;
+    try {
+        TPdfPictureSpool spool;
+        DrawTwoPages(pdf, spool, ahead, Halves(40, 40, qRgb(0, 0, 0), qRgb(255, 255, 255)));
+        qt = testsupport::ReadFile(pdf);
+        spool.EmbedInto(pdf.string());
+        ADD_FAILURE() << "the pictures went somewhere";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_NE(std::string(failure.what()).find("cannot make a file for the pictures"), std::string::npos)
+            << failure.what();
+    }
+    if (kept)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_FALSE(qt.empty());
+    EXPECT_EQ(testsupport::ReadFile(pdf), qt);
 }

@@ -119,6 +119,14 @@ std::int64_t StartXref(const std::string& pdf) {
     return i == first ? -1 : offset;
 }
 
+// The start of a picture's object, up to its JPEG file: number, dictionary
+// (with the keys given, each with a space before it) and "stream".
+std::string ObjectHead(int number, int width, int height, std::size_t length, const std::string& keys) {
+    return std::to_string(number) + " 0 obj\n<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) +
+           " /Height " + std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode" +
+           keys + " /Length " + std::to_string(length) + " >>\nstream\n";
+}
+
 // Dictionary keys of a stand-in that its picture's object does not keep: what
 // says how the picture's samples lie, which the JPEG file now says.
 bool SampleKey(const std::string& key) {
@@ -621,10 +629,7 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
         std::vector<bool> placed(pictures_.size(), false);
         for (const auto& [number, standIn] : standIns) {
             const TPicture& picture = pictures_[standIn.picture];
-            const std::string head = std::to_string(number) + " 0 obj\n<< /Type /XObject /Subtype /Image /Width " +
-                                     std::to_string(picture.width) + " /Height " + std::to_string(picture.height) +
-                                     " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode" + standIn.keys +
-                                     " /Length " + std::to_string(picture.length) + " >>\nstream\n";
+            const std::string head = ObjectHead(number, picture.width, picture.height, picture.length, standIn.keys);
             if (!placed[standIn.picture] && head.size() < HeadRoom) {
                 placed[standIn.picture] = true;
                 const std::int64_t at = picture.offset + static_cast<std::int64_t>(HeadRoom - head.size());
@@ -638,6 +643,18 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
                 throw std::runtime_error("cannot read the file for the pictures");
             offsets[number] = spoolEnd_ + static_cast<std::int64_t>(tail.size());
             tail += head + jpeg + PictureTail;
+        }
+        // A picture no page shows (Qt left its stand-in out) is an object of its own all the same.
+        for (std::size_t index = 0; index < pictures_.size(); ++index) {
+            if (placed[index])
+                continue;
+            const TPicture& picture = pictures_[index];
+            const int number = size++;
+            const std::string head = ObjectHead(number, picture.width, picture.height, picture.length, {});
+            const std::int64_t at = picture.offset + static_cast<std::int64_t>(HeadRoom - head.size());
+            if (!WriteAt(spool_, head.data(), head.size(), at))
+                throw std::runtime_error("cannot write the print file: " + ErrnoText());
+            offsets[number] = at;
         }
         // The cross-reference table and the trailer: Qt's, with the new offsets.
         const std::int64_t xref = spoolEnd_ + static_cast<std::int64_t>(tail.size());

@@ -236,7 +236,7 @@ void DrawTwoPages(const std::filesystem::path& file, TPdfPictureSpool& spool, co
 } // namespace
 
 // The finished file is a PDF file that reads without repair: every picture a
-// JPEG stream of its own length, no stand-in left, Qt's pages, fonts and
+// JPEG stream of its own length (one no page shows too), no stand-in left, Qt's pages, fonts and
 // information as Qt wrote them; the spool's own file becomes it, readable as
 // the person's files are, and a job that does not finish leaves no file behind.
 TEST(PdfPictures, TheFinishedFileIsWholeAndNothingIsLeftBehind) {
@@ -250,6 +250,8 @@ TEST(PdfPictures, TheFinishedFileIsWholeAndNothingIsLeftBehind) {
     {
         TPdfPictureSpool spool;
         DrawTwoPages(pdf, spool, ahead, plain);
+        // A picture the spool took whose stand-in no page shows.
+        spool.StandIn(Halves(50, 40, qRgb(0, 0, 0), qRgb(255, 255, 255)));
         spool.EmbedInto(pdf.string());
     }
     EXPECT_EQ(SpoolFiles(), before);
@@ -276,7 +278,7 @@ TEST(PdfPictures, TheFinishedFileIsWholeAndNothingIsLeftBehind) {
         pictures.emplace_back(dict.getKey("/Width").getIntValue(), dict.getKey("/Height").getIntValue());
     }
     std::sort(pictures.begin(), pictures.end());
-    EXPECT_EQ(pictures, (std::vector<std::pair<long long, long long>>{{100, 200}, {1200, 600}}));
+    EXPECT_EQ(pictures, (std::vector<std::pair<long long, long long>>{{50, 40}, {100, 200}, {1200, 600}}));
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(std::filesystem::status(pdf).permissions(),

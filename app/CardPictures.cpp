@@ -55,8 +55,8 @@ QRect Unturned(const QRect& shown, QSize decoded, bool turned) {
 // left: the part as the 32 bits the page takes, made in one pass.
 QImage KeptPart(const QImage& rgb, QPoint offset, QSize fullSize, const QRect& kept, bool turned) {
     if (!turned)
-        return QImage(rgb.constScanLine(kept.top() - offset.y()) + 3 * (kept.left() - offset.x()), kept.width(),
-                      kept.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
+        return QImage(rgb.constScanLine(kept.top() - offset.y()) + 3 * (kept.left() - offset.x()),
+                      kept.width(), kept.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
     QImage out(kept.size(), QImage::Format_RGB32);
     if (out.isNull())
         return out;
@@ -359,8 +359,8 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
                              ? Unturned(keptIn(probe.DecodedSize), probe.DecodedSize, plan.turned)
                              : QRect();
     ++decodedPictures;
-    platform::TDecodedImage decoded = platform::DecodeImageBytes(
-        Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize(), wanted);
+    platform::TDecodedImage decoded =
+        platform::DecodeImageBytes(Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize(), wanted);
     // A whole JPEG ends with its end-of-image marker; what the reader got past in
     // one that does not is damage the person is told about.
     const bool cutShort =

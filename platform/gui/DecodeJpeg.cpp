@@ -132,7 +132,8 @@ bool ReadJpeg(TJpegJob& job) {
     // The rows first..last and the columns of the part asked for: libjpeg
     // widens the columns to whole blocks, skips the rows above without
     // finishing them and stops after the last.
-    const QRect part = job.Part.isEmpty() ? QRect(QPoint(), job.FullSize) : job.Part & QRect(QPoint(), job.FullSize);
+    const QRect part =
+        job.Part.isEmpty() ? QRect(QPoint(), job.FullSize) : job.Part & QRect(QPoint(), job.FullSize);
     if (part.isEmpty()) {
         std::snprintf(job.Errors.Message, sizeof job.Errors.Message, "no part of the picture asked for");
         jpeg_destroy_decompress(&info);
@@ -143,7 +144,8 @@ bool ReadJpeg(TJpegJob& job) {
         jpeg_crop_scanline(&info, &left, &width);
         job.Offset.setX(static_cast<int>(left));
     }
-    const JDIMENSION first = static_cast<JDIMENSION>(part.top()), end = static_cast<JDIMENSION>(part.bottom() + 1);
+    const JDIMENSION first = static_cast<JDIMENSION>(part.top()),
+                     end = static_cast<JDIMENSION>(part.bottom() + 1);
     if (first > 0 && jpeg_skip_scanlines(&info, first) != first) {
         std::snprintf(job.Errors.Message, sizeof job.Errors.Message, "decoder stopped early");
         jpeg_destroy_decompress(&info);

@@ -122,17 +122,18 @@ std::int64_t StartXref(const std::string& pdf) {
 // The start of a picture's object, up to its JPEG file: number, dictionary
 // (with the keys given, each with a space before it) and "stream".
 std::string ObjectHead(int number, int width, int height, std::size_t length, const std::string& keys) {
-    return std::to_string(number) + " 0 obj\n<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) +
-           " /Height " + std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode" +
-           keys + " /Length " + std::to_string(length) + " >>\nstream\n";
+    return std::to_string(number) + " 0 obj\n<< /Type /XObject /Subtype /Image /Width " +
+           std::to_string(width) + " /Height " + std::to_string(height) +
+           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode" + keys + " /Length " +
+           std::to_string(length) + " >>\nstream\n";
 }
 
 // Dictionary keys of a stand-in that its picture's object does not keep: what
 // says how the picture's samples lie, which the JPEG file now says.
 bool SampleKey(const std::string& key) {
-    static const char* const keys[] = {"/Type",   "/Subtype",     "/Width",  "/Height", "/ColorSpace",
-                                       "/BitsPerComponent", "/Filter", "/DecodeParms", "/Length", "/SMask",
-                                       "/Decode"};
+    static const char* const keys[] = {
+        "/Type",   "/Subtype",     "/Width",  "/Height", "/ColorSpace", "/BitsPerComponent",
+        "/Filter", "/DecodeParms", "/Length", "/SMask",  "/Decode"};
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
@@ -305,7 +306,8 @@ void ForgetStandsFor(void* info) {
 
 QImage CompressedPicture(const QImage& picture, std::string& error) {
     error.clear();
-    if (picture.isNull() || (picture.format() != QImage::Format_RGB888 && picture.format() != QImage::Format_RGB32)) {
+    if (picture.isNull() ||
+        (picture.format() != QImage::Format_RGB888 && picture.format() != QImage::Format_RGB32)) {
         error = "not an opaque RGB picture";
         return {};
     }
@@ -328,8 +330,8 @@ QImage CompressedPicture(const QImage& picture, std::string& error) {
         }
         QImage& likeness = entry->likeness;
         uchar* bits = likeness.bits();
-        const QImage image(bits, likeness.width(), likeness.height(), likeness.bytesPerLine(), likeness.format(),
-                           ForgetStandsFor, entry.get());
+        const QImage image(bits, likeness.width(), likeness.height(), likeness.bytesPerLine(),
+                           likeness.format(), ForgetStandsFor, entry.get());
         std::lock_guard lock(standsForMutex);
         standsFor[bits] = entry.release();
         return image;
@@ -472,9 +474,9 @@ std::string TPdfPictureSpool::OpenLocked() {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100 && spool_ < 0; ++attempt) {
         const std::string path =
-            (folder / ("tessaly-pictures-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
-                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) +
-                       ".pdf"))
+            (folder /
+             ("tessaly-pictures-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) + ".pdf"))
                 .string();
         spool_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (spool_ >= 0)
@@ -542,11 +544,13 @@ std::string TPdfPictureSpool::WriteLocked(TPicture& picture, const unsigned char
     room.back() = '\n';
     const std::int64_t at = spoolEnd_;
     if (!WriteAt(spool_, room.data(), room.size(), at) || !WriteAt(spool_, data, size, at + HeadRoom) ||
-        !WriteAt(spool_, PictureTail, sizeof PictureTail - 1, at + HeadRoom + static_cast<std::int64_t>(size)))
+        !WriteAt(spool_, PictureTail, sizeof PictureTail - 1,
+                 at + HeadRoom + static_cast<std::int64_t>(size)))
         return "cannot write the file for the pictures: " + ErrnoText();
     picture.offset = at;
     picture.length = size;
-    spoolEnd_ = at + HeadRoom + static_cast<std::int64_t>(size) + static_cast<std::int64_t>(sizeof PictureTail - 1);
+    spoolEnd_ =
+        at + HeadRoom + static_cast<std::int64_t>(size) + static_cast<std::int64_t>(sizeof PictureTail - 1);
     // The disk writes the file as it grows, so that making it durable at the end
     // waits for little more than its last megabytes.
     if (spoolEnd_ - writtenBack_ >= WritebackBytes) {
@@ -611,7 +615,8 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
             size = std::max(size, id.getObj() + 1);
         }
         const std::int64_t xrefAt = StartXref(qt);
-        if (byOffset.empty() || xrefAt <= byOffset.begin()->first || xrefAt > static_cast<std::int64_t>(qt.size()))
+        if (byOffset.empty() || xrefAt <= byOffset.begin()->first ||
+            xrefAt > static_cast<std::int64_t>(qt.size()))
             throw std::runtime_error("Qt's file ends otherwise than expected");
 
         // Qt's objects, but the stand-ins, after the pictures.
@@ -629,7 +634,8 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
         std::vector<bool> placed(pictures_.size(), false);
         for (const auto& [number, standIn] : standIns) {
             const TPicture& picture = pictures_[standIn.picture];
-            const std::string head = ObjectHead(number, picture.width, picture.height, picture.length, standIn.keys);
+            const std::string head =
+                ObjectHead(number, picture.width, picture.height, picture.length, standIn.keys);
             if (!placed[standIn.picture] && head.size() < HeadRoom) {
                 placed[standIn.picture] = true;
                 const std::int64_t at = picture.offset + static_cast<std::int64_t>(HeadRoom - head.size());
@@ -639,7 +645,8 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
                 continue;
             }
             std::string jpeg(picture.length, '\0');
-            if (!ReadAt(spool_, jpeg.data(), jpeg.size(), picture.offset + static_cast<std::int64_t>(HeadRoom)))
+            if (!ReadAt(spool_, jpeg.data(), jpeg.size(),
+                        picture.offset + static_cast<std::int64_t>(HeadRoom)))
                 throw std::runtime_error("cannot read the file for the pictures");
             offsets[number] = spoolEnd_ + static_cast<std::int64_t>(tail.size());
             tail += head + jpeg + PictureTail;
@@ -663,7 +670,8 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
             char entry[32];
             const auto found = offsets.find(number);
             if (found != offsets.end())
-                std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(found->second));
+                std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
+                              static_cast<long long>(found->second));
             else
                 std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
             tail += entry;
@@ -677,8 +685,8 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
         if (!WriteAt(spool_, tail.data(), tail.size(), spoolEnd_))
             throw std::runtime_error("cannot write the print file: " + ErrnoText());
         // The version Qt wrote, in place of the head's.
-        if (qt.size() >= 8 && qt.compare(0, 7, "%PDF-1.") == 0 && std::isdigit(static_cast<unsigned char>(qt[7])) &&
-            !WriteAt(spool_, qt.data(), 8, 0))
+        if (qt.size() >= 8 && qt.compare(0, 7, "%PDF-1.") == 0 &&
+            std::isdigit(static_cast<unsigned char>(qt[7])) && !WriteAt(spool_, qt.data(), 8, 0))
             throw std::runtime_error("cannot write the print file: " + ErrnoText());
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("cannot put the pictures into the print file: ") + error.what());

@@ -183,7 +183,8 @@ TEST(CardPicture, AJobsPictureIsCompressedAndOnlyItsLikenessIsKept) {
             platform::TImageFileFormat::Jpeg);
         ASSERT_TRUE(pixels.Ok()) << pixels.Error;
         const int w = pixels.Image.width(), h = pixels.Image.height();
-        const QPoint quarter[4] = {{w / 4, h / 4}, {w * 3 / 4, h / 4}, {w / 4, h * 3 / 4}, {w * 3 / 4, h * 3 / 4}};
+        const QPoint quarter[4] = {
+            {w / 4, h / 4}, {w * 3 / 4, h / 4}, {w / 4, h * 3 / 4}, {w * 3 / 4, h * 3 / 4}};
         for (int i = 0; i < 4; ++i)
             EXPECT_TRUE(Near(pixels.Image.pixel(quarter[i]), (turned ? Turned : Straight)[i]))
                 << "quarter " << i << " is " << std::hex << pixels.Image.pixel(quarter[i]);

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 // qpdf without its old pointer type.
 #define POINTERHOLDER_TRANSITION 4
+#include <cstdlib>
 #include <qpdf/QPDF.hh>
 #include <set>
-#include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,7 +157,8 @@ TEST(PdfPictures, APictureCompressedAheadGoesInAsItself) {
     // From 32-bit rows, as a turned picture comes, the same likeness.
     const QImage fromRgb32 = CompressedPicture(redBlue, error);
     ASSERT_FALSE(fromRgb32.isNull()) << error;
-    EXPECT_EQ(fromRgb32.convertToFormat(QImage::Format_RGB32), likeness.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(fromRgb32.convertToFormat(QImage::Format_RGB32),
+              likeness.convertToFormat(QImage::Format_RGB32));
     const std::shared_ptr<const TCompressedPicture> compressed = CompressedPictureOf(QImage(likeness));
     ASSERT_TRUE(compressed);
     EXPECT_EQ(QSize(compressed->width, compressed->height), redBlue.size());
@@ -203,9 +204,11 @@ TEST(PdfPictures, APictureCompressedAheadGoesInAsItself) {
 
     const QImage page = testsupport::RenderPdfPage(pdf, 1, 100);
     ASSERT_EQ(page.size(), QSize(600, 300));
-    for (const auto& [at, colour] : {std::pair{QPoint(50, 50), qRgb(255, 0, 0)}, std::pair{QPoint(150, 50), qRgb(0, 0, 255)},
-                                     std::pair{QPoint(350, 50), qRgb(0, 0, 255)}})
-        EXPECT_TRUE(Near(page.pixel(at), colour)) << at.x() << "," << at.y() << " is " << std::hex << page.pixel(at);
+    for (const auto& [at, colour] :
+         {std::pair{QPoint(50, 50), qRgb(255, 0, 0)}, std::pair{QPoint(150, 50), qRgb(0, 0, 255)},
+          std::pair{QPoint(350, 50), qRgb(0, 0, 255)}})
+        EXPECT_TRUE(Near(page.pixel(at), colour))
+            << at.x() << "," << at.y() << " is " << std::hex << page.pixel(at);
 }
 
 namespace {
@@ -281,8 +284,7 @@ TEST(PdfPictures, TheFinishedFileIsWholeAndNothingIsLeftBehind) {
     EXPECT_EQ(pictures, (std::vector<std::pair<long long, long long>>{{50, 40}, {100, 200}, {1200, 600}}));
     const mode_t mask = umask(0);
     umask(mask);
-    EXPECT_EQ(std::filesystem::status(pdf).permissions(),
-              static_cast<std::filesystem::perms>(0666 & ~mask));
+    EXPECT_EQ(std::filesystem::status(pdf).permissions(), static_cast<std::filesystem::perms>(0666 & ~mask));
     const QImage second = testsupport::RenderPdfPage(pdf, 2, 100);
     ASSERT_EQ(second.size(), QSize(600, 300));
     EXPECT_TRUE(Near(second.pixel(50, 50), qRgb(255, 0, 0)));

@@ -558,12 +558,12 @@ TEST_F(ImageDecoders, AJpegPartHasThePixelsOfTheWhole) {
                 QRect(-20, -20, 60, 60),                          // reaching past a corner
             };
             for (const QRect& part : parts) {
-                SCOPED_TRACE(testing::Message() << kind << " " << size.width()
-                                                << " wide, part " << part.x() << "," << part.y() << " "
-                                                << part.width() << " x " << part.height());
-                const TDecodedImage piece = DecodeImageBytes(
-                    {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, TImageFileFormat::Jpeg,
-                    asked, part);
+                SCOPED_TRACE(testing::Message()
+                             << kind << " " << size.width() << " wide, part " << part.x() << "," << part.y()
+                             << " " << part.width() << " x " << part.height());
+                const TDecodedImage piece =
+                    DecodeImageBytes({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                                     TImageFileFormat::Jpeg, asked, part);
                 ASSERT_TRUE(piece.Ok()) << piece.Error;
                 EXPECT_EQ(piece.FullSize, size);
                 const QRect wanted = part & QRect(QPoint(), size);
@@ -588,8 +588,9 @@ TEST_F(ImageDecoders, AJpegPartHasThePixelsOfTheWhole) {
     }
     // A format that cannot leave anything out gives the whole picture.
     const std::string png = EncodePng(Gradient(80, 60), false);
-    const TDecodedImage all = DecodeImageBytes({reinterpret_cast<const unsigned char*>(png.data()), png.size()},
-                                               TImageFileFormat::Png, {}, QRect(10, 10, 5, 5));
+    const TDecodedImage all =
+        DecodeImageBytes({reinterpret_cast<const unsigned char*>(png.data()), png.size()},
+                         TImageFileFormat::Png, {}, QRect(10, 10, 5, 5));
     ASSERT_TRUE(all.Ok()) << all.Error;
     EXPECT_EQ(all.Image.size(), QSize(80, 60));
     EXPECT_EQ(all.FullSize, QSize(80, 60));

@@ -36,7 +36,7 @@ constexpr unsigned char StandInMark[3] = {'T', 's', 'y'};
 constexpr char FileHead[] = "%PDF-1.4\n%\xbf\xf7\xa2\xfe\n";
 // Room left before each picture for its object's head ("N 0 obj", its
 // dictionary and "stream"), written once the object's number is known.
-constexpr std::size_t HeadRoom = 512;
+constexpr std::size_t HeadRoom = 256;
 constexpr char PictureTail[] = "\nendstream\nendobj\n";
 // The disk is told to write the spool's file each time this much more is in it.
 constexpr std::int64_t WritebackBytes = std::int64_t{8} << 20;

@@ -290,14 +290,22 @@ struct TStandsFor {
     QImage likeness;
     std::shared_ptr<const TCompressedPicture> compressed;
 };
-std::mutex standsForMutex;
-std::unordered_map<const uchar*, TStandsFor*> standsFor;
+struct TStandsForAll {
+    std::mutex mutex;
+    std::unordered_map<const uchar*, TStandsFor*> entries;
+};
+
+// Never destroyed: a likeness may outlive the program's objects and still go.
+TStandsForAll& StandsFor() {
+    static auto* all = new TStandsForAll;
+    return *all;
+}
 
 void ForgetStandsFor(void* info) {
     auto* entry = static_cast<TStandsFor*>(info);
     {
-        std::lock_guard lock(standsForMutex);
-        standsFor.erase(entry->likeness.constBits());
+        std::lock_guard lock(StandsFor().mutex);
+        StandsFor().entries.erase(entry->likeness.constBits());
     }
     delete entry;
 }
@@ -332,8 +340,8 @@ QImage CompressedPicture(const QImage& picture, std::string& error) {
         uchar* bits = likeness.bits();
         const QImage image(bits, likeness.width(), likeness.height(), likeness.bytesPerLine(),
                            likeness.format(), ForgetStandsFor, entry.get());
-        std::lock_guard lock(standsForMutex);
-        standsFor[bits] = entry.release();
+        std::lock_guard lock(StandsFor().mutex);
+        StandsFor().entries[bits] = entry.release();
         return image;
     } catch (const std::bad_alloc&) {
         error = "not enough memory";
@@ -344,9 +352,10 @@ QImage CompressedPicture(const QImage& picture, std::string& error) {
 std::shared_ptr<const TCompressedPicture> CompressedPictureOf(const QImage& image) {
     if (image.isNull())
         return nullptr;
-    std::lock_guard lock(standsForMutex);
-    const auto found = standsFor.find(image.constBits());
-    if (found == standsFor.end())
+    TStandsForAll& all = StandsFor();
+    std::lock_guard lock(all.mutex);
+    const auto found = all.entries.find(image.constBits());
+    if (found == all.entries.end())
         return nullptr;
     const QImage& likeness = found->second->likeness;
     if (likeness.size() != image.size() || likeness.format() != image.format())

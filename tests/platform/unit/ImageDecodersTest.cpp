@@ -540,10 +540,11 @@ TEST_F(ImageDecoders, AJpegPartHasThePixelsOfTheWhole) {
         {"baseline", {.Quality = 95}},
         {"progressive", {.Quality = 95, .Progressive = true}},
         {"cmyk", {.Quality = 95, .Cmyk = true}},
+        {"grey", {.Quality = 95, .Grey = true}},
     };
     for (const auto& [kind, options] : kinds) {
         const std::string bytes = EncodeJpeg(gradient, options);
-        for (const QSize asked : {QSize(), QSize(501, 376)}) {
+        for (const QSize asked : {QSize(), QSize(501, 376), QSize(301, 226)}) {
             const TDecodedImage whole = Decode(bytes, TImageFileFormat::Jpeg, asked);
             ASSERT_TRUE(whole.Ok()) << whole.Error;
             const QSize size = whole.Image.size();

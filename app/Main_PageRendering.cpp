@@ -597,7 +597,6 @@ void TXCM_MainForm::DoPrintDocument() {
                         break;
                     }
                     NoteJobSent();
-                    ReleaseFreeMemory();
                     ++pagesDone;
                 }
             } else {
@@ -612,6 +611,9 @@ void TXCM_MainForm::DoPrintDocument() {
         pagesSent_ = pagesDone;
         ForgetCardPictures();
     }
+    // What the job's pictures took goes back to the system once, now: freed
+    // after each page, it would only be taken again, a page at a time, for the next.
+    ReleaseFreeMemory();
     ShowLastCardPicture();
     if (recalcAfterJob_)
         RecalcPrintInfo(this);
@@ -662,10 +664,8 @@ bool TXCM_MainForm::StreamJob(int& pagesDone) {
             }
             // A page whose drawing was cancelled still goes out as drawn so far.
             const bool printed = PageList().PrintJobPage(*page);
-            // Its pictures go before the next page's are made, and the memory
-            // they held goes back to the system.
+            // Its pictures go before the next page's are made.
             PageList().ClearPages(false, true);
-            ReleaseFreeMemory();
             if (!printed) {
                 PageList().EndPrintJob();
                 return false;

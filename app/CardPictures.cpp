@@ -79,14 +79,10 @@ std::atomic<std::int64_t> decodedPictures{0};
 // A picture's buffers are megabytes each, made and freed on many threads. With
 // an arena of memory for every thread, each arena keeps what its thread freed
 // for that thread alone: a job holds pictures' worth more than it uses. Two
-// arenas shared by all reuse what any thread freed. Buffers of up to 64 MB come
-// from the arenas too and stay there when freed, so the next picture takes
-// memory already in place instead of having every page of it handed out and
-// cleared by the system again; a job lets go of it all at its end.
-bool TuneMemoryForPictures() {
+// arenas shared by all reuse what any thread freed.
+bool ShareMemoryArenas() {
 #if defined(__GLIBC__)
-    return mallopt(M_ARENA_MAX, 2) == 1 && mallopt(M_MMAP_THRESHOLD, 64 << 20) == 1 &&
-           mallopt(M_TRIM_THRESHOLD, 128 << 20) == 1;
+    return mallopt(M_ARENA_MAX, 2) == 1;
 #else
     return true;
 #endif
@@ -291,7 +287,7 @@ std::int64_t CardPictureBudgetBytes() {
 }
 
 TPictureMemoryBudget& CardPictureBudget() {
-    [[maybe_unused]] static const bool tuned = TuneMemoryForPictures();
+    [[maybe_unused]] static const bool shared = ShareMemoryArenas();
     // Never destroyed: a picture may outlive main's objects and still let go of its part.
     static auto* budget = new TPictureMemoryBudget(CardPictureBudgetBytes());
     return *budget;

@@ -92,9 +92,8 @@ private:
 };
 
 // The one budget of every card picture (see CardPictureBudgetBytes). Its first
-// use has the threads share two arenas of memory, which keep picture-sized
-// buffers when they are freed, so what one thread freed of a picture serves the
-// next picture on another without the system clearing it again.
+// use has the threads share two arenas of memory, so what one thread freed of
+// a picture serves the next picture on another.
 TPictureMemoryBudget& CardPictureBudget();
 // Its limit: what keeps a job of photos under 500 MiB with Qt and the PDF
 // spool beside its pictures.

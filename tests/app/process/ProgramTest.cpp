@@ -3,7 +3,9 @@
 // keeps between runs, and unattended printing from the command line.
 #include "tests/app/process/ProgramCards.h"
 
+#include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace processtest;
 using testsupport::ReadFile;
@@ -194,4 +196,60 @@ TEST(Program, AJobThePrinterDoesNotTakeGivesAnExitCode) {
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 3) << Shown(run);
     EXPECT_NE(run.Stderr.find("printing failed"), std::string::npos) << run.Stderr;
+}
+
+TEST(Program, NoRoomForAJobsPicturesFailsItSaysWhyAndLeavesNothing) {
+    // The temporary folder is a tiny file system of its own, in a mount
+    // namespace of the run: room for the pages Qt writes, not for the pictures.
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "unshare is not installed";
+    TInstallation installation;
+    std::string lines;
+    for (int i = 0; i < 3; ++i) {
+        // Noise: its JPEG is about as large as its pixels.
+        QImage picture(1200, 800, QImage::Format_RGB888);
+        std::uint32_t seed = 12345u + static_cast<std::uint32_t>(i);
+        for (int y = 0; y < picture.height(); ++y) {
+            uchar* row = picture.scanLine(y);
+            for (int x = 0; x < 3 * picture.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = static_cast<uchar>(seed >> 24);
+            }
+        }
+        const fs::path path = installation / ("noise" + std::to_string(i) + ".png");
+        ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+        lines += path.string() + "$0D$0A";
+    }
+    const fs::path project = installation / "Noise.ini";
+    testsupport::WriteFile(project, "[XCM_Project]\r\n"
+                                    "ComboBoxCardStockTemplate.Text=\"Business Cards 2 x 5 - Letter\"\r\n"
+                                    "RichEditImageFilesStart.Lines=text:\"" +
+                                        lines + "\"\r\nComboBoxPrinterList.Text=\"Print to PDF\"\r\n");
+    const fs::path temporary = installation / "tmp", pdf = installation / "pdf", out = installation / "out";
+    for (const fs::path& folder : {temporary, pdf, out})
+        fs::create_directories(folder);
+    const char* script = R"(tmp=$1; out=$2; shift 2
+mount -t tmpfs -o size=512k tmpfs "$tmp" || exit 97
+"$@" 2>"$out/err"; echo $? >"$out/rc"
+ls -A "$tmp" >"$out/left"
+)";
+    const TRun run = installation.RunCommand(
+        unshare,
+        {::geteuid() == 0 ? "-m" : "-Urm", "sh", "-c", script, "sh",
+         QString::fromStdString(temporary.string()), QString::fromStdString(out.string()),
+         QString::fromStdString((installation.Bin() / "tessaly").string()), "-project",
+         QString::fromStdString(project.string()), "-print", "-exit"},
+        {{"LC_ALL", "C"}, {"TMPDIR", temporary.string()}, {"TESSALY_PDF_DIR", pdf.string()}}, 180);
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    if (run.ExitCode == 97 || (run.ExitCode != 0 && run.Stderr.find("unshare") != std::string::npos))
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << run.Stderr;
+    ASSERT_EQ(run.ExitCode, 0) << Shown(run);
+    const std::string err = ReadFile(out / "err");
+    EXPECT_EQ(ReadFile(out / "rc"), "3\n") << err;
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    // Neither a half-made PDF nor a file of the job stays behind (Qt keeps a
+    // runtime folder of its own there).
+    EXPECT_TRUE(FilesIn(pdf).empty());
+    EXPECT_EQ(ReadFile(out / "left").find("tessaly"), std::string::npos) << ReadFile(out / "left");
 }

@@ -643,8 +643,9 @@ void TXCM_MainForm::DoPrintDocument() {
 bool TXCM_MainForm::StreamJob(int& pagesDone) {
     // pagesDone grows by the pages of this job once it went out.
     // Each page is drawn, printed into the open job and let go before the
-    // next, while the pictures of the next page are made on worker threads:
-    // a deck of any size needs the memory of two pages.
+    // next, while the pictures of the next pages are made on worker threads:
+    // a deck of any size needs the memory of the pictures being made and of a
+    // page of likenesses, whatever the number of pages.
     PageList().ClearPages(false, true);
     PageList().SetCurrentPage(1);
     PzPrinter().SetTitle("Tessaly Job");

@@ -15,17 +15,17 @@ namespace {
 struct TOption {
     const char* Name;
     TCommandKind Kind;
-    bool TakesValue;
+    const char* Value; // what must follow the option, nullptr when nothing
 };
 
 constexpr std::array<TOption, 7> Options{{
-    {"-project", TCommandKind::Project, true},
-    {"-movie", TCommandKind::Movie, true},
-    {"-preview", TCommandKind::Preview, false},
-    {"-count", TCommandKind::Count, true},
-    {"-print", TCommandKind::Print, false},
-    {"-exit", TCommandKind::Exit, false},
-    {"-hide", TCommandKind::Hide, false},
+    {"-project", TCommandKind::Project, "a project file"},
+    {"-movie", TCommandKind::Movie, "a value"},
+    {"-preview", TCommandKind::Preview, nullptr},
+    {"-count", TCommandKind::Count, "a number"},
+    {"-print", TCommandKind::Print, nullptr},
+    {"-exit", TCommandKind::Exit, nullptr},
+    {"-hide", TCommandKind::Hide, nullptr},
 }};
 
 std::optional<std::vector<std::string>>& RawArguments() {
@@ -49,20 +49,29 @@ bool ProgramArguments(std::vector<std::string>& arguments) {
     return true;
 }
 
-std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments) {
+std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments,
+                                       std::vector<std::string>* warnings) {
     std::vector<TCommand> commands;
+    auto warn = [warnings](std::string text) {
+        if (warnings)
+            warnings->push_back(std::move(text));
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string word = KT_ToLowerCase(arguments[i]);
         const auto option =
             std::find_if(Options.begin(), Options.end(), [&](const TOption& o) { return word == o.Name; });
-        if (option == Options.end())
+        if (option == Options.end()) {
+            warn("the argument \"" + arguments[i] + "\" is not an option and was not used.");
             continue;
+        }
         TCommand command{option->Kind, "", false};
-        if (option->TakesValue) {
-            if (i + 1 < arguments.size())
+        if (option->Value) {
+            if (i + 1 < arguments.size()) {
                 command.Value = arguments[++i];
-            else
+            } else {
                 command.MissingValue = true;
+                warn("\"" + arguments[i] + "\" needs " + option->Value + " after it; it was not used.");
+            }
         }
         commands.push_back(std::move(command));
     }

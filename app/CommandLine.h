@@ -42,8 +42,11 @@ struct TCommand {
 
 // Options are compared in lower case and must match whole; "/project" and
 // "--project" are no options. An option that takes a value consumes the next
-// argument whatever it is. Other arguments are ignored.
-std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments);
+// argument whatever it is. Other arguments are ignored, but a script must learn
+// of a misspelt option: warnings, when given, receives one text for each
+// argument that was not used and each option whose value is missing, in order.
+std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments,
+                                       std::vector<std::string>* warnings = nullptr);
 
 // Copies asked by "-count": the C atol reading (0 when the text does not start
 // with a number), at least 1.

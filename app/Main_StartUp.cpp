@@ -203,7 +203,12 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
         RecalcPrintInfo(this);
         ButtonPreviewClick(this);
     };
-    for (const app::TCommand& command : app::ParseCommandLine(arguments)) {
+    // Unknown arguments are passed over, but a script learns which.
+    std::vector<std::string> warnings;
+    const std::vector<app::TCommand> commands = app::ParseCommandLine(arguments, &warnings);
+    for (const std::string& warning : warnings)
+        ReportFailure(warning);
+    for (const app::TCommand& command : commands) {
         switch (command.Kind) {
         case app::TCommandKind::Project:
             if (!command.MissingValue) {

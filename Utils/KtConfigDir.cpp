@@ -146,6 +146,11 @@ bool KT_GetConfigDirectory(std::string base, std::string& chosen, bool createIfM
             Trace("Manual loaded CONFIGDIR refused, its expansion holds control characters");
             value.clear();
         }
+        // Turned into "//server/share" it would name a folder at the root.
+        if (KT_IsUncPath(value)) {
+            Trace("Manual loaded CONFIGDIR refused, a Windows network path is no folder here: " + value);
+            value.clear();
+        }
         ToForwardSlashes(value);
         KT_StringReplaceAll(value, "%EXEDIR%", base, false);
         KT_StringReplaceAll(value, "%APPDIR%", base, false);

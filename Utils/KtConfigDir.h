@@ -9,7 +9,8 @@
 // program's folder. The optional key file "ConfigDir.ini" (else
 // "ConfigDir_Default.ini") in base may hold PORTABLE (any value but false/FALSE)
 // and CONFIGDIR (".", "./x", a relative path taken from base, %EXEDIR%,
-// %APPDATA% and the other folder tokens, environment variables as %NAME%).
+// %APPDATA% and the other folder tokens, environment variables as %NAME%); a
+// Windows network path ("\\server\share") is refused for the default.
 // subPath may use '\' or '/'. True when the chosen folder took a test file.
 bool KT_GetConfigDirectory(std::string base, std::string& chosen, bool createIfMissing, std::string appName,
                            std::string subPath, bool& portable);

@@ -386,3 +386,33 @@ TEST_F(ConfigDirLog, EveryStepIsTracedWhileTheLogIsEnabled) {
 }
 
 } // namespace
+
+namespace {
+
+// A Windows network path names no folder here: it is refused with a log line
+// and the default is used, never a folder made at the root.
+TEST_F(ConfigDirLog, ANetworkPathIsRefusedForTheDefault) {
+    KtDebug::SetEnabled(true);
+    const fs::path atTheRoot = "/tessaly-test-server";
+    const std::string values[] = {"\\\\tessaly-test-server\\share", "\"\\\\tessaly-test-server\\share\\cfg\"",
+                                  "\\\\tessaly-test-server/share/"};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        console.clear();
+        sys.Write("prog/ConfigDir.ini", "CONFIGDIR=" + value + "\n");
+        Result r = Choose();
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.chosen, DocumentsDefault());
+        EXPECT_TRUE(fs::is_directory(r.chosen));
+        EXPECT_FALSE(fs::exists(atTheRoot));
+        EXPECT_NE(
+            console.find("Manual loaded CONFIGDIR refused, a Windows network path is no folder here: \\\\"
+                         "tessaly-test-server"),
+            std::string::npos)
+            << console;
+        std::error_code ignored;
+        fs::remove_all(atTheRoot, ignored); // what an unmended choice made
+    }
+}
+
+} // namespace

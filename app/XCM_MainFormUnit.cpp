@@ -5,6 +5,7 @@
 #include "Utils/widgets/KtUpdateDialog.h"
 #include "app/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/UserInteraction.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -702,6 +704,12 @@ void TXCM_MainForm::CreateMenu() {
     ItemHelp = MenuItem(root, "ItemHelp", "&Help");
     VisitFormItem = MenuItem(ItemHelp, "VisitFormItem", "&Visit Forum to discuss this program");
     CheckforUpdatesItem = MenuItem(ItemHelp, "CheckforUpdatesItem", "Check for &Updates online");
+    // The web page item follows the update information as it is when the menu
+    // opens. A disabled item is never highlighted, so its hint says why as a tooltip.
+    QMenu* help = ItemHelp->Action()->menu();
+    help->setToolTipsVisible(true);
+    QObject::connect(help, &QMenu::aboutToShow, help, [this] { UpdateWebPageItem(); });
+    UpdateWebPageItem();
 }
 
 void TXCM_MainForm::CreateNonVisual() {
@@ -1083,9 +1091,42 @@ void TXCM_MainForm::ShowHint(TObject*) {
 
 // Help menu
 
+namespace {
+
+// The program's web page as the update information file beside the program
+// names it; empty, with why, when there is none that a browser may be given.
+std::string ProgramWebPage(const std::string& folder, std::string& why) {
+    std::string page, version, versionFile;
+    if (!KT_UbuReadLocalUpdateInfo(folder, page, version, versionFile)) {
+        why = "No web page is known for this program: no update information file (*.ubupdate) beside it "
+              "names one.";
+        return "";
+    }
+    if (!platform::IsWebPageAddress(page)) {
+        why = "No web page is known for this program: its update information names \"" + page +
+              "\", which is no http or https address.";
+        return "";
+    }
+    return page;
+}
+
+} // namespace
+
+void TXCM_MainForm::UpdateWebPageItem() {
+    std::string why;
+    webPage_ = ProgramWebPage(ProgramFolder, why);
+    const std::string hint = webPage_.empty() ? why : "Open the program's web page " + webPage_;
+    VisitFormItem->SetEnabled(!webPage_.empty());
+    VisitFormItem->SetHint(hint);
+    VisitFormItem->Action()->setToolTip(QString::fromStdString(hint));
+}
+
 void TXCM_MainForm::VisitFormItemClick(TObject*) {
-    // No forum address is known: say so rather than let the click pass unanswered.
-    StatusDisplay("No forum page is known for this program.");
+    UpdateWebPageItem();
+    if (webPage_.empty())
+        StatusDisplay(VisitFormItem->GetHint());
+    else if (!platform::UserInteraction().OpenWebPage(webPage_))
+        StatusDisplay("The web page could not be opened: " + webPage_);
 }
 
 void TXCM_MainForm::CheckforUpdatesItemClick(TObject*) {

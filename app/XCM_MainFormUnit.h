@@ -148,6 +148,9 @@ public:
     void acSplitterPanelTopPrintPResize(platform::TObject* sender);
     void TimerRecalcPrintInfoTimer(platform::TObject* sender);
     void VisitFormItemClick(platform::TObject* sender);
+    // Enables the web page item when the update information beside the program
+    // names a page, else disables it with a hint that says why.
+    void UpdateWebPageItem();
     void CheckforUpdatesItemClick(platform::TObject* sender);
     void RunUpdateCheck(const std::string& parameters);
     void ShowHint(platform::TObject* sender);
@@ -477,6 +480,7 @@ private:
     std::vector<std::string> dropsAfterJob_; // files dropped on the image list meanwhile
     std::string lastStillImagePath_;         // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
+    std::string webPage_;         // the program's web page the Help menu opens; empty when none is known
     std::string stillImageError_; // why the picture pane could not show the line clicked last
     // The picture of the last card drawn (null when it could not be read), for
     // the picture pane once the preview or the job is done.

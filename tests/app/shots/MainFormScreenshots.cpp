@@ -1,7 +1,7 @@
 // Pictures of the main window for a person to look at: each tab at the default
 // size, the "Print" tab with a previewed page of cards (under an X server the
 // whole screen as well), and the same tab after a job of large photos went to
-// "Print to PDF". Not a test: scripts/screenshots.sh runs it.
+// "Print to PDF", and the Help menu opened. Not a test: scripts/screenshots.sh runs it.
 //
 // Usage: app_screenshots <folder>
 #include "app/XCM_MainFormUnit.h"
@@ -10,11 +10,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +143,47 @@ bool PrintTabAfterAJob(const QString& folder) {
     return saved;
 }
 
+// The Help menu opened, once with a web page named beside the program and
+// once without (its item disabled, its tooltip saying why). The menu is a
+// window of its own: only under an X server is it in the picture of the screen.
+bool HelpMenuOpened(const QString& folder) {
+    if (QGuiApplication::platformName() != "xcb")
+        return true;
+    bool saved = true;
+    for (const bool known : {true, false}) {
+        platform::TComponent owner;
+        auto* form = new TXCM_MainForm(&owner);
+        testsupport::TempDir dir;
+        if (known)
+            testsupport::WriteFile(dir / "Tessaly.ubupdate", "<WebPage>https://tessaly.example/</WebPage>\n");
+        form->ProgramFolder = dir.Path().string() + "/";
+        form->Show();
+        QMenuBar* bar = form->Window()->findChild<QMenuBar*>();
+        QMenu* help = form->ItemHelp->Action()->menu();
+        if (!bar || !help)
+            return false;
+        bar->setActiveAction(form->ItemHelp->Action());
+        for (int n = 0; n < 20; ++n)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QRect item = help->actionGeometry(form->VisitFormItem->Action());
+        QCursor::setPos(help->mapToGlobal(item.center()));
+        QHelpEvent tip(QEvent::ToolTip, item.center(), help->mapToGlobal(item.center()));
+        QApplication::sendEvent(help, &tip);
+        for (int n = 0; n < 20; ++n) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
+        const QRect area = form->Window()->frameGeometry().united(help->geometry()).adjusted(0, 0, 300, 40);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0).copy(area);
+        const QString path = QString("%1/help-menu-%2.png").arg(folder, known ? "web-page" : "no-web-page");
+        const bool ok = screen.save(path);
+        std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+        saved &= ok;
+        help->close();
+    }
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -150,5 +196,6 @@ int main(int argc, char** argv) {
     const bool tabs = EachTabAtTheDefaultSize(folder);
     const bool print = PrintTabWithAPreviewedPage(folder);
     const bool job = PrintTabAfterAJob(folder);
-    return tabs && print && job ? 0 : 1;
+    const bool help = HelpMenuOpened(folder);
+    return tabs && print && job && help ? 0 : 1;
 }

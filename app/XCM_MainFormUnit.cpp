@@ -852,6 +852,15 @@ void TXCM_MainForm::GenericDirtyDelayRecalcClick(TObject*) {
 }
 
 void TXCM_MainForm::RichEditImageFilesStartChange(TObject* sender) {
+    // A "Cannot show" speaks of a line: it goes with the last line naming that file.
+    if (!stillImageError_.empty()) {
+        TStrings& lines = *RichEditImageFilesStart->GetLines();
+        bool named = false;
+        for (int i = 0; i < lines.Count() && !named; ++i)
+            named = Trim(lines.Get(i)) == stillImageErrorPath_;
+        if (!named)
+            WithdrawStillImageError();
+    }
     GenericDirtyDelayRecalcClick(sender);
 }
 
@@ -895,14 +904,20 @@ void TXCM_MainForm::PreviewImageFileLine(TStrings& lines, int line) {
     const std::string path = Trim(lines.Get(line));
     if (LoadStillImage(path) || path.empty()) {
         // The pane shows another picture (or none): an earlier error no longer holds.
-        if (!stillImageError_.empty() && StatusBar->GetSimpleText() == stillImageError_)
-            StatusDisplay(keptStatus_);
-        stillImageError_.clear();
+        WithdrawStillImageError();
     } else if (!path.empty()) {
         stillImageError_ = "Cannot show \"" + std::filesystem::path(path).filename().string() +
                            "\": " + ImageEnVectStillImage->View().GetLoadError();
+        stillImageErrorPath_ = path;
         StatusDisplay(stillImageError_);
     }
+}
+
+void TXCM_MainForm::WithdrawStillImageError() {
+    if (!stillImageError_.empty() && StatusBar->GetSimpleText() == stillImageError_)
+        StatusDisplay(keptStatus_);
+    stillImageError_.clear();
+    stillImageErrorPath_.clear();
 }
 
 bool TXCM_MainForm::LoadStillImage(const std::string& path) {

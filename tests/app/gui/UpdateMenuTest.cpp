@@ -55,31 +55,36 @@ public slots:
     void Open(const QUrl& url) { Opened << url.toString(); }
 };
 
-// The Help menu as a person opens it.
-void OpenHelpMenu(TXCM_MainForm& form) {
-    emit form.ItemHelp->Action()->menu()->aboutToShow();
-}
+// A window whose program folder holds the update information file given (none
+// for nullptr), with pages and boxes recorded instead of shown.
+struct HelpMenu {
+    explicit HelpMenu(const char* updateInformation) {
+        if (updateInformation)
+            testsupport::WriteFile(folder / "Tessaly.ubupdate", updateInformation);
+        form->ProgramFolder = folder.Path().string() + "/";
+        // Opened as a person opens it.
+        emit form->ItemHelp->Action()->menu()->aboutToShow();
+    }
+    testsupport::TempDir folder;
+    BrowserCatcher browser;
+    std::shared_ptr<platform::TScriptedInteraction> ui = std::make_shared<platform::TScriptedInteraction>();
+    platform::TScopedInteraction scoped{ui};
+    platform::TComponent owner;
+    TXCM_MainForm* form = new TXCM_MainForm(&owner);
+};
 
 TEST(MainFormUpdateMenu, TheWebPageItemOpensThePageTheUpdateInformationNames) {
-    testsupport::TempDir folder;
-    testsupport::WriteFile(folder / "Tessaly.ubupdate", "<WebPage>https://tessaly.example/cards</WebPage>\n"
-                                                        "<Version>2.96</Version>\n");
-    BrowserCatcher browser;
-    auto ui = std::make_shared<platform::TScriptedInteraction>();
-    platform::TScopedInteraction scoped(ui);
-    platform::TComponent owner;
-    auto* form = new TXCM_MainForm(&owner);
-    form->ProgramFolder = folder.Path().string() + "/";
-    OpenHelpMenu(*form);
+    HelpMenu help("<WebPage>https://tessaly.example/cards</WebPage>\n<Version>2.96</Version>\n");
+    TXCM_MainForm* form = help.form;
     EXPECT_TRUE(form->VisitFormItem->GetEnabled());
     EXPECT_EQ(form->VisitFormItem->GetCaption(), "&Visit Forum to discuss this program");
     EXPECT_EQ(form->VisitFormItem->GetHint(), "Open the program's web page https://tessaly.example/cards");
 
     form->VisitFormItem->Click();
-    ASSERT_EQ(ui->Calls.size(), 1u);
-    EXPECT_EQ(ui->Calls[0].Kind, "web");
-    EXPECT_EQ(ui->Calls[0].Text, "https://tessaly.example/cards");
-    EXPECT_TRUE(browser.Opened.isEmpty()) << browser.Opened.join(' ').toStdString();
+    ASSERT_EQ(help.ui->Calls.size(), 1u);
+    EXPECT_EQ(help.ui->Calls[0].Kind, "web");
+    EXPECT_EQ(help.ui->Calls[0].Text, "https://tessaly.example/cards");
+    EXPECT_TRUE(help.browser.Opened.isEmpty()) << help.browser.Opened.join(' ').toStdString();
 }
 
 TEST(MainFormUpdateMenu, WithoutAWebPageTheItemIsDisabledAndSaysWhy) {
@@ -99,16 +104,8 @@ TEST(MainFormUpdateMenu, WithoutAWebPageTheItemIsDisabledAndSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no file");
-        testsupport::TempDir folder;
-        if (c.file)
-            testsupport::WriteFile(folder / "Tessaly.ubupdate", c.file);
-        BrowserCatcher browser;
-        auto ui = std::make_shared<platform::TScriptedInteraction>();
-        platform::TScopedInteraction scoped(ui);
-        platform::TComponent owner;
-        auto* form = new TXCM_MainForm(&owner);
-        form->ProgramFolder = folder.Path().string() + "/";
-        OpenHelpMenu(*form);
+        HelpMenu help(c.file);
+        TXCM_MainForm* form = help.form;
         EXPECT_FALSE(form->VisitFormItem->GetEnabled());
         EXPECT_EQ(form->VisitFormItem->GetHint(), c.why);
         EXPECT_EQ(form->VisitFormItem->Action()->toolTip().toStdString(), c.why);
@@ -116,8 +113,8 @@ TEST(MainFormUpdateMenu, WithoutAWebPageTheItemIsDisabledAndSaysWhy) {
         // Reached anyway (a script), it opens nothing and says why.
         form->VisitFormItem->Click();
         EXPECT_EQ(form->StatusBar->GetSimpleText(), c.why);
-        EXPECT_TRUE(ui->Calls.empty());
-        EXPECT_TRUE(browser.Opened.isEmpty());
+        EXPECT_TRUE(help.ui->Calls.empty());
+        EXPECT_TRUE(help.browser.Opened.isEmpty());
     }
 }
 

@@ -56,17 +56,8 @@ public:
     // Runs another command (one that starts the program in its own way) as the program is run.
     TRun RunCommand(const QString& command, const QStringList& arguments,
                     const std::map<std::string, std::string>& environment = {}, int seconds = 90) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
-                                 "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
-            env.remove(name);
-        env.insert("HOME", QString::fromStdString(Home().string()));
-        for (const auto& [name, value] : environment)
-            env.insert(QString::fromStdString(name), QString::fromStdString(value));
         QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
-        process.start(command, arguments);
+        Start(process, command, arguments, environment);
         TRun run;
         run.Finished = process.waitForStarted(10000) && process.waitForFinished(seconds * 1000);
         if (!run.Finished) {
@@ -77,6 +68,21 @@ public:
         run.Stdout = process.readAllStandardOutput().toStdString();
         run.Stderr = process.readAllStandardError().toStdString();
         return run;
+    }
+
+    // Starts a command as the program is run, without waiting for it.
+    void Start(QProcess& process, const QString& command, const QStringList& arguments,
+               const std::map<std::string, std::string>& environment = {}) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
+                                 "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
+            env.remove(name);
+        env.insert("HOME", QString::fromStdString(Home().string()));
+        for (const auto& [name, value] : environment)
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        process.start(command, arguments);
     }
 
 private:

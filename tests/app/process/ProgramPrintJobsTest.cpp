@@ -22,45 +22,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-std::string Shown(const TRun& run) {
-    return "exit code " + std::to_string(run.ExitCode) + (run.Finished ? "" : " (killed: it did not end)") +
-           "\nstandard error:\n" + run.Stderr;
-}
-
-QString Q(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
-
-std::vector<std::string> NamesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A project printing `pictures` on the card stock named, to "Print to PDF".
-fs::path WriteProject(const TInstallation& installation, const std::string& name, const std::string& stock,
-                      const std::vector<fs::path>& pictures) {
-    std::string lines;
-    for (const fs::path& picture : pictures)
-        lines += picture.string() + "$0D$0A";
-    const fs::path project = installation / name;
-    WriteFile(project, "[XCM_Project]\r\n"
-                       "ComboBoxCardStockTemplate.Text=\"" +
-                           stock +
-                           "\"\r\n"
-                           "ZQSpinEditCopies.Value=1.0\r\n"
-                           "CheckBoxPrintAsOneJob.Checked=\"True\"\r\n"
-                           "CheckBoxCopiesAsJobs.Checked=\"False\"\r\n"
-                           "RichEditImageFilesStart.Lines=text:\"" +
-                           lines +
-                           "\"\r\n"
-                           "ComboBoxPrinterList.Text=\"Print to PDF\"\r\n");
-    return project;
-}
-
 // Forty pictures of noise, each a name of its own, on business cards: every
 // one is read and compressed, so the job takes a second or so and its PDF is
 // some 40 MB, as a job of photographs is.
@@ -83,7 +44,7 @@ fs::path WriteLongJob(const TInstallation& installation) {
         pictures.push_back(installation / ("noise" + std::to_string(i) + ".png"));
         fs::create_hard_link(first, pictures.back());
     }
-    return WriteProject(installation, "Long.ini", "Business Cards 2 x 5 - Letter", pictures);
+    return WriteProject(installation, "Long.ini", "Business Cards 2 x 5 - Letter", pictures, "Print to PDF");
 }
 
 // Where a run's jobs go: its temporary folder, its PDF folder; Qt's runtime
@@ -238,7 +199,8 @@ TEST(ProgramPrintJobs, ACustomPaperOfFourBySixInchesIsAPageOf288By432Points) {
     picture.fill(DeckColours[0]);
     const fs::path file = installation / "card.png";
     picture.save(Q(file), "PNG");
-    const fs::path project = WriteProject(installation, "Postcard.ini", "Postcard 4 x 6 in", {file});
+    const fs::path project =
+        WriteProject(installation, "Postcard.ini", "Postcard 4 x 6 in", {file}, "Print to PDF");
     const fs::path out = installation / "pdf";
     fs::create_directories(out);
 

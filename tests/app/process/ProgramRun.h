@@ -10,9 +10,11 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace processtest {
 
@@ -23,6 +25,26 @@ struct TRun {
     int ExitCode = -1;
     std::string Stdout, Stderr;
 };
+
+// A run as a failure message shows it.
+inline std::string Shown(const TRun& run) {
+    return "exit code " + std::to_string(run.ExitCode) + (run.Finished ? "" : " (killed: it did not end)") +
+           "\nstandard error:\n" + run.Stderr;
+}
+
+inline QString Q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// The names in a folder, sorted; none when it cannot be read.
+inline std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class TInstallation {
 public:

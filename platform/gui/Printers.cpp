@@ -415,8 +415,8 @@ std::unique_ptr<TPrinter> SetPrinterObject(std::unique_ptr<TPrinter> printer) {
 }
 
 std::vector<std::string> RemoveStaleJobFiles() {
-    // A file a job writes is touched at least every few seconds or held open
-    // (see MakeTempPdf); one untouched for longer that nobody holds is left over.
+    // A running job holds its files open (see MakeTempPdf); the few seconds
+    // cover the moment one file takes another's place and changes hands.
     constexpr std::chrono::seconds age{5};
     std::vector<std::string> removed;
     std::error_code ec;

@@ -543,15 +543,14 @@ void TPzPrinter::SetPzPaperSize_SupportCustom(TPzPaperSize paperSize, const TPzS
         SetPzPaperSize(paperSize);
         return;
     }
-    // Whole millimetres, written in tenths of a millimetre.
+    // Tenths of a millimetre, as the device mode holds them: a card stock of
+    // 4 x 6 in is 101.6 x 152.4 mm, not a sheet of whole millimetres.
     std::int64_t width = 0, length = 0;
     try {
         width = platform::Round(
-                    ConvertValue(size.Width, TPzMeasurement::pzInches, TPzMeasurement::pzMillimeters)) *
-                10;
+            ConvertValue(size.Width, TPzMeasurement::pzInches, TPzMeasurement::pzMillimeters) * 10);
         length = platform::Round(
-                     ConvertValue(size.Height, TPzMeasurement::pzInches, TPzMeasurement::pzMillimeters)) *
-                 10;
+            ConvertValue(size.Height, TPzMeasurement::pzInches, TPzMeasurement::pzMillimeters) * 10);
     } catch (const EConvertError&) {
     }
     if (width <= 0 || length <= 0 || width > INT16_MAX || length > INT16_MAX) {

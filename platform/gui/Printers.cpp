@@ -1,5 +1,6 @@
 #include "platform/gui/Printers.h"
 
+#include "platform/core/HeldFiles.h"
 #include "platform/gui/PdfPictures.h"
 
 #include <QPageLayout>
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,17 +55,64 @@ QPageLayout PageLayoutOf(const TPrinterCapabilities& caps, const TDeviceMode& mo
     return layout;
 }
 
-// A private file for the job being drawn.
-std::string MakeTempPdf() {
+// The names of the files a job makes. In the temporary folder: Qt's job file
+// "tessaly-job-XXXXXX.pdf", the pictures' file put beside it as it becomes the
+// finished file ("….pdf.pictures"), and the pictures' named file where the disk
+// cannot make one without a name ("tessaly-pictures-<pid>-<n>-<t>.pdf", see
+// PdfPictures.cpp). In the PDF folder: ".tessaly-pdf-XXXXXX", a copy on its way
+// to its final name.
+constexpr std::string_view JobFilePrefix = "tessaly-job-", PicturesPrefix = "tessaly-pictures-",
+                           PdfCopyPrefix = ".tessaly-pdf-";
+
+bool IsRandomPart(std::string_view text) {
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c));
+           });
+}
+
+bool IsJobFileName(std::string_view name) {
+    if (name.substr(0, JobFilePrefix.size()) == JobFilePrefix) {
+        name.remove_prefix(JobFilePrefix.size());
+        if (name.size() > 6 && name.substr(6) == ".pdf.pictures")
+            name = name.substr(0, 6 + 4);
+        return name.size() == 10 && name.substr(6) == ".pdf" && IsRandomPart(name.substr(0, 6));
+    }
+    if (name.substr(0, PicturesPrefix.size()) == PicturesPrefix) {
+        name.remove_prefix(PicturesPrefix.size());
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".pdf")
+            return false;
+        name.remove_suffix(4);
+        int numbers = 0;
+        for (std::size_t at = 0; at <= name.size(); ++numbers) {
+            const std::size_t end = std::min(name.find('-', at), name.size());
+            const std::string_view number = name.substr(at, end - at);
+            if (number.empty() ||
+                !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return false;
+            at = end + 1;
+        }
+        return numbers == 3;
+    }
+    return false;
+}
+
+bool IsPdfCopyName(std::string_view name) {
+    return name.substr(0, PdfCopyPrefix.size()) == PdfCopyPrefix &&
+           IsRandomPart(name.substr(PdfCopyPrefix.size()));
+}
+
+// A private file for the job being drawn, and a descriptor that holds it for
+// as long as the job needs it: a later start of the program removes only the
+// job files that nobody holds.
+std::string MakeTempPdf(int& hold) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
     if (ec)
         throw EPrinter("Cannot create the print file: no temporary folder (" + ec.message() + ").");
-    std::string pattern = (folder / "tessaly-job-XXXXXX.pdf").string();
-    const int fd = mkstemps(pattern.data(), 4);
-    if (fd < 0)
+    std::string pattern = (folder / (std::string(JobFilePrefix) + "XXXXXX.pdf")).string();
+    hold = mkostemps(pattern.data(), 4, O_CLOEXEC);
+    if (hold < 0)
         throw EPrinter(std::string("Cannot create the print file: ") + std::strerror(errno));
-    close(fd);
     return pattern;
 }
 
@@ -95,6 +145,7 @@ TPrinter::TPrinter(std::shared_ptr<TPrintBackend> backend)
 TPrinter::~TPrinter() {
     if (printing_)
         Abort();
+    DropJobFile();
 }
 
 void TPrinter::Refresh() {
@@ -213,7 +264,7 @@ void TPrinter::BeginDoc() {
     jobCaps_ = *caps;
     jobStart_ = jobMode_ = *mode_;
     jobPrinter_ = SelectedName();
-    jobFile_ = MakeTempPdf();
+    jobFile_ = MakeTempPdf(jobHold_);
     writer_ = std::make_unique<QPdfWriter>(QString::fromStdString(jobFile_));
     writer_->setCreator("Tessaly");
     writer_->setTitle(QString::fromStdString(Title));
@@ -222,6 +273,7 @@ void TPrinter::BeginDoc() {
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(writer_.get())) {
         FinishWriting();
+        DropJobFile();
         throw EPrinter("Cannot start the print file.");
     }
     printing_ = true;
@@ -299,12 +351,26 @@ void TPrinter::EndDoc() {
             } catch (const std::runtime_error& error) {
                 throw EPrinter(error.what());
             }
+        // The finished file took the place of Qt's: the job holds it instead.
+        if (const int finished = open(jobFile_.c_str(), O_RDONLY | O_CLOEXEC); finished >= 0) {
+            close(jobHold_);
+            jobHold_ = finished;
+        }
         Deliver();
     } catch (...) {
-        std::remove(jobFile_.c_str());
+        DropJobFile();
         throw;
     }
-    std::remove(jobFile_.c_str());
+    DropJobFile();
+}
+
+void TPrinter::DropJobFile() {
+    if (!jobFile_.empty())
+        unlink(jobFile_.c_str());
+    jobFile_.clear();
+    if (jobHold_ >= 0)
+        close(jobHold_);
+    jobHold_ = -1;
 }
 
 void TPrinter::Deliver() {
@@ -322,7 +388,7 @@ void TPrinter::Abort() {
     aborted_ = true;
     FinishWriting();
     canvas_->SetPdfPictureSpool(nullptr);
-    std::remove(jobFile_.c_str());
+    DropJobFile();
 }
 
 namespace {
@@ -334,8 +400,11 @@ std::unique_ptr<TPrinter>& PrinterSlot() {
 
 TPrinter& Printer() {
     auto& printer = PrinterSlot();
-    if (!printer)
+    if (!printer) {
+        // Before this run makes any job file, what killed runs' jobs left goes.
+        RemoveStaleJobFiles();
         printer = std::make_unique<TPrinter>(MakeCupsBackend());
+    }
     return *printer;
 }
 
@@ -343,6 +412,19 @@ std::unique_ptr<TPrinter> SetPrinterObject(std::unique_ptr<TPrinter> printer) {
     std::unique_ptr<TPrinter> old = std::move(PrinterSlot());
     PrinterSlot() = std::move(printer);
     return old;
+}
+
+std::vector<std::string> RemoveStaleJobFiles() {
+    // A running job holds its files open (see MakeTempPdf); the few seconds
+    // cover the moment one file takes another's place and changes hands.
+    constexpr std::chrono::seconds age{5};
+    std::vector<std::string> removed;
+    std::error_code ec;
+    if (const std::filesystem::path temp = std::filesystem::temp_directory_path(ec); !ec)
+        removed = RemoveLeftOverFiles(temp.string(), IsJobFileName, age);
+    for (std::string& path : RemoveLeftOverFiles(PdfOutputFolder(), IsPdfCopyName, age))
+        removed.push_back(std::move(path));
+    return removed;
 }
 
 std::string PdfOutputFolder() {
@@ -398,8 +480,8 @@ std::string SavePdfFile(const std::string& pdfPath, const std::string& folder, c
     }
     // Otherwise the whole file goes to a private name first; link() then gives it its
     // final name only when that name is free.
-    std::string temp = (fs::path(folder) / ".tessaly-pdf-XXXXXX").string();
-    const int fd = mkstemp(temp.data());
+    std::string temp = (fs::path(folder) / (std::string(PdfCopyPrefix) + "XXXXXX")).string();
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         throw EPrinter("Cannot write into the folder \"" + folder + "\": " + std::strerror(errno));
     // Copied a block at a time: a job of hundreds of photos is a file of
@@ -432,14 +514,16 @@ std::string SavePdfFile(const std::string& pdfPath, const std::string& folder, c
         close(source);
     }
     written = written && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    if (close(fd) != 0)
-        written = false;
     if (!written) {
         unlink(temp.c_str());
+        close(fd);
         throw EPrinter("Cannot write the PDF file into \"" + folder + "\".");
     }
+    // Held open until it is gone, so that no start of the program takes it
+    // for a copy a killed job left.
     const int error = LinkUnderFreeName(temp, folder, base, target);
     unlink(temp.c_str());
+    close(fd);
     if (error == 0)
         return target;
     throw EPrinter("Cannot name the PDF file in \"" + folder + "\": " + std::strerror(error));

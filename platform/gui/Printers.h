@@ -106,6 +106,8 @@ private:
     void BindPage();
     void FinishWriting();
     void Deliver();
+    // Removes the job's file and lets go of it.
+    void DropJobFile();
 
     std::shared_ptr<TPrintBackend> backend_;
     std::vector<std::string> printers_;
@@ -119,6 +121,7 @@ private:
     TPrinterCapabilities jobCaps_;
     TDeviceMode jobStart_, jobMode_;
     std::string jobPrinter_, jobFile_;
+    int jobHold_ = -1; // holds the file at jobFile_ open while the job needs it
     TDeviceFacts pageFacts_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
@@ -131,6 +134,13 @@ private:
 TPrinter& Printer();
 // Puts another printer object in place (tests); returns the old one.
 std::unique_ptr<TPrinter> SetPrinterObject(std::unique_ptr<TPrinter> printer);
+
+// Removes what jobs of runs that were killed left: job files in the temporary
+// folder and copies on their way to a name in the PDF folder, each untouched for
+// a few seconds and held open by no process (a job holds its files, so those
+// of a running instance stay). The paths removed. The program's printer object
+// does this once, when it is made.
+std::vector<std::string> RemoveStaleJobFiles();
 
 // Where "Print to PDF" writes: $TESSALY_PDF_DIR, else the documents folder.
 std::string PdfOutputFolder();

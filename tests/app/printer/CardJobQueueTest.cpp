@@ -52,13 +52,14 @@ TEST(CardJobQueue, CustomPaperQualityColourAndJobTitles) {
         const TCapturedJob job = WaitForCapturedJob(Printer().LastJob());
         ASSERT_TRUE(job.Arrived);
         EXPECT_EQ(job.Title, "Tessaly Job");
-        EXPECT_EQ(job.Option("media"), "Custom.100x151mm");
+        // The paper as it was measured, to the tenth of a millimetre.
+        EXPECT_EQ(job.Option("media"), "Custom.100.4x150.6mm");
         EXPECT_EQ(job.Option("print-quality"), "5");
         EXPECT_EQ(job.Option("print-color-mode"), "color");
         const auto sizes = PdfPageSizes(job.Pdf);
         ASSERT_EQ(sizes.size(), 2u);
-        EXPECT_NEAR(sizes[0].first, 100 / 25.4 * 72, 1.0);
-        EXPECT_NEAR(sizes[0].second, 151 / 25.4 * 72, 1.0);
+        EXPECT_NEAR(sizes[0].first, 100.4 / 25.4 * 72, 1.0);
+        EXPECT_NEAR(sizes[0].second, 150.6 / 25.4 * 72, 1.0);
     }
 
     form->CheckBoxPrintAsOneJob->SetChecked(false);

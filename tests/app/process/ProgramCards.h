@@ -17,29 +17,40 @@ namespace processtest {
 
 inline const std::array<QColor, 3> DeckColours{QColor(220, 30, 30), QColor(30, 180, 40), QColor(40, 60, 220)};
 
-// Writes the pictures and a project naming them and the printer; the project's path.
-// Copies share their sheets, so a run with "-count 2" is one job with every picture twice.
-inline fs::path WriteDeckProject(const TInstallation& installation, const std::string& printer) {
+// A project printing the pictures, in this order, on the card stock named, to the printer; its path.
+inline fs::path WriteProject(const TInstallation& installation, const std::string& name,
+                             const std::string& stock, const std::vector<fs::path>& pictures,
+                             const std::string& printer) {
     std::string lines;
-    for (std::size_t i = 0; i < DeckColours.size(); ++i) {
-        QImage picture(300, 200, QImage::Format_RGB888);
-        picture.fill(DeckColours[i]);
-        const fs::path path = installation / ("picture" + std::to_string(i) + ".png");
-        picture.save(QString::fromStdString(path.string()), "PNG");
-        lines += path.string() + "$0D$0A";
-    }
-    const fs::path project = installation / "Deck.ini";
+    for (const fs::path& picture : pictures)
+        lines += picture.string() + "$0D$0A";
+    const fs::path project = installation / name;
     testsupport::WriteFile(project, "[XCM_Project]\r\n"
-                                    "ComboBoxCardStockTemplate.Text=\"Business Cards 2 x 5 - Letter\"\r\n"
-                                    "ZQSpinEditCopies.Value=1.0\r\n"
-                                    "CheckBoxPrintAsOneJob.Checked=\"True\"\r\n"
-                                    "CheckBoxCopiesAsJobs.Checked=\"False\"\r\n"
-                                    "RichEditImageFilesStart.Lines=text:\"" +
+                                    "ComboBoxCardStockTemplate.Text=\"" +
+                                        stock +
+                                        "\"\r\n"
+                                        "ZQSpinEditCopies.Value=1.0\r\n"
+                                        "CheckBoxPrintAsOneJob.Checked=\"True\"\r\n"
+                                        "CheckBoxCopiesAsJobs.Checked=\"False\"\r\n"
+                                        "RichEditImageFilesStart.Lines=text:\"" +
                                         lines +
                                         "\"\r\n"
                                         "ComboBoxPrinterList.Text=\"" +
                                         printer + "\"\r\n");
     return project;
+}
+
+// Writes the pictures and a project naming them and the printer; the project's path.
+// Copies share their sheets, so a run with "-count 2" is one job with every picture twice.
+inline fs::path WriteDeckProject(const TInstallation& installation, const std::string& printer) {
+    std::vector<fs::path> pictures;
+    for (std::size_t i = 0; i < DeckColours.size(); ++i) {
+        QImage picture(300, 200, QImage::Format_RGB888);
+        picture.fill(DeckColours[i]);
+        pictures.push_back(installation / ("picture" + std::to_string(i) + ".png"));
+        picture.save(QString::fromStdString(pictures.back().string()), "PNG");
+    }
+    return WriteProject(installation, "Deck.ini", "Business Cards 2 x 5 - Letter", pictures, printer);
 }
 
 // The colour at the centre of each of the ten cards of the first page, as the

@@ -17,26 +17,8 @@ using testsupport::WriteFile;
 
 namespace {
 
-std::string Shown(const TRun& run) {
-    return "exit code " + std::to_string(run.ExitCode) + (run.Finished ? "" : " (killed: it did not end)") +
-           "\nstandard error:\n" + run.Stderr;
-}
-
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> NamesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-QString Q(const fs::path& path) {
-    return QString::fromStdString(path.string());
 }
 
 fs::path Templates(const TInstallation& installation) {

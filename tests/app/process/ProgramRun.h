@@ -10,9 +10,11 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace processtest {
 
@@ -23,6 +25,26 @@ struct TRun {
     int ExitCode = -1;
     std::string Stdout, Stderr;
 };
+
+// A run as a failure message shows it.
+inline std::string Shown(const TRun& run) {
+    return "exit code " + std::to_string(run.ExitCode) + (run.Finished ? "" : " (killed: it did not end)") +
+           "\nstandard error:\n" + run.Stderr;
+}
+
+inline QString Q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// The names in a folder, sorted; none when it cannot be read.
+inline std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class TInstallation {
 public:
@@ -56,17 +78,8 @@ public:
     // Runs another command (one that starts the program in its own way) as the program is run.
     TRun RunCommand(const QString& command, const QStringList& arguments,
                     const std::map<std::string, std::string>& environment = {}, int seconds = 90) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
-                                 "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
-            env.remove(name);
-        env.insert("HOME", QString::fromStdString(Home().string()));
-        for (const auto& [name, value] : environment)
-            env.insert(QString::fromStdString(name), QString::fromStdString(value));
         QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
-        process.start(command, arguments);
+        Start(process, command, arguments, environment);
         TRun run;
         run.Finished = process.waitForStarted(10000) && process.waitForFinished(seconds * 1000);
         if (!run.Finished) {
@@ -77,6 +90,21 @@ public:
         run.Stdout = process.readAllStandardOutput().toStdString();
         run.Stderr = process.readAllStandardError().toStdString();
         return run;
+    }
+
+    // Starts a command as the program is run, without waiting for it.
+    void Start(QProcess& process, const QString& command, const QStringList& arguments,
+               const std::map<std::string, std::string>& environment = {}) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
+                                 "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
+            env.remove(name);
+        env.insert("HOME", QString::fromStdString(Home().string()));
+        for (const auto& [name, value] : environment)
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        process.start(command, arguments);
     }
 
 private:

@@ -30,11 +30,6 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
     return files;
 }
 
-std::string Shown(const TRun& run) {
-    return "exit code " + std::to_string(run.ExitCode) + (run.Finished ? "" : " (killed: it did not end)") +
-           "\nstandard error:\n" + run.Stderr;
-}
-
 } // namespace
 
 TEST(Program, FirstRunSetsUpItsFolderAndTheNextRunKeepsWhatItSaved) {

@@ -39,6 +39,8 @@ const TSheetCase SheetCases[] = {
      {150 / 25.4L, 100 / 25.4L},
      {TPzOrientation::pzLandscape},
      {{425.2, 283.46}}},
+    // Card stock measured in inches: 101.6 x 152.4 mm, not a sheet of whole millimetres (289 x 431 pt).
+    {"custom 4 x 6 in", TPzPaperSize::Custom, {4, 6}, {TPzOrientation::pzPortrait}, {{288, 432}}},
     {"Executive", TPzPaperSize::Executive, {}, {TPzOrientation::pzPortrait}, {{522, 756}}},
     // The one standard sheet wider than high.
     {"Ledger", TPzPaperSize::Ledger, {}, {TPzOrientation::pzPortrait}, {{1224, 792}}},

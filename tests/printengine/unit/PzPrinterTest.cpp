@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace printengine;
@@ -134,17 +135,27 @@ TEST_F(PzPrinterTest, WithoutAnAnsweringPrinterTheCapabilitiesAreTheDefaults) {
     EXPECT_EQ(info.GetOrientationRotation(), TPzPrinterRotation::pzRotate0);
 }
 
-TEST_F(PzPrinterTest, CustomSizeIsWholeMillimetresInTenthsAndTheLastPaperCallWins) {
+TEST_F(PzPrinterTest, CustomSizeIsWrittenInTenthsOfAMillimetreAndTheLastPaperCallWins) {
     TPzPrinter printer;
     printer.SetPzPaperSize(TPzPaperSize::A5);
     printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Custom, {100.4L / 25.4L, 150.6L / 25.4L}); // inches
     TDeviceMode mode = Mode();
-    EXPECT_EQ(mode.dmPaperWidth, 1000);
-    EXPECT_EQ(mode.dmPaperLength, 1510);
+    EXPECT_EQ(mode.dmPaperWidth, 1004);
+    EXPECT_EQ(mode.dmPaperLength, 1506);
     EXPECT_EQ(mode.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH), DM_PAPERWIDTH | DM_PAPERLENGTH);
     EXPECT_EQ(mode.dmPaperSize, DMPAPER_A5);
-    EXPECT_EQ(printer.GetPrinterPaperSize_Width(), 1000);
-    EXPECT_EQ(SelectedPaper(FakeLaserCaps(), mode).Width, 10000);
+    EXPECT_EQ(printer.GetPrinterPaperSize_Width(), 1004);
+    EXPECT_EQ(SelectedPaper(FakeLaserCaps(), mode).Width, 10040);
+
+    // A card stock measured in inches reaches the printer as it was measured.
+    printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Custom, {4, 6});
+    mode = Mode();
+    EXPECT_EQ(mode.dmPaperWidth, 1016);
+    EXPECT_EQ(mode.dmPaperLength, 1524);
+    const TJobOptions options = JobOptions(FakeLaserCaps(), mode, "Cards");
+    EXPECT_NE(std::find(options.begin(), options.end(),
+                        std::pair<std::string, std::string>("media", "Custom.101.6x152.4mm")),
+              options.end());
 
     // A later standard size is not overridden by the stale custom lengths.
     printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Letter, {});
@@ -153,14 +164,16 @@ TEST_F(PzPrinterTest, CustomSizeIsWholeMillimetresInTenthsAndTheLastPaperCallWin
     EXPECT_EQ(SelectedPaper(FakeLaserCaps(), mode).Media, "na_letter_8.5x11in");
     EXPECT_EQ(printer.GetPaperSize(), TPzPaperSize::Letter);
 
-    // A half millimetre goes to the even neighbour; a size that cannot be
-    // printed changes nothing.
-    printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Custom, {100.5L / 25.4L, 0});
+    // Half a tenth goes to the even neighbour; a size that cannot be printed
+    // (nothing, or too long for the device mode) changes nothing.
+    printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Custom, {100.25L / 25.4L, 0});
     EXPECT_EQ(Mode().dmPaperSize, DMPAPER_LETTER);
     EXPECT_FALSE(Mode().HasCustomPaper());
-    printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Custom, {100.5L / 25.4L, 150.5L / 25.4L});
-    EXPECT_EQ(Mode().dmPaperWidth, 1000);
-    EXPECT_EQ(Mode().dmPaperLength, 1500);
+    printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Custom, {100.25L / 25.4L, 4000 / 25.4L});
+    EXPECT_FALSE(Mode().HasCustomPaper());
+    printer.SetPzPaperSize_SupportCustom(TPzPaperSize::Custom, {100.25L / 25.4L, 150.75L / 25.4L});
+    EXPECT_EQ(Mode().dmPaperWidth, 1002);
+    EXPECT_EQ(Mode().dmPaperLength, 1508);
 }
 
 TEST(PzPaperCodes, TranslateBothWays) {

@@ -1,0 +1,283 @@
+// The built program's print jobs on "Print to PDF": a custom paper reaches the
+// PDF as it was measured, and jobs killed part-way leave nothing behind once
+// the program starts again, never a half PDF under a final name, while a job of
+// another instance running at the same time goes on untouched.
+#include "tests/app/process/ProgramCards.h"
+#include "tests/printengine/printer/PrintCapture.h"
+
+#include <gtest/gtest.h>
+
+// qpdf without its old pointer type.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+
+#include <chrono>
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace processtest;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+// Forty pictures of noise, each a name of its own, on business cards: every
+// one is read and compressed, so the job takes a second or so and its PDF is
+// some 40 MB, as a job of photographs is.
+fs::path WriteLongJob(const TInstallation& installation) {
+    QImage noise(1200, 800, QImage::Format_RGB888);
+    quint32 state = 2463534242u;
+    for (int y = 0; y < noise.height(); ++y) {
+        uchar* line = noise.scanLine(y);
+        for (int x = 0; x < noise.width() * 3; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            line[x] = static_cast<uchar>(state);
+        }
+    }
+    const fs::path first = installation / "noise0.png";
+    noise.save(Q(first), "PNG", 100);
+    std::vector<fs::path> pictures{first};
+    for (int i = 1; i < 40; ++i) {
+        pictures.push_back(installation / ("noise" + std::to_string(i) + ".png"));
+        fs::create_hard_link(first, pictures.back());
+    }
+    return WriteProject(installation, "Long.ini", "Business Cards 2 x 5 - Letter", pictures, "Print to PDF");
+}
+
+// Where a run's jobs go: its temporary folder, its PDF folder; Qt's runtime
+// folder stays out of the temporary folder.
+struct TFolders {
+    fs::path Temp, Pdf, Runtime;
+    std::map<std::string, std::string> Environment() const {
+        return {{"TMPDIR", Temp.string()},
+                {"TESSALY_PDF_DIR", Pdf.string()},
+                {"XDG_RUNTIME_DIR", Runtime.string()}};
+    }
+};
+
+bool AnyNamed(const fs::path& folder, const std::string& prefix) {
+    for (const std::string& name : NamesIn(folder))
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+std::size_t PdfCount(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const std::string& name : NamesIn(folder))
+        count += name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".pdf") == 0;
+    return count;
+}
+
+// The moment a job is killed: some time after its job file appears, as soon
+// as its copy appears in the PDF folder, or as soon as its PDF has its name.
+enum class TMoment { AfterJobFile, DuringCopy, WhenNamed };
+
+// Starts the long job and kills it (SIGKILL) at the moment; whether it was
+// killed (false: it ended first).
+bool KillJobAt(const TInstallation& installation, const fs::path& project, const TFolders& folders,
+               TMoment moment, std::chrono::milliseconds after = {}) {
+    QProcess process;
+    installation.Start(process, Q(installation.Bin() / "tessaly"),
+                       {"-project", Q(project), "-print", "-exit"}, folders.Environment());
+    if (!process.waitForStarted(10000))
+        return false;
+    const std::size_t named = PdfCount(folders.Pdf);
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> jobFileSeen;
+    while (!process.waitForFinished(1) && process.state() != QProcess::NotRunning) {
+        const auto now = std::chrono::steady_clock::now();
+        bool kill = now - started > std::chrono::seconds(60);
+        switch (moment) {
+        case TMoment::AfterJobFile:
+            if (!jobFileSeen && AnyNamed(folders.Temp, "tessaly-job-"))
+                jobFileSeen = now;
+            kill = kill || (jobFileSeen && now - *jobFileSeen >= after);
+            break;
+        case TMoment::DuringCopy:
+            kill = kill || AnyNamed(folders.Pdf, ".tessaly-pdf-");
+            break;
+        case TMoment::WhenNamed:
+            kill = kill || PdfCount(folders.Pdf) > named;
+            break;
+        }
+        if (kill) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+            process.waitForFinished(10000);
+            return process.exitStatus() == QProcess::CrashExit;
+        }
+    }
+    return false;
+}
+
+// Why a PDF is not whole, or "".
+std::string Damage(const fs::path& pdf) {
+    try {
+        QPDF read;
+        read.setSuppressWarnings(true);
+        read.setAttemptRecovery(false);
+        read.processFile(pdf.string().c_str());
+        if (read.getAllPages().size() != 4)
+            return "it has " + std::to_string(read.getAllPages().size()) + " pages, not 4";
+        for (QPDFObjectHandle& object : read.getAllObjects())
+            if (object.isStream())
+                object.getRawStreamData();
+        if (read.anyWarnings())
+            return "qpdf warns about it";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// What is of the program in a folder: names with "tessaly" in them.
+std::vector<std::string> OfTheProgram(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : NamesIn(folder)) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("tessaly") != std::string::npos)
+            found.push_back(name);
+    }
+    return found;
+}
+
+// A folder on another disk than the installation's (the shared memory disk),
+// removed with everything in it.
+class TOtherDiskFolder {
+public:
+    explicit TOtherDiskFolder(const fs::path& near) {
+        struct stat here {
+        }, there{};
+        std::string pattern = "/dev/shm/tessaly-test-XXXXXX";
+        if (::stat(near.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+            here.st_dev == there.st_dev || !mkdtemp(pattern.data()))
+            return;
+        path_ = pattern;
+    }
+    ~TOtherDiskFolder() {
+        std::error_code ignored;
+        if (!path_.empty())
+            fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+} // namespace
+
+TEST(ProgramPrintJobs, ACustomPaperOfFourBySixInchesIsAPageOf288By432Points) {
+    if (const std::string missing = testsupport::ToolMissing("pdfinfo"); !missing.empty())
+        GTEST_SKIP() << missing;
+    TInstallation installation;
+    ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
+    WriteFile(installation.ConfigFolder() / "CardStockTemplates" / "Postcard 4 x 6 in.ini",
+              "[XCM_CardStock]\r\n"
+              "ComboBoxLabelShape.ItemIndex=0\r\n"
+              "ComboBoxPageOrientation.ItemIndex=0\r\n"
+              "ComboBoxPageSize.ItemIndex=8\r\n"
+              "ComboBoxUnits.ItemIndex=4\r\n"
+              "ZQSpinEditCornerRadius.Value=0.0\r\n"
+              "ZQSpinEditCountH.Value=1.0\r\n"
+              "ZQSpinEditCountV.Value=1.0\r\n"
+              "ZQSpinEditLabelHeight.Value=5.0\r\n"
+              "ZQSpinEditLabelWidth.Value=3.0\r\n"
+              "ZQSpinEditOffsetX.Value=0.5\r\n"
+              "ZQSpinEditOffsetY.Value=0.5\r\n"
+              "ZQSpinEditPageExtent.Value=0.0\r\n"
+              "ZQSpinEditPaperHeight.Value=6.0\r\n"
+              "ZQSpinEditPaperWidth.Value=4.0\r\n"
+              "ZQSpinEditSpaceH.Value=0.0\r\n"
+              "ZQSpinEditSpaceV.Value=0.0\r\n");
+    QImage picture(300, 500, QImage::Format_RGB888);
+    picture.fill(DeckColours[0]);
+    const fs::path file = installation / "card.png";
+    picture.save(Q(file), "PNG");
+    const fs::path project =
+        WriteProject(installation, "Postcard.ini", "Postcard 4 x 6 in", {file}, "Print to PDF");
+    const fs::path out = installation / "pdf";
+    fs::create_directories(out);
+
+    const TRun run =
+        installation.Run({"-project", Q(project), "-print", "-exit"}, {{"TESSALY_PDF_DIR", out.string()}});
+    ASSERT_TRUE(run.Finished && run.ExitCode == 0) << Shown(run);
+    ASSERT_EQ(NamesIn(out).size(), 1u);
+    const auto sizes = testsupport::PdfPageSizes(out / NamesIn(out)[0]);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].first, 288, 0.01);
+    EXPECT_NEAR(sizes[0].second, 432, 0.01);
+}
+
+TEST(ProgramPrintJobs, JobsKilledPartWayLeaveNothingOnceTheProgramStartsAgain) {
+    TInstallation installation;
+    ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
+    const fs::path project = WriteLongJob(installation);
+    // The temporary folder on the installation's disk, and on another disk,
+    // where a finished job is copied into the PDF folder.
+    TOtherDiskFolder otherDisk(installation / "");
+    const fs::path runtime = installation / "runtime";
+    std::vector<TFolders> setups{{installation / "temp", installation / "pdf", runtime}};
+    if (!otherDisk.Path().empty())
+        setups.push_back({otherDisk.Path(), installation / "pdf from another disk", runtime});
+    else
+        std::cerr
+            << "No second disk (/dev/shm): only jobs with the temporary folder beside the PDFs are killed."
+            << std::endl;
+    for (const TFolders& folders : setups) {
+        fs::create_directories(folders.Temp);
+        fs::create_directories(folders.Pdf);
+    }
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+
+    for (const TFolders& folders : setups) {
+        const bool otherDiskSetup = folders.Temp == otherDisk.Path();
+        SCOPED_TRACE(otherDiskSetup ? "temporary folder on another disk"
+                                    : "temporary folder beside the PDFs");
+        KillJobAt(installation, project, folders, TMoment::AfterJobFile, std::chrono::milliseconds(20));
+        KillJobAt(installation, project, folders, TMoment::AfterJobFile, std::chrono::milliseconds(400));
+        if (otherDiskSetup) {
+            EXPECT_TRUE(KillJobAt(installation, project, folders, TMoment::DuringCopy));
+        }
+        KillJobAt(installation, project, folders, TMoment::WhenNamed);
+        // What the kills left: the fault this shows.
+        EXPECT_FALSE(OfTheProgram(folders.Temp).empty());
+        if (otherDiskSetup) {
+            EXPECT_TRUE(AnyNamed(folders.Pdf, ".tessaly-pdf-"))
+                << testing::PrintToString(NamesIn(folders.Pdf));
+        }
+    }
+    const auto lastKill = std::chrono::steady_clock::now();
+
+    // A file untouched for five seconds that nobody holds is left over: the
+    // program starts again after that. A job of another instance runs all the while.
+    std::this_thread::sleep_until(lastKill + std::chrono::milliseconds(5500));
+    for (const TFolders& folders : setups) {
+        const std::map<std::string, std::string> environment = folders.Environment();
+        QProcess running;
+        installation.Start(running, Q(installation.Bin() / "tessaly"),
+                           {"-project", Q(project), "-print", "-exit"}, environment);
+        ASSERT_TRUE(running.waitForStarted(10000));
+        const std::size_t before = PdfCount(folders.Pdf);
+        const TRun start = installation.Run({"-exit"}, environment);
+        EXPECT_TRUE(start.Finished && start.ExitCode == 0) << Shown(start);
+        ASSERT_TRUE(running.waitForFinished(60000));
+        EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
+        EXPECT_EQ(PdfCount(folders.Pdf), before + 1);
+
+        EXPECT_TRUE(OfTheProgram(folders.Temp).empty()) << testing::PrintToString(NamesIn(folders.Temp));
+        for (const std::string& name : NamesIn(folders.Pdf)) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(name[0] != '.' && name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0);
+            EXPECT_TRUE(fs::is_regular_file(folders.Pdf / name));
+            EXPECT_EQ(Damage(folders.Pdf / name), "");
+        }
+    }
+}

@@ -598,8 +598,15 @@ int KT_UbuWebCheckVersion(std::string programName, std::string versionFileUrl, s
                   KT_UbuShownText(finalUrl) + BeforeRedirectNote(finalUrl, versionFileUrl);
         return KT_UBU_ERROR;
     }
-    if (KT_UbuGetOverrideWebPage(contents, overrideWebPage) && !overrideWebPage.empty())
-        webPage = overrideWebPage;
+    // Longer than any browser takes an address: no page to send the person to.
+    constexpr std::size_t kMaxWebPageLength = 2048;
+    if (KT_UbuGetOverrideWebPage(contents, overrideWebPage) && !overrideWebPage.empty()) {
+        if (overrideWebPage.size() <= kMaxWebPageLength)
+            webPage = overrideWebPage;
+        else
+            Log("Update check: the web page named by " + KT_UbuShownText(finalUrl) + " is too long; " +
+                KT_UbuShownText(webPage) + " stays");
+    }
     const int result = KT_UbuCompareVersions(programName, installedVersion, remoteVersion, message);
     if (result == KT_UBU_NEWER_AVAILABLE) {
         std::string whatsNewMessage;

@@ -284,6 +284,16 @@ TEST_F(UpdateCheck, OnlyWebAddressesAreFetched) {
     EXPECT_EQ(contents, "");
 }
 
+TEST_F(UpdateCheck, AnOverridingWebPageTooLongForAnAddressIsIgnored) {
+    server.Set(
+        "/app/version.txt",
+        Server::Text(VersionFile("1.3", "<WhatsNewFile>none</WhatsNewFile>\n<Override_WebPage>https://x/" +
+                                            std::string(300000, 'x') + "</Override_WebPage>\n")));
+    EXPECT_FALSE(RunCheck());
+    ASSERT_EQ(ui->UpdateResults.size(), 1u);
+    EXPECT_EQ(ui->UpdateResults[0].WebPage, kWebPage);
+}
+
 // Sets the check's time limit for one test and puts the usual one back.
 class ScopedCheckTimeLimit {
 public:

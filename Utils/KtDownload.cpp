@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -86,6 +87,20 @@ constexpr int kPollMs = 25;
 KtDownloadResult KT_DownloadToMemory(const std::string& url, const KtDownloadLimits& limits,
                                      const std::function<bool()>& keepWaiting) {
     KtDownloadResult result;
+    long connectTimeoutMs = limits.connectTimeoutMs;
+    long totalTimeoutMs = limits.totalTimeoutMs;
+    if (limits.deadline != std::chrono::steady_clock::time_point::max()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              limits.deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            result.timedOut = true;
+            result.error = Reason(CURLE_OPERATION_TIMEDOUT, nullptr);
+            return result;
+        }
+        connectTimeoutMs = std::min<long>(connectTimeoutMs, left);
+        totalTimeoutMs = std::min<long>(totalTimeoutMs, left);
+    }
     InitialiseCurlOnce();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -105,8 +120,8 @@ KtDownloadResult KT_DownloadToMemory(const std::string& url, const KtDownloadLim
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -163,6 +178,7 @@ KtDownloadResult KT_DownloadToMemory(const std::string& url, const KtDownloadLim
     } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.error = "the file is larger than " + std::to_string(limits.maxBytes) + " bytes";
     } else if (code != CURLE_OK) {
+        result.timedOut = code == CURLE_OPERATION_TIMEDOUT;
         result.error = Reason(code, errorText);
     } else {
         result.ok = true;

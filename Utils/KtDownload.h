@@ -3,6 +3,7 @@
 // redirect), bounded in time and size, with the newest copy asked for. Nothing
 // is written to disk and nothing here throws.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -18,11 +19,16 @@ struct KtDownloadLimits {
     // A longer answer keeps its first maxBytes and counts as fetched (cut is
     // set) instead of failing; no more than that is ever held.
     bool keepFirstBytes = false;
+    // No transfer runs past this moment, whatever its own timeouts allow; one
+    // asked for after it fails at once as timed out.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 struct KtDownloadResult {
     bool ok = false;
     bool cancelled = false;
+    // It took longer than a time limit allowed.
+    bool timedOut = false;
     long status = 0;
     std::string body;
     // The body is the first maxBytes of a longer answer.

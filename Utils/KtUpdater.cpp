@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -40,25 +41,60 @@ std::string DefaultTitle(const std::string& name) {
 }
 
 std::string BeforeRedirectNote(const std::string& finalUrl, const std::string& url) {
-    return finalUrl == url ? "" : " (originally " + url + " before redirect)";
+    return finalUrl == url ? "" : " (originally " + KT_UbuShownText(url) + " before redirect)";
 }
 
 // Set when the person cancels a download; the check then ends without a word.
 bool g_checkCancelled = false;
+
+using Clock = std::chrono::steady_clock;
+
+// When the running check must end; unset between checks.
+std::optional<Clock::time_point> g_checkDeadline;
+
+// Starts the check's clock unless a check already runs: the outermost routine
+// sets the deadline, and every download inside it keeps to it.
+class CheckClock {
+public:
+    CheckClock() : outermost_(!g_checkDeadline) {
+        if (outermost_)
+            g_checkDeadline = Clock::now() + KT_UbuCheckTimeLimit();
+    }
+    ~CheckClock() {
+        if (outermost_)
+            g_checkDeadline.reset();
+    }
+    CheckClock(const CheckClock&) = delete;
+    CheckClock& operator=(const CheckClock&) = delete;
+
+private:
+    bool outermost_;
+};
+
+std::string CheckTimeText() {
+    const auto seconds = (KT_UbuCheckTimeLimit().count() + 999) / 1000;
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
 
 // One download of the check; a failure is logged with its reason.
 KtDownloadResult Fetch(const std::string& url, std::size_t sizeLimit, bool keepFirstBytes) {
     KtDownloadLimits limits = KT_UbuDownloadLimits();
     limits.maxBytes = std::min(limits.maxBytes, sizeLimit);
     limits.keepFirstBytes = keepFirstBytes;
+    limits.deadline = g_checkDeadline.value_or(Clock::time_point::max());
+    // Whether the check's deadline, rather than the download's own limit, ends this one when it runs long.
+    const bool deadlineFirst =
+        limits.deadline - Clock::now() <= std::chrono::milliseconds(limits.totalTimeoutMs);
     KtDownloadResult result =
         KT_DownloadToMemory(url, limits, [] { return platform::UserInteraction().ContinueWait(); });
     if (result.cancelled)
         g_checkCancelled = true;
+    if (!result.ok && deadlineFirst && result.timedOut)
+        result.error = "the update check took longer than " + CheckTimeText();
     if (!result.ok)
-        Log("Update check: " + url + " not downloaded: " + result.error);
+        Log("Update check: " + KT_UbuShownText(url) + " not downloaded: " + result.error);
     else if (result.cut)
-        Log("Update check: " + url + " is longer than " + std::to_string(limits.maxBytes) +
+        Log("Update check: " + KT_UbuShownText(url) + " is longer than " + std::to_string(limits.maxBytes) +
             " bytes; only its beginning is read.");
     return result;
 }
@@ -90,8 +126,9 @@ int DownloadFollowingOverrides(const std::string& programName, const std::string
         contents.clear();
         KtDownloadResult fetched = Fetch(finalUrl, sizeLimit, keepFirstBytes);
         if (!fetched.ok) {
-            message = "Could not download internet version file for " + programName + " at " + finalUrl +
-                      BeforeRedirectNote(finalUrl, url) + ": " + fetched.error;
+            message = "Could not download internet version file for " + programName + " at " +
+                      KT_UbuShownText(finalUrl) + BeforeRedirectNote(finalUrl, url) + ": " +
+                      KT_UbuShownText(fetched.error);
             return KT_UBU_ERROR;
         }
         contents = std::move(fetched.body);
@@ -103,8 +140,8 @@ int DownloadFollowingOverrides(const std::string& programName, const std::string
             return 1;
         finalUrl = target;
         if (++overrides > kMaxOverrides) {
-            message = "Too many redirect Overrides for " + programName + " found in " + finalUrl +
-                      BeforeRedirectNote(finalUrl, url);
+            message = "Too many redirect Overrides for " + programName + " found in " +
+                      KT_UbuShownText(finalUrl) + BeforeRedirectNote(finalUrl, url);
             contents.clear();
             return KT_UBU_ERROR;
         }
@@ -153,11 +190,29 @@ bool ReadSmallFile(const std::string& path, std::string& bytes) {
 }
 
 // A version marker "@<version>" counts only where the version ends there.
+// One pass over the text (Knuth-Morris-Pratt): a marker that nearly matches
+// everywhere costs no more than one that never does.
 size_t FindMarker(const std::string& text, const std::string& marker) {
-    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-        const size_t end = at + marker.size();
+    // fallback[i]: the length of the longest proper prefix of marker[0..i] that also ends it.
+    std::vector<size_t> fallback(marker.size(), 0);
+    for (size_t i = 1, k = 0; i < marker.size(); ++i) {
+        while (k > 0 && marker[i] != marker[k])
+            k = fallback[k - 1];
+        if (marker[i] == marker[k])
+            ++k;
+        fallback[i] = k;
+    }
+    for (size_t i = 0, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != marker[k])
+            k = fallback[k - 1];
+        if (text[i] == marker[k])
+            ++k;
+        if (k < marker.size())
+            continue;
+        const size_t end = i + 1;
         if (end == text.size() || !(std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
-            return at;
+            return end - marker.size();
+        k = fallback[k - 1];
     }
     return std::string::npos;
 }
@@ -186,6 +241,21 @@ bool NextVersionNumber(std::string& rest, std::int32_t& number) {
 KtDownloadLimits& KT_UbuDownloadLimits() {
     static KtDownloadLimits limits;
     return limits;
+}
+
+std::chrono::milliseconds& KT_UbuCheckTimeLimit() {
+    // Room for the version file, its overrides and the text of what is new on
+    // a slow line; a server that answers slower than that gets no longer.
+    static std::chrono::milliseconds limit(30000);
+    return limit;
+}
+
+std::string KT_UbuShownText(std::string text) {
+    if (text.size() <= KT_UBU_MAX_SHOWN_TEXT)
+        return text;
+    text.resize(KT_UBU_MAX_SHOWN_TEXT);
+    DropIncompleteLastCharacter(text);
+    return text + "...";
 }
 
 // ---- Hand-off to the updater ----
@@ -457,11 +527,13 @@ bool KT_UbuGetOverrideWebPage(const std::string& contents, std::string& value) {
 
 int KT_UbuDownloadVersionFile(std::string programName, std::string url, std::string& finalUrl,
                               std::string& message, std::string& contents, std::size_t sizeLimit) {
+    const CheckClock clock;
     return DownloadFollowingOverrides(programName, url, finalUrl, message, contents, sizeLimit, false);
 }
 
 int KT_UbuLoadFileContents(std::string programName, std::string url, std::string& finalUrl,
                            std::string& message, std::string& text, std::size_t sizeLimit) {
+    const CheckClock clock;
     if (DownloadFollowingOverrides(programName, url, finalUrl, message, text, sizeLimit, true) != 1)
         return KT_UBU_ERROR;
     if (const size_t zero = text.find('\0'); zero != std::string::npos)
@@ -477,6 +549,12 @@ int KT_UbuCompareVersions(std::string programName, std::string installedVersion,
     }
     if (installedVersion.empty()) {
         message = "Local version information for " + programName + " not found.";
+        return KT_UBU_ERROR;
+    }
+    // Dotted numbers are short; a longer text is no version and is not repeated in the message.
+    if (installedVersion.size() > KT_UBU_MAX_VERSION_LENGTH ||
+        remoteVersion.size() > KT_UBU_MAX_VERSION_LENGTH) {
+        message = "Version information for " + programName + " in wrong format.";
         return KT_UBU_ERROR;
     }
     std::string installedRest = installedVersion, remoteRest = remoteVersion;
@@ -504,6 +582,7 @@ int KT_UbuCompareVersions(std::string programName, std::string installedVersion,
 int KT_UbuWebCheckVersion(std::string programName, std::string versionFileUrl, std::string installedVersion,
                           std::string& webPage, std::string& preferredPage, std::string& message,
                           std::string& remoteVersion, std::string& whatsNewFull, std::string& whatsNewCut) {
+    const CheckClock clock;
     preferredPage.clear();
     remoteVersion.clear();
     whatsNewFull.clear();
@@ -515,12 +594,19 @@ int KT_UbuWebCheckVersion(std::string programName, std::string versionFileUrl, s
     KT_UbuGetProgramVersion(contents, remoteVersion);
     KT_UbuGetWhatsNewFile(contents, whatsNewValue);
     if (remoteVersion.empty()) {
-        message = "Remote version information for " + programName + " not found in " + finalUrl +
-                  BeforeRedirectNote(finalUrl, versionFileUrl);
+        message = "Remote version information for " + programName + " not found in " +
+                  KT_UbuShownText(finalUrl) + BeforeRedirectNote(finalUrl, versionFileUrl);
         return KT_UBU_ERROR;
     }
-    if (KT_UbuGetOverrideWebPage(contents, overrideWebPage) && !overrideWebPage.empty())
-        webPage = overrideWebPage;
+    // Longer than any browser takes an address: no page to send the person to.
+    constexpr std::size_t kMaxWebPageLength = 2048;
+    if (KT_UbuGetOverrideWebPage(contents, overrideWebPage) && !overrideWebPage.empty()) {
+        if (overrideWebPage.size() <= kMaxWebPageLength)
+            webPage = overrideWebPage;
+        else
+            Log("Update check: the web page named by " + KT_UbuShownText(finalUrl) + " is too long; " +
+                KT_UbuShownText(webPage) + " stays");
+    }
     const int result = KT_UbuCompareVersions(programName, installedVersion, remoteVersion, message);
     if (result == KT_UBU_NEWER_AVAILABLE) {
         std::string whatsNewMessage;

@@ -8,6 +8,8 @@
 
 #include "Utils/KtDownload.h"
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -121,3 +123,14 @@ int KT_UbuCutWhatsNew(const std::string& text, const std::string& installedVersi
 
 // The limits every download of the check uses.
 KtDownloadLimits& KT_UbuDownloadLimits();
+// The time the whole remote check may take, every download and override
+// included (30 seconds); the routines above that fetch keep it from their start.
+std::chrono::milliseconds& KT_UbuCheckTimeLimit();
+
+// A version longer than this is in the wrong format.
+inline constexpr std::size_t KT_UBU_MAX_VERSION_LENGTH = 64;
+// The most of a server's text (an address, a reason) that goes into a message.
+inline constexpr std::size_t KT_UBU_MAX_SHOWN_TEXT = 256;
+// The text cut to KT_UBU_MAX_SHOWN_TEXT bytes, never inside a character, with
+// "..." where it was cut.
+std::string KT_UbuShownText(std::string text);

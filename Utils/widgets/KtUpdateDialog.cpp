@@ -1,5 +1,6 @@
 #include "Utils/widgets/KtUpdateDialog.h"
 
+#include "Utils/KtUpdater.h"
 #include "platform/widgets/QtInteraction.h"
 
 #include <QApplication>
@@ -96,7 +97,8 @@ void KtUpdateResultDialog::OpenPage(const std::string& url) {
     if (url.empty())
         return;
     if (!platform::UserInteraction().OpenWebPage(url))
-        platform::UserInteraction().MessageBox("The web page could not be opened:\r\n\r\n" + url,
+        platform::UserInteraction().MessageBox("The web page could not be opened:\r\n\r\n" +
+                                                   KT_UbuShownText(url),
                                                request_.Title, platform::MB_OK | platform::MB_ICONWARNING);
 }
 

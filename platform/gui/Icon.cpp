@@ -2,11 +2,14 @@
 
 #include "platform/core/Streams.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/DecodeFormats.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+
+#include <cstring>
 
 namespace platform {
 
@@ -14,9 +17,84 @@ namespace {
 
 // Icons are small; a header that claims more is not an icon worth reading.
 constexpr int kMaxIconSide = 1024;
+// An icon file holds a handful of sizes; a directory longer than this is not read past.
+constexpr int kMaxIconEntries = 256;
+// The whole file is read into memory; no icon comes near this.
+constexpr std::int64_t kMaxIconFileBytes = 64LL * 1024 * 1024;
+constexpr int kHeaderBytes = 6;
+constexpr int kEntryBytes = 16;
 
-// The largest picture of the icon file the reader holds.
-QImage ReadLargestIcon(QImageReader& reader, const std::string& what) {
+std::uint32_t Little(const QByteArray& bytes, qsizetype at, int width) {
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void PutLittle16(QByteArray& bytes, qsizetype at, std::uint32_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+}
+
+// A picture stored as PNG is read once by our own reader, which keeps quiet,
+// before Qt's reader, which lets libpng print its errors, is allowed near it.
+bool PngPictureReads(const QByteArray& bytes, std::int64_t offset, std::int64_t length) {
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    const QByteArrayView picture(bytes.constData() + offset, length);
+    if (!picture.startsWith(QByteArrayView(kSignature, 8)))
+        return true;
+    const auto* data = reinterpret_cast<const unsigned char*>(picture.data());
+    // Reduced to the smallest size while it is read: every byte is still looked at.
+    return decode::DecodePng({data, static_cast<std::size_t>(length)}, QSize(1, 1)).Ok();
+}
+
+// The icon file with a directory that Qt's reader can trust: only the entries
+// whose picture lies inside the file, so a count the file cannot hold costs
+// no rounds and no seek past its end. Empty, with the reason, when no entry is left.
+QByteArray TrustedIconBytes(QByteArray bytes, std::string& why) {
+    const qsizetype size = bytes.size();
+    if (size < kHeaderBytes || Little(bytes, 0, 2) != 0 ||
+        (Little(bytes, 2, 2) != 1 && Little(bytes, 2, 2) != 2)) {
+        why = "not an icon file";
+        return {};
+    }
+    const std::int64_t count = Little(bytes, 4, 2);
+    const std::int64_t directoryEnd = kHeaderBytes + kEntryBytes * count;
+    if (count == 0 || directoryEnd > size) {
+        why = "the file claims " + std::to_string(count) + " pictures but has room for " +
+              std::to_string((size - kHeaderBytes) / kEntryBytes);
+        return {};
+    }
+    int kept = 0;
+    for (std::int64_t i = 0; i < count && kept < kMaxIconEntries; ++i) {
+        const qsizetype entry = kHeaderBytes + kEntryBytes * i;
+        const std::int64_t length = Little(bytes, entry + 8, 4);
+        const std::int64_t offset = Little(bytes, entry + 12, 4);
+        if (length == 0 || offset < directoryEnd || offset + length > size ||
+            !PngPictureReads(bytes, offset, length))
+            continue;
+        if (i != kept)
+            std::memmove(bytes.data() + kHeaderBytes + kEntryBytes * kept, bytes.constData() + entry,
+                         kEntryBytes);
+        ++kept;
+    }
+    if (kept == 0) {
+        why = "no picture lies inside the file";
+        return {};
+    }
+    PutLittle16(bytes, 4, static_cast<std::uint32_t>(kept));
+    return bytes;
+}
+
+// The largest picture of the icon file's bytes.
+QImage ReadLargestIcon(QByteArray bytes, const std::string& what) {
+    std::string why;
+    bytes = TrustedIconBytes(std::move(bytes), why);
+    if (bytes.isEmpty())
+        throw EInvalidGraphic(what + ": " + why);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ICO");
     QImage best;
     const int count = std::max(1, reader.imageCount());
     for (int i = 0; i < count; ++i) {
@@ -68,14 +146,11 @@ void TIcon::Draw(TCanvas& canvas, const TRect& rect) const {
 
 void TIcon::LoadFromStream(TStream& stream) {
     const std::int64_t size = stream.Remaining();
-    if (size <= 0 || size > 64LL * 1024 * 1024)
+    if (size <= 0 || size > kMaxIconFileBytes)
         throw EInvalidGraphic("Icon image is not valid");
     QByteArray bytes(qsizetype(size), '\0');
     stream.ReadBuffer(bytes.data(), size);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ICO");
-    SetImage(ReadLargestIcon(reader, "Icon image is not valid"));
+    SetImage(ReadLargestIcon(std::move(bytes), "Icon image is not valid"));
 }
 
 void TIcon::SaveToStream(TStream& stream) const {
@@ -92,8 +167,13 @@ void TIcon::SaveToStream(TStream& stream) const {
 
 void TIcon::LoadFromFile(const std::string& fileName) {
     const std::unique_ptr<QFile> file = OpenPictureFile(fileName);
-    QImageReader reader(file.get(), "ICO");
-    SetImage(ReadLargestIcon(reader, "Cannot load " + fileName));
+    const std::string what = "Cannot load " + fileName;
+    if (file->size() > kMaxIconFileBytes)
+        throw EInvalidGraphic(what + ": the file is too large for an icon");
+    QByteArray bytes = file->read(kMaxIconFileBytes);
+    if (bytes.size() != file->size())
+        throw EInvalidGraphic(what + ": " + file->errorString().toStdString());
+    SetImage(ReadLargestIcon(std::move(bytes), what));
 }
 
 std::unique_ptr<TGraphic> TIcon::Clone() const {

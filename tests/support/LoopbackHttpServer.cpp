@@ -1,9 +1,9 @@
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <poll.h>
-#include <cstdlib>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -134,6 +134,9 @@ void LoopbackHttpServer::Answer(int connection) {
         if (auto found = replies_.find(path); found != replies_.end())
             reply = found->second;
     }
+    const auto answerAt = std::chrono::steady_clock::now() + reply.delay;
+    while (!stop_ && std::chrono::steady_clock::now() < std::min(answerAt, deadline_))
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     switch (reply.kind) {
     case Reply::Kind::Close:
         return;

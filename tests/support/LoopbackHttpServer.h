@@ -23,6 +23,8 @@ public:
         // Without a length the body ends when the connection closes.
         bool withLength = true;
         std::vector<std::string> headers;
+        // How long the server waits after the request before it answers.
+        std::chrono::milliseconds delay{0};
     };
 
     static Reply Text(const std::string& body) { return Reply{Reply::Kind::Body, 200, body, true, {}}; }
@@ -34,6 +36,11 @@ public:
     static Reply Close() { return Reply{Reply::Kind::Close, 0, "", true, {}}; }
     // Takes the request and then sends nothing until the client gives up.
     static Reply Stall() { return Reply{Reply::Kind::Stall, 0, "", true, {}}; }
+    // The same reply, given only after a wait.
+    static Reply Late(Reply reply, std::chrono::milliseconds delay) {
+        reply.delay = delay;
+        return reply;
+    }
     static Reply Unbounded(std::size_t bytes) {
         return Reply{Reply::Kind::Body, 200, std::string(bytes, 'x'), false, {}};
     }

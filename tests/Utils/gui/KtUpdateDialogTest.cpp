@@ -73,6 +73,13 @@ TEST(KtUpdateResultDialog, OpensThePreferredPageElseTheWebPageAndStaysOpen) {
     ASSERT_EQ(ui->Calls.size(), 5u);
     EXPECT_EQ(ui->Calls[4].Kind, "message");
     EXPECT_EQ(ui->Calls[4].Text, "The web page could not be opened:\r\n\r\nfile:///etc/passwd");
+    // An address too long to show is cut.
+    request.PreferredPage = "file:///" + std::string(100000, 'x');
+    KtUpdateResultDialog tooLong(request);
+    tooLong.WebPageButton()->click();
+    ASSERT_EQ(ui->Calls.size(), 7u);
+    EXPECT_EQ(ui->Calls[6].Text,
+              "The web page could not be opened:\r\n\r\nfile:///" + std::string(248, 'x') + "...");
 
     dialog.CloseButton()->click();
     EXPECT_FALSE(dialog.isVisible());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using Server = testsupport::LoopbackHttpServer;
@@ -53,6 +55,23 @@ TEST(KtDownloadToMemory, FollowsBoundedRedirectsBetweenWebAddressesOnly) {
     EXPECT_EQ(server.Requests().size() - before, KtDownloadLimits().maxRedirects + 1);
     EXPECT_FALSE(KT_DownloadToMemory(server.Url("/ftp"), {}).ok);
     EXPECT_FALSE(KT_DownloadToMemory("file:///etc/hostname", {}).ok);
+}
+
+TEST(KtDownloadToMemory, KeepsToADeadlineBeforeItsOwnLimits) {
+    Server server;
+    server.Set("/stall", Server::Stall());
+    KtDownloadLimits limits;
+    limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    KtDownloadResult result = KT_DownloadToMemory(server.Url("/stall"), limits);
+    EXPECT_LT(std::chrono::steady_clock::now() - limits.deadline, std::chrono::seconds(1));
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.error, "timed out");
+
+    // Past the deadline nothing is asked for.
+    result = KT_DownloadToMemory(server.Url("/stall"), limits);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 } // namespace

@@ -284,6 +284,70 @@ TEST_F(UpdateCheck, OnlyWebAddressesAreFetched) {
     EXPECT_EQ(contents, "");
 }
 
+TEST_F(UpdateCheck, AnOverridingWebPageTooLongForAnAddressIsIgnored) {
+    server.Set(
+        "/app/version.txt",
+        Server::Text(VersionFile("1.3", "<WhatsNewFile>none</WhatsNewFile>\n<Override_WebPage>https://x/" +
+                                            std::string(300000, 'x') + "</Override_WebPage>\n")));
+    EXPECT_FALSE(RunCheck());
+    ASSERT_EQ(ui->UpdateResults.size(), 1u);
+    EXPECT_EQ(ui->UpdateResults[0].WebPage, kWebPage);
+}
+
+// Sets the check's time limit for one test and puts the usual one back.
+class ScopedCheckTimeLimit {
+public:
+    explicit ScopedCheckTimeLimit(std::chrono::milliseconds limit) : saved_(KT_UbuCheckTimeLimit()) {
+        KT_UbuCheckTimeLimit() = limit;
+    }
+    ~ScopedCheckTimeLimit() { KT_UbuCheckTimeLimit() = saved_; }
+
+private:
+    std::chrono::milliseconds saved_;
+};
+
+TEST_F(UpdateCheck, SlowOverridesEndAtTheChecksDeadlineWithAShortMessage) {
+    const ScopedCheckTimeLimit limit(std::chrono::milliseconds(2000));
+    // Twelve version files, each answered after 0.6 s and each naming the next
+    // at an address far too long to repeat whole.
+    const std::string padding = "?" + std::string(20000, 'p');
+    const auto hop = [&](int i) { return "/hop" + std::to_string(i) + padding; };
+    for (int i = 0; i < 12; ++i)
+        server.Set(hop(i), Server::Late(Server::Text("<Override_VersionFileRemote>" + server.Url(hop(i + 1)) +
+                                                     "</Override_VersionFileRemote>\n"),
+                                        std::chrono::milliseconds(600)));
+    WriteLocalFile(server.Url(hop(0)));
+    const auto start = Clock::now();
+    EXPECT_FALSE(RunCheck());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500));
+    EXPECT_LT(server.Requests().size(), 6u);
+    ASSERT_EQ(Shown().size(), 1u);
+    const std::string text = Shown()[0].Text;
+    EXPECT_TRUE(text.starts_with(
+        "ATTENTION:\r\n\r\nCould not download internet version file for Tessaly at " + server.Url("/hop")))
+        << text.substr(0, 200);
+    EXPECT_NE(text.find("... before redirect): the update check took longer than 2 seconds\r\n\r\n"),
+              std::string::npos)
+        << text.substr(0, 1000);
+    EXPECT_LT(text.size(), 1000u);
+}
+
+TEST_F(UpdateCheck, AVersionTooLongToBeOneIsRefusedQuicklyInAShortMessage) {
+    // 498 KB of a version tag, and a text of what is new made of the same.
+    std::string tag;
+    while (tag.size() < 498000)
+        tag += "9.@9.";
+    server.Set("/app/version.txt", Server::Text(VersionFile(tag)));
+    server.Set("/app/whatsnew.txt", Server::Text("@" + tag + tag));
+    const auto start = Clock::now();
+    EXPECT_FALSE(RunCheck());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].Text, "ATTENTION:\r\n\r\nVersion information for Tessaly in wrong format.\r\n\r\n"
+                               "You can visit the web page and check for updates manually.");
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{"/app/version.txt"});
+}
+
 TEST_F(UpdateCheck, CancellingTheWaitEndsTheCheckWithoutAWord) {
     server.Set("/app/version.txt", Server::Stall());
     ui->CancelWaitAtCall = 3;

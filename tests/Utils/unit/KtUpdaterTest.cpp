@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -80,6 +81,11 @@ TEST(KtUbuCompareVersions, ComparesNumberByNumber) {
         {"1.2", "1.-1", -1, "Version information for Tessaly in wrong format."},
         {"1.2", "1..3", -1, "Version information for Tessaly in wrong format."},
         {"1.2", "", -1, "Remote version information for Tessaly not found."},
+        // Longer than any version: not repeated in the message.
+        {"1.2", "9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@9.@", -1,
+         "Version information for Tessaly in wrong format."},
+        {"1.2", "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19.20.21.22.23.24.25.26.", -1,
+         "Version information for Tessaly in wrong format."},
         {"", "1.2", -1, "Local version information for Tessaly not found."},
     };
     for (const Case& c : cases) {
@@ -109,6 +115,8 @@ TEST(KtUbuCutWhatsNew, KeepsWhatCameAfterTheInstalledVersion) {
         {"longer version first", "@1.20\nnew\n@1.2\nold\n", "1.2", "1.20", "@1.20\nnew\n", 1},
         {"dotted continuation", "@1.2.1\nnew\n@1.2\nold\n", "1.2", "1.2.1", "@1.2.1\nnew\n", 1},
         {"nothing newer", "@1.2\nold\n", "1.2", "1.2", "", -1},
+        // A marker that overlaps a rejected one is still found.
+        {"overlapping markers", "@1.@1.2\nnew\n@1.@1\nold\n", "1.@1", "1.@1.2", "@1.@1.2\nnew\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +124,28 @@ TEST(KtUbuCutWhatsNew, KeepsWhatCameAfterTheInstalledVersion) {
         EXPECT_EQ(KT_UbuCutWhatsNew(c.text, c.installed, c.remote, cut), c.result);
         EXPECT_EQ(cut, c.cut);
     }
+}
+
+TEST(KtUbuCutWhatsNew, ALongMarkerThatNearlyMatchesEverywhereCostsOnePass) {
+    std::string text, remote;
+    while (text.size() < 1000000)
+        text += "9.@";
+    while (remote.size() < 300000)
+        remote += "9.@";
+    std::string cut;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KT_UbuCutWhatsNew(text, "1", remote, cut), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(cut, text);
+}
+
+TEST(KtUbuShownText, CutsLongTextsOnACharacter) {
+    const std::string ascii(300, 'a');
+    const std::string straddling = std::string(255, 'a') + "\xc3\xa9" + "after";
+    EXPECT_EQ(KT_UbuShownText("short"), "short");
+    EXPECT_EQ(KT_UbuShownText(ascii.substr(0, 256)), ascii.substr(0, 256));
+    EXPECT_EQ(KT_UbuShownText(ascii), ascii.substr(0, 256) + "...");
+    EXPECT_EQ(KT_UbuShownText(straddling), std::string(255, 'a') + "...");
 }
 
 TEST(KtUbuReadTaggedValue, TakesTheFirstLineWithBothTagsExactly) {

@@ -243,9 +243,11 @@ TEST_F(MainFormFiles, ABadValueCostsOnlyItsOwnKey) {
     EXPECT_EQ(Value("ComboBoxUnits.ItemIndex"), "4");
     EXPECT_EQ(Value("ZQSpinEditBorder.Value"), "7");
     EXPECT_EQ(Value("CheckBoxPrintCrops.Checked"), "True");
-    const std::string status = form->StatusBar->GetSimpleText();
-    EXPECT_NE(status.find("ZQSpinEditCopies.Value"), std::string::npos) << status;
-    EXPECT_NE(status.find("ComboBoxUnits.ItemIndex"), std::string::npos) << status;
+    ASSERT_EQ(Messages().size(), 1u);
+    const std::string told = Messages()[0];
+    EXPECT_NE(told.find("Copies: \"lots\" is not a number; it stays 1.00."), std::string::npos) << told;
+    EXPECT_NE(told.find("UNITS: \"inches\" could not be read; it stays \"Inches (in)\"."), std::string::npos)
+        << told;
 }
 
 TEST_F(MainFormFiles, UnreadableSettingsChangeNothingAndAreKeptAsideBeforeTheNextSave) {

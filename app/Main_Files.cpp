@@ -12,6 +12,7 @@
 #include "platform/core/ProfileFile.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/TypInfo.h"
 #include "platform/core/UserInteraction.h"
 #include "storage/IniData.h"
 #include "storage/PropSaver.h"
@@ -321,6 +322,13 @@ std::string SpinEditNote(const controls::TZQSpinEdit& edit, const std::string& w
     return WrittenText(written) + " is taken as " + shown;
 }
 
+// Whether the saver passes over the text written for an enumeration (a check
+// box's "Checked" among them) as a name the property does not have.
+bool NameRefused(const TComponent& component, const std::string& property, const std::string& written) {
+    const TPropInfo* info = FindPropInfo(component, property);
+    return info && info->Kind == TPropKind::Enumeration && GetEnumValue(*info, written) < 0;
+}
+
 // Applies the saver's lines one at a time, so that a value that cannot be
 // applied costs only its own key; then the window placement. Each value not
 // taken as written adds a line to notes: the value's caption, what was
@@ -381,7 +389,7 @@ void LoadValuesKeyByKey(TComponent& form, TrsPropSaver& saver, std::vector<std::
                    " choices; it stays " + ShownValue(list);
         } else if (edit) {
             note = SpinEditNote(*edit, written);
-        } else if (!error.empty()) {
+        } else if (!error.empty() || NameRefused(*component, property_, written)) {
             const std::string shown = ShownValue(component);
             note = WrittenText(written) + " could not be read; it stays " +
                    (shown.empty() ? "as it was" : shown);

@@ -389,7 +389,8 @@ void LoadValuesKeyByKey(TComponent& form, TrsPropSaver& saver, std::vector<std::
                    " choices; it stays " + ShownValue(list);
         } else if (edit) {
             note = SpinEditNote(*edit, written);
-        } else if (!error.empty() || NameRefused(*component, property_, written)) {
+        }
+        if (note.empty() && (!error.empty() || NameRefused(*component, property_, written))) {
             const std::string shown = ShownValue(component);
             note = WrittenText(written) + " could not be read; it stays " +
                    (shown.empty() ? "as it was" : shown);

@@ -42,6 +42,23 @@ inline fs::path WriteDeckProject(const TInstallation& installation, const std::s
     return project;
 }
 
+// The index of the colour of palette nearest to c, -2 when none is nearer
+// than the square root of limit (a sum of squared channel differences).
+inline int NearestColour(const QColor& c, const std::vector<QColor>& palette, int limit) {
+    int best = -2, bestDistance = limit;
+    for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+        const QColor& d = palette[static_cast<std::size_t>(i)];
+        const int distance = (c.red() - d.red()) * (c.red() - d.red()) +
+                             (c.green() - d.green()) * (c.green() - d.green()) +
+                             (c.blue() - d.blue()) * (c.blue() - d.blue());
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // The colour at the centre of each of the ten cards of the first page, as the
 // index of the deck colour it is near, -1 for white (a blank card), -2 for
 // anything else.
@@ -58,18 +75,8 @@ inline std::vector<int> CardColoursOnFirstPage(const fs::path& pdf) {
             cards.push_back(-1);
             continue;
         }
-        int best = -2, bestDistance = 3 * 60 * 60;
-        for (int i = 0; i < static_cast<int>(DeckColours.size()); ++i) {
-            const QColor d = DeckColours[i];
-            const int distance = (c.red() - d.red()) * (c.red() - d.red()) +
-                                 (c.green() - d.green()) * (c.green() - d.green()) +
-                                 (c.blue() - d.blue()) * (c.blue() - d.blue());
-            if (distance < bestDistance) {
-                best = i;
-                bestDistance = distance;
-            }
-        }
-        cards.push_back(best);
+        cards.push_back(
+            NearestColour(c, std::vector<QColor>(DeckColours.begin(), DeckColours.end()), 3 * 60 * 60));
     }
     return cards;
 }

@@ -260,11 +260,12 @@ TEST(Program, AProjectsPageRangeIsTheOneItHoldsWhateverRanBefore) {
             GTEST_SKIP() << missing;
     TInstallation installation;
     // 24 pictures of hues 15 degrees apart: three pages of the 2 x 4 card stock on A4.
-    auto hue = [](int i) { return QColor::fromHsv(i * 15, 255, 220); };
+    std::vector<QColor> hues;
     std::string lines;
     for (int i = 0; i < 24; ++i) {
+        hues.push_back(QColor::fromHsv(i * 15, 255, 220));
         QImage picture(120, 80, QImage::Format_RGB888);
-        picture.fill(hue(i));
+        picture.fill(hues.back());
         const fs::path path = installation / ("hue" + std::to_string(i) + ".png");
         ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
         lines += path.string() + "$0D$0A";
@@ -295,18 +296,7 @@ TEST(Program, AProjectsPageRangeIsTheOneItHoldsWhateverRanBefore) {
             const double x = 15 + (slot % 2) * 95 + 42.5, y = 31 + (slot / 2) * 60 + 27.5;
             const QColor c =
                 image.pixelColor(static_cast<int>(x / 25.4 * ppi), static_cast<int>(y / 25.4 * ppi));
-            int best = -1, bestDistance = 1 << 30;
-            for (int i = 0; i < 24; ++i) {
-                const QColor d = hue(i);
-                const int distance = (c.red() - d.red()) * (c.red() - d.red()) +
-                                     (c.green() - d.green()) * (c.green() - d.green()) +
-                                     (c.blue() - d.blue()) * (c.blue() - d.blue());
-                if (distance < bestDistance) {
-                    best = i;
-                    bestDistance = distance;
-                }
-            }
-            found.push_back(best);
+            found.push_back(NearestColour(c, hues, 1 << 30));
         }
         return found;
     };

@@ -305,9 +305,9 @@ std::string SpinEditNote(const controls::TZQSpinEdit& edit, const std::string& w
     const std::string shown = edit.GetTextValue();
     if (!number || std::isnan(*number))
         return WrittenText(written) + " is not a number; it stays " + shown;
-    const double asked = static_cast<double>(*number);
-    if (!std::isfinite(asked))
+    if (std::fabs(*number) > std::numeric_limits<double>::max())
         return WrittenText(written) + " is too large a number; it stays " + shown;
+    const double asked = static_cast<double>(*number);
     const double taken = edit.GetValue();
     if (std::fabs(taken - asked) <= 1e-9 * std::max(1.0, std::fabs(asked)))
         return "";

@@ -15,6 +15,23 @@
 
 namespace processtest {
 
+// The index of the colour of palette nearest to c, -2 when none is nearer
+// than the square root of limit (a sum of squared channel differences).
+inline int NearestColour(const QColor& c, const std::vector<QColor>& palette, int limit) {
+    int best = -2, bestDistance = limit;
+    for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+        const QColor& d = palette[static_cast<std::size_t>(i)];
+        const int distance = (c.red() - d.red()) * (c.red() - d.red()) +
+                             (c.green() - d.green()) * (c.green() - d.green()) +
+                             (c.blue() - d.blue()) * (c.blue() - d.blue());
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 inline const std::array<QColor, 3> DeckColours{QColor(220, 30, 30), QColor(30, 180, 40), QColor(40, 60, 220)};
 
 // Writes the pictures and a project naming them and the printer; the project's path.
@@ -40,23 +57,6 @@ inline fs::path WriteDeckProject(const TInstallation& installation, const std::s
                                         "ComboBoxPrinterList.Text=\"" +
                                         printer + "\"\r\n");
     return project;
-}
-
-// The index of the colour of palette nearest to c, -2 when none is nearer
-// than the square root of limit (a sum of squared channel differences).
-inline int NearestColour(const QColor& c, const std::vector<QColor>& palette, int limit) {
-    int best = -2, bestDistance = limit;
-    for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
-        const QColor& d = palette[static_cast<std::size_t>(i)];
-        const int distance = (c.red() - d.red()) * (c.red() - d.red()) +
-                             (c.green() - d.green()) * (c.green() - d.green()) +
-                             (c.blue() - d.blue()) * (c.blue() - d.blue());
-        if (distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
 }
 
 // The colour at the centre of each of the ten cards of the first page, as the

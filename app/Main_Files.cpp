@@ -4,12 +4,15 @@
 #include "app/ScopeGuards.h"
 #include "app/XCM_MainFormUnit.h"
 
+#include "controls/SpinEditRules.h"
+
 #include "DebugLibrary/KtDebug.h"
 #include "Utils/KtUtils.h"
 #include "Utils/widgets/KtComboUtils.h"
 #include "platform/core/ProfileFile.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/TypInfo.h"
 #include "platform/core/UserInteraction.h"
 #include "storage/IniData.h"
 #include "storage/PropSaver.h"
@@ -18,9 +21,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -224,20 +229,112 @@ void LoadStorageFromBytes(TrsStorage& storage, TrsIniData& ini, const std::strin
     storage.Load();
 }
 
-// The list a "Name.ItemIndex" line sets; nullptr for any other line.
-TComboBox* ItemIndexList(TComponent& form, const std::string& line) {
-    const std::string suffix = ".itemindex";
-    if (line.size() <= suffix.size() || KT_ToLowerCase(line.substr(line.size() - suffix.size())) != suffix)
-        return nullptr;
-    return dynamic_cast<TComboBox*>(form.FindComponent(line.substr(0, line.size() - suffix.size())));
+// The names the window shows beside the values the files hold, by component.
+// Check boxes are named by their own text.
+const std::pair<const char*, const char*> ValueCaptions[] = {
+    {"PageControl", "Tab shown"},
+    {"ZQSpinEditStartPrintPage", "Start at Page"},
+    {"ZQSpinEditEndPrintPage", "End at Page"},
+    {"OpenDialog", "Folder of the open dialog"},
+    {"ZQSpinEditOverallIndent", "Margin"},
+    {"ZQSpinEditBorder", "Image border"},
+    {"ComboBoxCardStockTemplate", "Card Stock Template"},
+    {"ComboBoxPrintQuality", "Quality"},
+    {"ZQSpinEditCopies", "Copies"},
+    {"RichEditImageFilesStart", "Images to print"},
+    {"acSplitterPanelStills", "Height of the picture pane"},
+    {"ComboBoxPrinterList", "Printer"},
+    {"ComboBoxImageResizing", "Resizing and aspect ratio"},
+    {"ComboBoxLabelShape", "Shape"},
+    {"ComboBoxPageOrientation", "Orientation"},
+    {"ComboBoxPageSize", "Paper Size"},
+    {"ComboBoxUnits", "UNITS"},
+    {"PzPreview", "Zoom of the preview"},
+    {"ZQSpinEditCountH", "Count Horiz."},
+    {"ZQSpinEditCountV", "Count Vert."},
+    {"ZQSpinEditLabelHeight", "Label Height"},
+    {"ZQSpinEditLabelWidth", "Label Width"},
+    {"ZQSpinEditOffsetX", "Offset X"},
+    {"ZQSpinEditOffsetY", "Offset Y"},
+    {"ZQSpinEditPageExtent", "Page Extent"},
+    {"ZQSpinEditSpaceH", "Spacing Horiz."},
+    {"ZQSpinEditSpaceV", "Spacing Vert."},
+    {"ZQSpinEditCornerRadius", "Corner Radius"},
+    {"ZQSpinEditPaperHeight", "Custom Paper Height"},
+    {"ZQSpinEditPaperWidth", "Custom Paper Width"},
+};
+
+// The name a person knows a file's value by: its caption, or the key itself
+// for a value the window shows nowhere.
+std::string ValueCaption(TComponent* component, const std::string& key) {
+    if (auto* box = dynamic_cast<TCheckBox*>(component))
+        return Trim(box->GetText());
+    if (auto* group = dynamic_cast<TCheckGroupBox*>(component))
+        return Trim(group->GetText());
+    const std::string name = key.substr(0, key.find('.'));
+    for (const auto& [component_, caption] : ValueCaptions)
+        if (name == component_)
+            return caption;
+    return key;
+}
+
+// What a control shows, for a message: "2.00", "\"Inches (in)\"", "ticked";
+// empty for a value without a short form.
+std::string ShownValue(TComponent* component) {
+    if (auto* edit = dynamic_cast<controls::TZQSpinEdit*>(component))
+        return edit->GetTextValue();
+    if (auto* list = dynamic_cast<TComboBox*>(component))
+        return "\"" + list->GetText() + "\"";
+    if (auto* box = dynamic_cast<TCheckBox*>(component))
+        return box->GetChecked() ? "ticked" : "not ticked";
+    if (auto* group = dynamic_cast<TCheckGroupBox*>(component))
+        return group->GetChecked() ? "ticked" : "not ticked";
+    return "";
+}
+
+// A written value as the message quotes it: a number as it is, other text in quotes.
+std::string WrittenText(const std::string& written) {
+    return TryStrToFloat(written) ? Trim(written) : "\"" + written + "\"";
+}
+
+// Why a spin edit did not take the number written, and what it holds now;
+// empty when it took it. Its bounds and its decimals may change a number.
+std::string SpinEditNote(const controls::TZQSpinEdit& edit, const std::string& written) {
+    const std::optional<long double> number = TryStrToFloat(written);
+    const std::string shown = edit.GetTextValue();
+    if (!number || std::isnan(*number))
+        return WrittenText(written) + " is not a number; it stays " + shown;
+    if (std::fabs(*number) > std::numeric_limits<double>::max())
+        return WrittenText(written) + " is too large a number; it stays " + shown;
+    const double asked = static_cast<double>(*number);
+    const double taken = edit.GetValue();
+    if (std::fabs(taken - asked) <= 1e-9 * std::max(1.0, std::fabs(asked)))
+        return "";
+    const double min = edit.GetMinValue(), max = edit.GetMaxValue();
+    const int precision = edit.GetPrecision();
+    if (min != max && asked > max)
+        return WrittenText(written) + " is more than " + controls::FormatSpinNumber(max, precision) +
+               ", the most it takes; " + shown + " is taken";
+    if (min != max && asked < min)
+        return WrittenText(written) + " is less than " + controls::FormatSpinNumber(min, precision) +
+               ", the least it takes; " + shown + " is taken";
+    return WrittenText(written) + " is taken as " + shown;
+}
+
+// Whether the saver passes over the text written for an enumeration (a check
+// box's "Checked" among them) as a name the property does not have.
+bool NameRefused(const TComponent& component, const std::string& property, const std::string& written) {
+    const TPropInfo* info = FindPropInfo(component, property);
+    return info && info->Kind == TPropKind::Enumeration && GetEnumValue(*info, written) < 0;
 }
 
 // Applies the saver's lines one at a time, so that a value that cannot be
-// applied costs only its own key; then the window placement. The names of the
-// keys skipped, with the reasons, go into skipped.
+// applied costs only its own key; then the window placement. Each value not
+// taken as written adds a line to notes: the value's caption, what was
+// written, and what the control holds instead.
 // An item index outside its list would leave a list with nothing chosen, which
 // every later step reads as some default: such a value is refused.
-void LoadValuesKeyByKey(TComponent& form, TrsPropSaver& saver, std::vector<std::string>& skipped) {
+void LoadValuesKeyByKey(TComponent& form, TrsPropSaver& saver, std::vector<std::string>& notes) {
     const std::vector<std::string> lines = saver.Properties().ToVector();
     const storage::TrsPropSaverOptions options = saver.GetOptions();
     const storage::TrsPropSaverFormPlacements placement = saver.GetFormPlacementOptions();
@@ -255,13 +352,16 @@ void LoadValuesKeyByKey(TComponent& form, TrsPropSaver& saver, std::vector<std::
         }
     } restore{saver, lines, options, placement};
 
-    auto loadOne = [&](const std::string& name) {
+    // The error's text, empty when the line loaded.
+    auto loadOne = [&saver]() -> std::string {
         try {
             saver.LoadValues();
         } catch (const std::exception& error) {
-            skipped.push_back(name + " (" + error.what() + ")");
+            return error.what()[0] ? error.what() : "it could not be read";
         }
+        return "";
     };
+    TrsStorage& storage = *saver.GetStorage();
     saver.SetOptions(options & ~storage::poStoreFormPlacement);
     for (const std::string& line : lines) {
         saver.Properties().Clear();
@@ -269,20 +369,40 @@ void LoadValuesKeyByKey(TComponent& form, TrsPropSaver& saver, std::vector<std::
         storage::TrsProperty property;
         property.SetAsString(line);
         const std::string name = property.GetNameInData();
-        auto* list = ItemIndexList(form, name);
+        const std::string key = saver.SectionPrefix() + name;
+        if (!storage.KeyExist(key))
+            continue;
+        const std::string written = storage.ReadString(key, "");
+        TComponent* component = form.FindComponent(name.substr(0, name.find('.')));
+        if (!component)
+            continue;
+        const std::string property_ = KT_ToLowerCase(name.substr(name.find('.') + 1));
+        auto* list = property_ == "itemindex" ? dynamic_cast<TComboBox*>(component) : nullptr;
+        auto* edit = property_ == "value" ? dynamic_cast<controls::TZQSpinEdit*>(component) : nullptr;
         const int before = list ? list->GetItemIndex() : -1;
-        loadOne(name);
+        const std::string error = loadOne();
+        std::string note;
         if (list && before >= 0 && list->GetItemIndex() < 0) {
             list->SetItemIndex(before);
-            skipped.push_back(name + " (not one of the list's " + std::to_string(list->GetItems()->Count()) +
-                              " items)");
+            note = WrittenText(written) + " is not one of its " + std::to_string(list->GetItems()->Count()) +
+                   " choices; it stays " + ShownValue(list);
+        } else if (edit) {
+            note = SpinEditNote(*edit, written);
         }
+        if (note.empty() && (!error.empty() || NameRefused(*component, property_, written))) {
+            const std::string shown = ShownValue(component);
+            note = WrittenText(written) + " could not be read; it stays " +
+                   (shown.empty() ? "as it was" : shown);
+        }
+        if (!note.empty())
+            notes.push_back(ValueCaption(component, name) + ": " + note + ".");
     }
     if (options & storage::poStoreFormPlacement) {
         saver.Properties().Clear();
         saver.SetOptions(options);
         saver.SetFormPlacementOptions(placement);
-        loadOne("FormPlacement");
+        if (const std::string error = loadOne(); !error.empty())
+            notes.push_back("Window placement: " + error + ".");
     }
 }
 
@@ -301,13 +421,6 @@ bool RunFileDialog(TOpenDialog& dialog, const char* title, const std::string& fo
 
 int AskToSaveFirst(const char* question) {
     return UserInteraction().MessageBox(question, ConfirmCaption, MB_YESNOCANCEL | MB_ICONWARNING);
-}
-
-std::string Joined(const std::vector<std::string>& items, const std::string& separator) {
-    std::string text;
-    for (const std::string& item : items)
-        text += (text.empty() ? "" : separator) + item;
-    return text;
 }
 
 } // namespace
@@ -364,7 +477,8 @@ void TXCM_MainForm::ShowUserMessage(const std::string& text) {
 }
 
 bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPropSaver& saver,
-                                     const std::string& path, std::string& error) {
+                                     const std::string& path, std::string& error,
+                                     std::vector<std::string>& notTaken) {
     std::string bytes;
     try {
         bytes = ReadIniFileBytes(path);
@@ -384,23 +498,45 @@ bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPr
         error = e.what();
         return false;
     }
+    // The page range read is the one used: the pages of the job it was made
+    // for are counted only after the load, and the recalculation then holds
+    // the range to them. The maximum left by the job before must not cut it.
+    for (controls::TZQSpinEdit* page : {ZQSpinEditStartPrintPage, ZQSpinEditEndPrintPage})
+        if (saver.Properties().IndexOf(page->GetName() + ".Value") >= 0)
+            page->SetMaxValue(std::numeric_limits<int>::max());
     ini.SetFileName(path);
-    std::vector<std::string> skipped;
     try {
         LoadStorageFromBytes(storage, ini, bytes);
-        LoadValuesKeyByKey(*this, saver, skipped);
+        LoadValuesKeyByKey(*this, saver, notTaken);
     } catch (const std::exception& e) {
-        skipped.push_back(e.what());
-    }
-    if (!skipped.empty()) {
-        const std::string text = "Some values of \"" + path +
-                                 "\" could not be read and were left unchanged: " + Joined(skipped, ", ");
-        StatusDisplay(text);
-        // Nobody sees the status bar of a run without a display.
-        if (!TApplication::HasDisplay())
-            std::cerr << "Tessaly: " << text << std::endl;
+        notTaken.push_back(e.what());
     }
     return true;
+}
+
+std::string TXCM_MainForm::PageRangeNote(double start, double end) const {
+    auto pages = [](int first, int last) {
+        return first == last ? "page " + std::to_string(first)
+                             : "pages " + std::to_string(first) + " to " + std::to_string(last);
+    };
+    const std::string range =
+        end > 0 ? controls::FormatSpinNumber(start, 0) + " to " + controls::FormatSpinNumber(end, 0)
+                : "from " + controls::FormatSpinNumber(start, 0) + " on";
+    return Trim(acCheckGroupBoxLimitPrint->GetText()) + ": the range " + range +
+           " goes past the job's last page, " + std::to_string(printInfo_.totalPages) + "; " +
+           pages(printInfo_.firstPage, printInfo_.lastPage) + " " +
+           (printInfo_.firstPage == printInfo_.lastPage ? "is" : "are") + " printed.";
+}
+
+void TXCM_MainForm::TellValuesNotTaken(const std::string& what, const std::vector<std::string>& notTaken) {
+    if (notTaken.empty())
+        return;
+    std::string text = "Some values of " + what + " were not taken as written:\n";
+    for (const std::string& note : notTaken)
+        text += "\n" + note;
+    if (KtDebug::IsEnabled())
+        debugout() << text;
+    ShowUserMessage(text);
 }
 
 bool TXCM_MainForm::WriteSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPropSaver& saver,
@@ -435,7 +571,9 @@ bool TXCM_MainForm::LoadConfig() {
         debugout() << "Loading ini rspropsaver.";
     const std::string file = SettingsFileName();
     std::string error;
-    const bool loaded = !file.empty() && ReadSettingsFile(*rsStorage, *rsIniData, *rsPropSaver, file, error);
+    std::vector<std::string> notTaken;
+    const bool loaded =
+        !file.empty() && ReadSettingsFile(*rsStorage, *rsIniData, *rsPropSaver, file, error, notTaken);
     if (!loaded) {
         if (file.empty()) {
             if (KtDebug::IsEnabled())
@@ -454,6 +592,7 @@ bool TXCM_MainForm::LoadConfig() {
     LoadingFlag = false;
     PrinterSelectionChanged();
     ShowOptionPanels();
+    TellValuesNotTaken("the settings file \"" + file + "\"", notTaken);
     if (KtDebug::IsEnabled())
         debugout() << "done xcm Loading ini rspropsaver.";
     return loaded;
@@ -494,6 +633,8 @@ bool TXCM_MainForm::SaveConfig() {
 bool TXCM_MainForm::LoadProject(const std::string& path) {
     if (!ConfirmSaveProject(true))
         return false;
+    std::vector<std::string> notTaken;
+    double startRead = 0, endRead = 0;
     {
         app::TFlagGuard loading(ProjectLoadingFlag, true);
         struct stat st {};
@@ -502,7 +643,8 @@ bool TXCM_MainForm::LoadProject(const std::string& path) {
             return false;
         }
         std::string error;
-        if (!ReadSettingsFile(*rsStorageProject, *rsIniDataProject, *rsPropSaverProject, path, error)) {
+        if (!ReadSettingsFile(*rsStorageProject, *rsIniDataProject, *rsPropSaverProject, path, error,
+                              notTaken)) {
             if (error == NoSectionReason(*rsPropSaverProject))
                 ShowUserMessage("\"" + path + "\" is not a project file: " + error + ". Nothing was loaded.");
             else
@@ -510,9 +652,16 @@ bool TXCM_MainForm::LoadProject(const std::string& path) {
             return false;
         }
         ProjectPath = path;
+        startRead = ZQSpinEditStartPrintPage->GetValue();
+        endRead = ZQSpinEditEndPrintPage->GetValue();
     }
     ComboBoxCardStockTemplateSelect(this);
     RecalcPrintInfo(this);
+    // A range past the job's last page is held to the job, as one typed is; said.
+    if (acCheckGroupBoxLimitPrint->GetChecked() &&
+        (ZQSpinEditStartPrintPage->GetValue() != startRead || ZQSpinEditEndPrintPage->GetValue() != endRead))
+        notTaken.push_back(PageRangeNote(startRead, endRead));
+    TellValuesNotTaken("the project \"" + path + "\"", notTaken);
     ProjectChangedFlag = false;
     NeedsRedrawFlag = true;
     ButtonPreviewClick(this);
@@ -552,6 +701,7 @@ bool TXCM_MainForm::ConfirmSaveProject(bool evenWithoutFile) {
 bool TXCM_MainForm::LoadCardStockTemplate(const std::string& path) {
     if (!ConfirmSaveCardStockTemplate())
         return false;
+    std::vector<std::string> notTaken;
     {
         app::TFlagGuard loading(LoadingFlag, true);
         std::string error;
@@ -559,7 +709,7 @@ bool TXCM_MainForm::LoadCardStockTemplate(const std::string& path) {
         if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
             error = "The card stock template file \"" + path + "\" does not exist.";
         else if (!ReadSettingsFile(*rsStorageCardStock, *rsIniDataCardStock, *rsPropSaverCardStock, path,
-                                   error))
+                                   error, notTaken))
             error = error == NoSectionReason(*rsPropSaverCardStock)
                         ? "\"" + path + "\" is not a card stock template file: " + error + "."
                         : "The card stock template \"" + path + "\" could not be read: " + error;
@@ -573,6 +723,7 @@ bool TXCM_MainForm::LoadCardStockTemplate(const std::string& path) {
         RecalcPrintInfo(this);
     CardStockChangedFlag = false;
     UpdateCustomPaperControls();
+    TellValuesNotTaken("the card stock template \"" + TemplateDisplayName(path) + "\"", notTaken);
     return true;
 }
 

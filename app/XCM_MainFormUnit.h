@@ -450,9 +450,15 @@ private:
     // handler, called only while the window lives.
     platform::TNotifyEvent Bound(void (TXCM_MainForm::*handler)(platform::TObject*));
     void CreateFileStorages();
-    // Reads a whole file into a storage and applies it through its saver.
+    // Reads a whole file into a storage and applies it through its saver; a
+    // line for each value not taken as written goes into notTaken.
     bool ReadSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini,
-                          storage::TrsPropSaver& saver, const std::string& path, std::string& error);
+                          storage::TrsPropSaver& saver, const std::string& path, std::string& error,
+                          std::vector<std::string>& notTaken);
+    // Tells the person, in one message, which values of what (a file) were not taken as written.
+    void TellValuesNotTaken(const std::string& what, const std::vector<std::string>& notTaken);
+    // The range start..end read from a project, after the recalculation held it to the job.
+    std::string PageRangeNote(double start, double end) const;
     // Writes a storage's saver values to a file; false with the reason in error.
     bool WriteSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini,
                            storage::TrsPropSaver& saver, const std::string& path, std::string& error);

@@ -243,9 +243,11 @@ TEST_F(MainFormFiles, ABadValueCostsOnlyItsOwnKey) {
     EXPECT_EQ(Value("ComboBoxUnits.ItemIndex"), "4");
     EXPECT_EQ(Value("ZQSpinEditBorder.Value"), "7");
     EXPECT_EQ(Value("CheckBoxPrintCrops.Checked"), "True");
-    const std::string status = form->StatusBar->GetSimpleText();
-    EXPECT_NE(status.find("ZQSpinEditCopies.Value"), std::string::npos) << status;
-    EXPECT_NE(status.find("ComboBoxUnits.ItemIndex"), std::string::npos) << status;
+    ASSERT_EQ(Messages().size(), 1u);
+    const std::string told = Messages()[0];
+    EXPECT_NE(told.find("Copies: \"lots\" is not a number; it stays 1.00."), std::string::npos) << told;
+    EXPECT_NE(told.find("UNITS: \"inches\" could not be read; it stays \"Inches (in)\"."), std::string::npos)
+        << told;
 }
 
 TEST_F(MainFormFiles, UnreadableSettingsChangeNothingAndAreKeptAsideBeforeTheNextSave) {
@@ -372,6 +374,117 @@ TEST_F(MainFormFiles, ProjectSavedChangedAndLoadedComesBackWithItsTemplateAndPre
     EXPECT_EQ(form->LastDrawnPage, 1);
     EXPECT_EQ(form->PrintInfo().cardsPerPage, 12);
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MainFormFiles, AProjectReopenedAfterItsListWasShortenedBringsItsPageRangeBack) {
+    // Nine pictures on 2 x 2 cards: three pages, of which 2 to 3 are printed.
+    SetValue("RichEditImageFilesStart.Lines", ChangedProject[12].value);
+    form->RecalcPrintInfo(form);
+    SetValue("acCheckGroupBoxLimitPrint.Checked", "True");
+    SetValue("ZQSpinEditStartPrintPage.Value", "2");
+    SetValue("ZQSpinEditEndPrintPage.Value", "3");
+    const std::string job = Cfg("Projects/Job.ini").string();
+    ASSERT_TRUE(form->SaveProject(job));
+
+    // One picture: one page, and the range held to it as the recalculation does.
+    SetValue("RichEditImageFilesStart.Lines", "/pictures/a.jpg\r\n");
+    form->RecalcPrintInfo(form);
+    ASSERT_EQ(Value("ZQSpinEditEndPrintPage.Value"), "1");
+    ASSERT_TRUE(form->ProjectChangedFlag);
+
+    // Reopened from the Projects menu, its changes not saved.
+    TMenuItem* item = nullptr;
+    for (int i = 0; i < form->ItemRecentProjects->Count(); ++i)
+        if (form->ItemRecentProjects->Items(i)->GetCaption() == "Job")
+            item = form->ItemRecentProjects->Items(i);
+    ASSERT_TRUE(item);
+    Script({IDNO});
+    item->Click();
+    EXPECT_EQ(Messages(), Lines{"Save current project settings first?"});
+    EXPECT_EQ(Value("ZQSpinEditStartPrintPage.Value"), "2");
+    EXPECT_EQ(Value("ZQSpinEditEndPrintPage.Value"), "3");
+    EXPECT_EQ(form->PrintInfo().firstPage, 2);
+    EXPECT_EQ(form->PrintInfo().lastPage, 3);
+    EXPECT_EQ(form->LabelTotalPages->GetCaption(), "2");
+    EXPECT_FALSE(form->ProjectChangedFlag);
+
+    // Saved again, the range stays.
+    form->ItemSaveClick(form);
+    const std::string saved = testsupport::ReadFile(job);
+    EXPECT_NE(saved.find("ZQSpinEditStartPrintPage.Value=2"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ZQSpinEditEndPrintPage.Value=3"), std::string::npos) << saved;
+}
+
+TEST_F(MainFormFiles, AProjectsPageRangePastItsLastPageIsHeldToItAndSaid) {
+    // Five pictures on 2 x 2 cards: two pages.
+    struct Case {
+        const char *start, *end;
+        int first, last;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"2", "9", 2, 2, "the range 2 to 9 goes past the job's last page, 2; page 2 is printed."},
+        {"5", "0", 2, 2, "the range from 5 on goes past the job's last page, 2; page 2 is printed."},
+        {"1", "7", 1, 2, "the range 1 to 7 goes past the job's last page, 2; pages 1 to 2 are printed."},
+        {"1", "2", 1, 2, nullptr},
+    };
+    const std::string job = Cfg("Projects/Long range.ini").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " to " + c.end);
+        testsupport::WriteFile(job,
+                               std::string("[XCM_Project]\r\n"
+                                           "acCheckGroupBoxLimitPrint.Checked=True\r\n"
+                                           "ZQSpinEditStartPrintPage.Value=") +
+                                   c.start + "\r\nZQSpinEditEndPrintPage.Value=" + c.end +
+                                   "\r\nRichEditImageFilesStart.Lines=text:\"/p/1.jpg$0D$0A/p/2.jpg$0D$0A"
+                                   "/p/3.jpg$0D$0A/p/4.jpg$0D$0A/p/5.jpg\"\r\n");
+        form = NewForm();
+        Script({});
+        ASSERT_TRUE(form->LoadProject(job));
+        EXPECT_EQ(form->PrintInfo().firstPage, c.first);
+        EXPECT_EQ(form->PrintInfo().lastPage, c.last);
+        if (!c.told) {
+            EXPECT_TRUE(Messages().empty());
+            continue;
+        }
+        EXPECT_EQ(Messages(),
+                  Lines{"Some values of the project \"" + job + "\" were not taken as written:\n\n" +
+                        "Only print some pages: " + c.told});
+        EXPECT_FALSE(form->ProjectChangedFlag);
+    }
+}
+
+TEST_F(MainFormFiles, ValuesATemplateOrProjectCannotGiveAreToldByTheirCaptions) {
+    testsupport::WriteFile(Cfg("CardStockTemplates/Odd.ini"), "[XCM_CardStock]\r\n"
+                                                              "ZQSpinEditCountH.Value=abc\r\n"
+                                                              "ZQSpinEditCountV.Value=1e999\r\n"
+                                                              "ZQSpinEditLabelWidth.Value=-5\r\n"
+                                                              "ZQSpinEditLabelHeight.Value=2.5\r\n"
+                                                              "ZQSpinEditSpaceH.Value=3.125\r\n"
+                                                              "ComboBoxUnits.ItemIndex=9\r\n");
+    const std::string job = Cfg("Projects/Odd job.ini").string();
+    testsupport::WriteFile(job, "[XCM_Project]\r\n"
+                                "ComboBoxCardStockTemplate.Text=Odd\r\n"
+                                "ZQSpinEditCopies.Value=999\r\n"
+                                "ZQSpinEditBorder.Value=3\r\n"
+                                "CheckBoxPrintCrops.Checked=maybe\r\n");
+    ASSERT_TRUE(form->LoadProject(job));
+    EXPECT_EQ(Messages(),
+              (Lines{"Some values of the card stock template \"Odd\" were not taken as written:\n\n"
+                     "Count Horiz.: \"abc\" is not a number; it stays 2.\n"
+                     "Count Vert.: 1e999 is too large a number; it stays 2.\n"
+                     "Label Width: -5 is less than 0.00, the least it takes; 0.00 is taken.\n"
+                     "Spacing Horiz.: 3.125 is taken as 3.12.\n"
+                     "UNITS: 9 is not one of its 6 choices; it stays \"Inches (in)\".",
+                     "Some values of the project \"" + job + "\" were not taken as written:\n\n" +
+                         "Print cut marks: \"maybe\" could not be read; it stays not ticked.\n"
+                         "Copies: 999 is more than 20.00, the most it takes; 20.00 is taken."}));
+    EXPECT_EQ(Value("ZQSpinEditCountH.Value"), "2");
+    EXPECT_EQ(Value("ZQSpinEditCountV.Value"), "2");
+    EXPECT_EQ(Value("ZQSpinEditLabelWidth.Value"), "0");
+    EXPECT_EQ(Value("ZQSpinEditLabelHeight.Value"), "2.5");
+    EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "20");
+    EXPECT_EQ(Value("ZQSpinEditBorder.Value"), "3");
 }
 
 TEST_F(MainFormFiles, TemplateNamedByAProjectIsOnlyAFileOfTheTemplatesFolder) {

@@ -15,6 +15,23 @@
 
 namespace processtest {
 
+// The index of the colour of palette nearest to c, -2 when none is nearer
+// than the square root of limit (a sum of squared channel differences).
+inline int NearestColour(const QColor& c, const std::vector<QColor>& palette, int limit) {
+    int best = -2, bestDistance = limit;
+    for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+        const QColor& d = palette[static_cast<std::size_t>(i)];
+        const int distance = (c.red() - d.red()) * (c.red() - d.red()) +
+                             (c.green() - d.green()) * (c.green() - d.green()) +
+                             (c.blue() - d.blue()) * (c.blue() - d.blue());
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 inline const std::array<QColor, 3> DeckColours{QColor(220, 30, 30), QColor(30, 180, 40), QColor(40, 60, 220)};
 
 // A project printing the pictures, in this order, on the card stock named, to the printer; its path.
@@ -69,18 +86,8 @@ inline std::vector<int> CardColoursOnFirstPage(const fs::path& pdf) {
             cards.push_back(-1);
             continue;
         }
-        int best = -2, bestDistance = 3 * 60 * 60;
-        for (int i = 0; i < static_cast<int>(DeckColours.size()); ++i) {
-            const QColor d = DeckColours[i];
-            const int distance = (c.red() - d.red()) * (c.red() - d.red()) +
-                                 (c.green() - d.green()) * (c.green() - d.green()) +
-                                 (c.blue() - d.blue()) * (c.blue() - d.blue());
-            if (distance < bestDistance) {
-                best = i;
-                bestDistance = distance;
-            }
-        }
-        cards.push_back(best);
+        cards.push_back(
+            NearestColour(c, std::vector<QColor>(DeckColours.begin(), DeckColours.end()), 3 * 60 * 60));
     }
     return cards;
 }

@@ -182,8 +182,10 @@ TEST(ProgramFiles, CardStockThatPutsNoCardOnThePaperPrintsNothingAndEndsWithThre
                                       {{"TESSALY_PDF_DIR", out.string()}});
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 0) << Shown(run);
-    EXPECT_TRUE(Has(run.Stderr, "ComboBoxUnits.ItemIndex (not one of the list's")) << run.Stderr;
-    EXPECT_TRUE(Has(run.Stderr, "ComboBoxPageSize.ItemIndex (not one of the list's")) << run.Stderr;
+    EXPECT_TRUE(Has(run.Stderr, "UNITS: 99 is not one of its 6 choices; it stays \"Inches (in)\"."))
+        << run.Stderr;
+    EXPECT_TRUE(Has(run.Stderr, "Paper Size: -1 is not one of its 18 choices; it stays \"Letter\"."))
+        << run.Stderr;
     ASSERT_EQ(NamesIn(out).size(), 1u);
     EXPECT_EQ(CardColoursOnFirstPage(out / NamesIn(out)[0]),
               (std::vector<int>{0, 1, 2, -1, -1, -1, -1, -1, -1, -1}));

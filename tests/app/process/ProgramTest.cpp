@@ -248,3 +248,84 @@ ls -A "$tmp" >"$out/left"
     EXPECT_TRUE(FilesIn(pdf).empty());
     EXPECT_EQ(ReadFile(out / "left").find("tessaly"), std::string::npos) << ReadFile(out / "left");
 }
+
+TEST(Program, AProjectsPageRangeIsTheOneItHoldsWhateverRanBefore) {
+    for (const char* tool : {"pdfinfo", "pdftoppm"})
+        if (const std::string missing = testsupport::ToolMissing(tool); !missing.empty())
+            GTEST_SKIP() << missing;
+    TInstallation installation;
+    // 24 pictures of hues 15 degrees apart: three pages of the 2 x 4 card stock on A4.
+    std::vector<QColor> hues;
+    std::string lines;
+    for (int i = 0; i < 24; ++i) {
+        hues.push_back(QColor::fromHsv(i * 15, 255, 220));
+        QImage picture(120, 80, QImage::Format_RGB888);
+        picture.fill(hues.back());
+        const fs::path path = installation / ("hue" + std::to_string(i) + ".png");
+        ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+        lines += path.string() + "$0D$0A";
+    }
+    auto project = [&](const std::string& name, const std::string& images, const std::string& range) {
+        const fs::path file = installation / name;
+        testsupport::WriteFile(file, "[XCM_Project]\r\n"
+                                     "ComboBoxCardStockTemplate.Text=\"Business Cards 2 x 4 - A4\"\r\n"
+                                     "ZQSpinEditCopies.Value=1.0\r\n"
+                                     "CheckBoxCopiesAsJobs.Checked=\"False\"\r\n" +
+                                         range + "RichEditImageFilesStart.Lines=text:\"" + images +
+                                         "\"\r\nComboBoxPrinterList.Text=\"Print to PDF\"\r\n");
+        return QString::fromStdString(file.string());
+    };
+    const QString pages2to3 = project("Pages 2 to 3.ini", lines,
+                                      "acCheckGroupBoxLimitPrint.Checked=\"True\"\r\n"
+                                      "ZQSpinEditStartPrintPage.Value=2.0\r\n"
+                                      "ZQSpinEditEndPrintPage.Value=3.0\r\n");
+    const QString onePicture = project("One picture.ini", lines.substr(0, lines.find("$0D$0A")), "");
+
+    // The picture on the first and on the last card of a page, as its index.
+    auto picturesOf = [&](const fs::path& pdf, int page) {
+        const int ppi = 20;
+        const QImage image = testsupport::RenderPdfPage(pdf, page, ppi);
+        std::vector<int> found;
+        for (const int slot : {0, 7}) {
+            // Cards of 85 x 55 mm every 95 x 60 mm, the first 15 mm from the left and 31 mm from the top.
+            const double x = 15 + (slot % 2) * 95 + 42.5, y = 31 + (slot / 2) * 60 + 27.5;
+            const QColor c =
+                image.pixelColor(static_cast<int>(x / 25.4 * ppi), static_cast<int>(y / 25.4 * ppi));
+            found.push_back(NearestColour(c, hues, 1 << 30));
+        }
+        return found;
+    };
+
+    int run = 0;
+    auto print = [&](const QString& file, int pages) {
+        const fs::path out = installation / ("pdf" + std::to_string(++run));
+        fs::create_directories(out);
+        const TRun done =
+            installation.Run({"-project", file, "-print", "-exit"}, {{"TESSALY_PDF_DIR", out.string()}});
+        EXPECT_TRUE(done.Finished && done.ExitCode == 0) << Shown(done);
+        EXPECT_EQ(done.Stderr.find("not taken"), std::string::npos) << done.Stderr;
+        EXPECT_NE(done.Stderr.find("Finished Printing " + std::to_string(pages) + " Pages"),
+                  std::string::npos)
+            << done.Stderr;
+        const std::vector<fs::path> pdfs = FilesIn(out);
+        if (pdfs.size() != 1u) {
+            ADD_FAILURE() << pdfs.size() << " files";
+            return fs::path();
+        }
+        const std::string info = testsupport::RunTool("pdfinfo", {QString::fromStdString(pdfs[0].string())});
+        EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info;
+        return pdfs[0];
+    };
+
+    // First on a fresh home, then after a run of one page, then after itself.
+    for (const char* when : {"first run", "after a one-picture project", "after itself"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "after a one-picture project")
+            print(onePicture, 1);
+        const fs::path pdf = print(pages2to3, 2);
+        if (pdf.empty())
+            continue;
+        EXPECT_EQ(picturesOf(pdf, 1), (std::vector<int>{8, 15}));
+        EXPECT_EQ(picturesOf(pdf, 2), (std::vector<int>{16, 23}));
+    }
+}

@@ -7,6 +7,7 @@
 #include "Utils/KtConfigDir.h"
 #include "Utils/KtUpdater.h"
 #include "Utils/KtUtilsWin.h"
+#include "platform/core/HeldFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/UserInteraction.h"
 #include "platform/gui/Fonts.h"
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -38,26 +38,6 @@ void Log(const std::string& text) {
 void ReportFailure(const std::string& text) {
     std::cerr << "Tessaly: " << text << std::endl;
     Log(text);
-}
-
-// Files some process holds open, by device and inode. A process whose
-// descriptors cannot be read holds nothing of ours.
-std::set<std::pair<dev_t, ino_t>> FilesHeldOpen() {
-    std::set<std::pair<dev_t, ino_t>> held;
-    std::error_code error;
-    for (fs::directory_iterator proc("/proc", error), end; !error && proc != end; proc.increment(error)) {
-        const std::string pid = proc->path().filename().string();
-        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        std::error_code fdError;
-        for (fs::directory_iterator fd(proc->path() / "fd", fdError), fdEnd; !fdError && fd != fdEnd;
-             fd.increment(fdError)) {
-            struct stat st {};
-            if (::stat(fd->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                held.insert({st.st_dev, st.st_ino});
-        }
-    }
-    return held;
 }
 
 // ".Tessaly.ini.XXXXXX": the temporary a save of an ini file writes before it
@@ -100,10 +80,13 @@ std::vector<fs::path> OldSaveTemporaries(const std::string& folder, bool deep) {
 void RemoveStaleSaveTemporaries(const std::vector<fs::path>& files) {
     if (files.empty())
         return;
-    const std::set<std::pair<dev_t, ino_t>> held = FilesHeldOpen();
+    // Where open files cannot be seen, nobody can tell which saves are still going.
+    const auto held = FilesHeldOpen();
+    if (!held)
+        return;
     for (const fs::path& path : files) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || held.count({st.st_dev, st.st_ino}))
+        if (::lstat(path.c_str(), &st) != 0 || held->count({st.st_dev, st.st_ino}))
             continue;
         std::error_code removed;
         if (fs::remove(path, removed))

@@ -363,8 +363,8 @@ void TrsIniData::LoadFromStream(platform::TStream& stream) {
     // What is read must save again: escapes and the headers of key names that
     // make sections of their own can make the written text larger than the file.
     if (TrsStorage* storage = GetStorage(); storage && WrittenSizeExceeds(*storage, MaxFileSize()))
-        throw platform::EFOpenError("Cannot open file \"" + GetFileName() + "\". Saved again it would be " +
-                                    LargerThanBoundText() + ", more than can be read back.");
+        throw platform::EFOpenError("Saved again, its text would be " + LargerThanBoundText() +
+                                    ", more than can be read back.");
 }
 
 size_t TrsIniData::TemplateSkipPrefix(std::string_view text) {

@@ -311,13 +311,12 @@ void TrsStreamData::InternalLoad() {
                 fileBuffer_.WriteBuffer(bytes->data(), static_cast<std::int64_t>(bytes->size()));
         }
     }
-    // The bound holds for text from a handler or the internal file too: what
-    // is read must be as small as what may be written.
+    // The bound holds for text from a handler or the internal file too (a file
+    // was refused above): what is read must be as small as what may be written.
     if (static_cast<std::uint64_t>(source->GetSize()) > maxFileSize_) {
         if (standard && source == &fileBuffer_)
             fileBuffer_.Clear();
-        throw platform::EFOpenError("Cannot open file \"" + GetFileName() + "\". It is " +
-                                    LargerThanBoundText() + ".");
+        throw platform::EFOpenError("The text to read is " + LargerThanBoundText() + ".");
     }
     source->SetPosition(0);
     if (source->GetSize() > 0)

@@ -174,10 +174,8 @@ TEST(IniReaderBounds, ATextWhoseSavedFormWouldPassTheBoundIsRefusedWhenRead) {
                 f.storage.Load();
                 ADD_FAILURE() << "loaded";
             } catch (const platform::EFOpenError& e) {
-                EXPECT_NE(std::string(e.what()).find("Saved again it would be larger than 1 MiB"),
-                          std::string::npos)
-                    << e.what();
-                EXPECT_NE(std::string(e.what()).find(f.path), std::string::npos) << e.what();
+                EXPECT_STREQ(e.what(), "Saved again, its text would be larger than 1 MiB, more than can be "
+                                       "read back.");
             }
             EXPECT_EQ(ReadFile(f.path), c.text) << "a refused file is left as it is";
             continue;

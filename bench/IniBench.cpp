@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         pairs.emplace_back(i / perSection, i % perSection);
 
     TrsIniData ini;
+    ini.SetMaxFileSize(TrsStreamData::kMaxFileSize); // a million keys take far more than a settings file
     ini.SetFileDir(TrsStreamFileDir::fdCustom);
     ini.SetOptions(0);
     ini.SetFileName(path);

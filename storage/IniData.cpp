@@ -1,5 +1,7 @@
 #include "storage/IniData.h"
 
+#include "DebugLibrary/KtDebug.h"
+#include "platform/core/Streams.h"
 #include "storage/StorageError.h"
 #include "storage/StorageText.h"
 
@@ -113,6 +115,18 @@ int PathDepth(std::string_view path) {
     return depth;
 }
 
+constexpr size_t npos = std::string_view::npos;
+
+std::string DeeperThanText() {
+    return "deeper than " + std::to_string(kMaxSectionDepth) + " levels";
+}
+
+// A name as a log line shows it: a header of thousands of levels is cut short.
+std::string Shortened(std::string_view text) {
+    const size_t kShown = 120;
+    return text.size() <= kShown ? std::string(text) : std::string(text.substr(0, kShown)) + "...";
+}
+
 } // namespace
 
 const platform::TClassInfo& TrsIniData::StaticClassInfo() {
@@ -199,8 +213,7 @@ std::string IniSectionHeaderName(const TrsStorage& storage, std::int32_t id) {
             break;
         chain.push_back(s);
         if (static_cast<int>(chain.size()) > kMaxSectionDepth)
-            RefuseName("section", chain.front()->Name,
-                       "it lies deeper than " + std::to_string(kMaxSectionDepth) + " levels");
+            RefuseName("section", chain.front()->Name, "it lies " + DeeperThanText());
         at = s->ParentId;
     }
     std::string full;
@@ -220,21 +233,98 @@ std::string IniSectionHeaderName(const TrsStorage& storage, std::int32_t id) {
     return full;
 }
 
-void CheckIniKeyName(const TrsStorage& storage, const TrsKeyItem& key) {
-    const std::string& name = key.Name;
-    auto refuse = [&](const std::string& why) {
-        RefuseName("key", "\\" + storage.SectionFullNameById(key.SectionId) + "\\" + name, why);
-    };
+const char* IniKeyNameFault(std::string_view name) {
     if (HasLineBreak(name))
-        refuse("its name holds a line break");
+        return "its name holds a line break";
     if (!name.empty() && static_cast<unsigned char>(name[0]) <= ' ')
-        refuse("its name begins with a blank or a control character");
+        return "its name begins with a blank or a control character";
     if (!name.empty() && (name[0] == '#' || name[0] == ';'))
-        refuse("its name begins with a comment character");
-    if (name.find('=') != std::string::npos)
-        refuse("its name holds '='");
-    if (name.find_first_of("\\/") != std::string::npos)
-        refuse("its name holds a path separator");
+        return "its name begins with a comment character";
+    if (name.find('=') != std::string_view::npos)
+        return "its name holds '='";
+    if (name.find_first_of("\\/") != std::string_view::npos)
+        return "its name holds a path separator";
+    return nullptr;
+}
+
+void CheckIniKeyName(const TrsStorage& storage, const TrsKeyItem& key) {
+    if (const char* why = IniKeyNameFault(key.Name))
+        RefuseName("key", "\\" + storage.SectionFullNameById(key.SectionId) + "\\" + key.Name, why);
+}
+
+std::size_t IniLargestTextSize(std::string_view text) {
+    if (text.empty())
+        return 0;
+    std::size_t size = 7; // text:""
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsLineEnd(c)) {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            size += 6; // $0D$0A
+        } else
+            size += c == '$' ? 2 : static_cast<unsigned char>(c) < 32 ? 3 : 1;
+    }
+    if (!IsLineEnd(text.back()))
+        size += 6;
+    return size;
+}
+
+template <class Put, class PutValue>
+void TrsIniData::WalkSave(const TrsStorage& storage, Put put, PutValue putValue) const {
+    std::string text = template_.GetText();
+    std::string head = text, tail;
+    if (size_t body = text.find("%BODY%\r\n"); body != std::string::npos) {
+        head = text.substr(0, body);
+        tail = text.substr(body + 8);
+        if (tail == "\r\n")
+            tail.clear();
+    }
+    put(head);
+    const bool saveEmpty = storage.GetOptions() & soSaveEmptySection;
+    auto section = [&](std::int32_t id) {
+        int first, end;
+        storage.KeysOfRange(id, first, end);
+        if (first == end && !saveEmpty)
+            return;
+        put("[" + IniSectionHeaderName(storage, id) + "]\r\n");
+        for (int i = first; i < end; ++i) {
+            const TrsKeyItem& key = *storage.GetKeyItem(i);
+            CheckIniKeyName(storage, key);
+            put(key.Name);
+            put("=");
+            putValue(key);
+            put("\r\n");
+        }
+        if (first < end)
+            put("\r\n");
+    };
+    section(0);
+    for (int i = 0; i < storage.SectionItemCount(); ++i)
+        section(storage.GetSectionItem(i)->Id);
+    put(tail);
+}
+
+bool TrsIniData::WrittenSizeExceeds(const TrsStorage& storage, std::uint64_t limit) const {
+    struct Over {};
+    std::uint64_t size = 0;
+    auto add = [&](std::uint64_t bytes) {
+        size += bytes;
+        if (size > limit)
+            throw Over{};
+    };
+    try {
+        WalkSave(
+            storage, [&](std::string_view text) { add(text.size()); },
+            [&](const TrsKeyItem& key) {
+                add(key.Value.Type == ktString
+                        ? IniLargestTextSize(key.Value.Bytes)
+                        : IniValueText(key, compactOptions_ & coHexStr, fixedDateTimeFormat_).size());
+            });
+    } catch (const Over&) {
+        return true;
+    }
+    return false;
 }
 
 void TrsIniData::SaveToStream(platform::TStream& stream) {
@@ -245,46 +335,13 @@ void TrsIniData::SaveToStream(platform::TStream& stream) {
         return;
     ProgressTotal = storage->KeyItemCount();
     DoProgress();
-
-    std::string text = template_.GetText();
-    std::string head = text, tail;
-    if (size_t body = text.find("%BODY%\r\n"); body != std::string::npos) {
-        head = text.substr(0, body);
-        tail = text.substr(body + 8);
-        if (tail == "\r\n")
-            tail.clear();
-    }
-    BufferWriteStr(head);
-
-    const bool saveEmpty = storage->GetOptions() & soSaveEmptySection;
-    auto writeSection = [&](std::int32_t id, int first, int end) {
-        BufferWriteStr("[" + IniSectionHeaderName(*storage, id) + "]");
-        BufferWriteEOL();
-        for (int i = first; i < end; ++i) {
-            const TrsKeyItem& key = *storage->GetKeyItem(i);
-            CheckIniKeyName(*storage, key);
-            BufferWriteStr(key.Name);
-            BufferWriteStr("=");
+    WalkSave(
+        *storage, [&](std::string_view text) { BufferWriteStr(text); },
+        [&](const TrsKeyItem& key) {
             BufferWriteStr(IniValueText(key, compactOptions_ & coHexStr, fixedDateTimeFormat_));
-            BufferWriteEOL();
             ++ProgressCount;
             DoProgress();
-        }
-        if (first < end)
-            BufferWriteEOL();
-    };
-    int first, end;
-    storage->KeysOfRange(0, first, end);
-    if (first < end || saveEmpty)
-        writeSection(0, first, end);
-    for (int i = 0; i < storage->SectionItemCount(); ++i) {
-        std::int32_t id = storage->GetSectionItem(i)->Id;
-        storage->KeysOfRange(id, first, end);
-        if (first < end || saveEmpty)
-            writeSection(id, first, end);
-    }
-
-    BufferWriteStr(tail);
+        });
     BufferFlush();
 }
 
@@ -303,6 +360,11 @@ void TrsIniData::LoadFromStream(platform::TStream& stream) {
         view = converted;
     }
     StorageFill(view);
+    // What is read must save again: escapes and the headers of key names that
+    // make sections of their own can make the written text larger than the file.
+    if (TrsStorage* storage = GetStorage(); storage && WrittenSizeExceeds(*storage, MaxFileSize()))
+        throw platform::EFOpenError("Saved again, its text would be " + LargerThanBoundText() +
+                                    ", more than can be read back.");
 }
 
 size_t TrsIniData::TemplateSkipPrefix(std::string_view text) {
@@ -353,6 +415,12 @@ void TrsIniData::StorageFill(std::string_view text) {
     DoProgress();
 
     bool sectionResolved = true;
+    int rootDepth = 0;
+    std::string_view header;
+    auto skipped = [&](std::string_view what, std::string_view why) {
+        if (KtDebug::IsEnabled())
+            debugout() << "Ini text: " << Shortened(what) << " skipped: " << why << ".";
+    };
     std::string_view line;
     while (GetFileString(text, pos, line)) {
         line = TrimBlanks(line);
@@ -361,9 +429,11 @@ void TrsIniData::StorageFill(std::string_view text) {
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             // Keys under a header that names no section, or one nested deeper
             // than any storage holds, are skipped, not moved elsewhere.
-            std::string_view header = line.substr(1, line.size() - 2);
-            sectionResolved =
-                PathDepth(header) <= kMaxSectionDepth && storage->SetRootSection(std::string(header));
+            header = line.substr(1, line.size() - 2);
+            rootDepth = PathDepth(header);
+            sectionResolved = rootDepth <= kMaxSectionDepth && storage->SetRootSection(std::string(header));
+            if (rootDepth > kMaxSectionDepth)
+                skipped(line, "it lies " + DeeperThanText());
             continue;
         }
         size_t eq = line.find('=');
@@ -383,7 +453,19 @@ void TrsIniData::StorageFill(std::string_view text) {
         }
         ++ProgressCount;
         DoProgress();
-        if (sectionResolved)
+        if (!sectionResolved)
+            continue;
+        // A key name that makes sections of its own is held to the writer's
+        // bounds, so that what is read can be saved again.
+        const size_t separator = name.find_last_of("\\/");
+        const int depth = rootDepth + (separator == npos ? 0 : PathDepth(name.substr(0, separator)));
+        const char* fault = IniKeyNameFault(separator == npos ? name : name.substr(separator + 1));
+        if (depth > kMaxSectionDepth)
+            skipped("key \"" + std::string(name) + "\" in [" + std::string(header) + "]",
+                    "it would lie " + DeeperThanText());
+        else if (fault)
+            skipped("key \"" + std::string(name) + "\" in [" + std::string(header) + "]", fault);
+        else
             StoreValue(*storage, name, value, hexData);
     }
 }

@@ -6,6 +6,8 @@
 #include "platform/core/StringList.h"
 #include "storage/StorageData.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,13 @@ protected:
     std::string DefaultExtension() const override { return ".ini"; }
 
 private:
+    // The order a save writes in: the template's head, each section that is
+    // written with its keys, the tail. Texts go to put, key values to putValue.
+    template <class Put, class PutValue>
+    void WalkSave(const TrsStorage& storage, Put put, PutValue putValue) const;
+    // Whether saving the storage could take more than limit bytes: texts are
+    // counted in the largest form they can be written back in.
+    bool WrittenSizeExceeds(const TrsStorage& storage, std::uint64_t limit) const;
     void StorageFill(std::string_view text);
     // Reader steps. Where the first section header begins (npos: none).
     static size_t TemplateSkipPrefix(std::string_view text);
@@ -57,10 +66,17 @@ private:
 // section that could not be read back as itself: nested deeper than a reader
 // takes, or with a name part that is empty, holds a line break or a separator.
 std::string IniSectionHeaderName(const TrsStorage& storage, std::int32_t id);
-// Raises the storage error for a key name that would not read back as itself:
-// a line break, a blank or control character or a comment character first,
-// '=' or a path separator anywhere.
+// Why a key name would not read back as itself (a line break, a blank or
+// control character or a comment character first, '=' or a path separator
+// anywhere); nullptr when it would.
+const char* IniKeyNameFault(std::string_view name);
+// Raises the storage error for a key name with such a fault.
 void CheckIniKeyName(const TrsStorage& storage, const TrsKeyItem& key);
+
+// The most bytes a text can take after "=": its "text:" form once it has been
+// through a list of lines, as a property saver stores string lists (every line
+// ending as CR LF, the last one too, '$' doubled, control characters escaped).
+std::size_t IniLargestTextSize(std::string_view text);
 
 // The text written after "=" for a key's value.
 std::string IniValueText(const TrsKeyItem& key, bool compactHex, bool fixedDateTime);

@@ -306,10 +306,17 @@ void TrsStreamData::InternalLoad() {
             source = &internalFile_;
         else if (exists) {
             // EFOpenError for a pipe, a device, a file too large or unreadable.
-            std::optional<std::string> bytes = platform::ReadRegularFile(name, kMaxFileSize);
+            std::optional<std::string> bytes = platform::ReadRegularFile(name, maxFileSize_);
             if (bytes)
                 fileBuffer_.WriteBuffer(bytes->data(), static_cast<std::int64_t>(bytes->size()));
         }
+    }
+    // The bound holds for text from a handler or the internal file too (a file
+    // was refused above): what is read must be as small as what may be written.
+    if (static_cast<std::uint64_t>(source->GetSize()) > maxFileSize_) {
+        if (standard && source == &fileBuffer_)
+            fileBuffer_.Clear();
+        throw platform::EFOpenError("The text to read is " + LargerThanBoundText() + ".");
     }
     source->SetPosition(0);
     if (source->GetSize() > 0)
@@ -383,6 +390,20 @@ void TrsStreamData::LoadFromStream(platform::TStream& stream) {
 }
 void TrsStreamData::SaveToStream(platform::TStream& stream) {
     target_ = &stream;
+    written_ = 0;
+}
+
+std::string TrsStreamData::LargerThanBoundText() const {
+    const std::size_t mib = std::size_t{1} << 20;
+    return "larger than " + (maxFileSize_ % mib == 0 ? std::to_string(maxFileSize_ / mib) + " MiB"
+                                                     : std::to_string(maxFileSize_) + " bytes");
+}
+
+void TrsStreamData::CountWritten(std::size_t bytes) {
+    written_ += bytes;
+    if (written_ > maxFileSize_)
+        throw platform::EFCreateError("Cannot create file \"" + GetFileName() + "\". It would be " +
+                                      LargerThanBoundText() + ", more than can be read back.");
 }
 
 void TrsStreamData::BufferFlush() {
@@ -395,6 +416,7 @@ void TrsStreamData::BufferWrite(std::string_view bytes) {
     const size_t kSize = 4096;
     if (bytes.empty())
         return;
+    CountWritten(bytes.size());
     if (buffer_.size() + bytes.size() >= kSize - 1)
         BufferFlush();
     if (bytes.size() >= kSize && target_)
@@ -406,43 +428,46 @@ void TrsStreamData::BufferWrite(std::string_view bytes) {
 void TrsStreamData::BufferWriteFmt(std::size_t size, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    const bool fits = BufferWriteFmtV(size, format, args);
+    const std::optional<std::string> text = FormatInCLocale(size, format, args);
     va_end(args);
-    CheckFormattedFits(fits, size, format);
+    BufferWriteFormatted(size, format, text);
 }
 
 void TrsStreamData::BufferWriteFmtA(std::size_t size, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    const bool fits = BufferWriteFmtV(size, format, args);
+    const std::optional<std::string> text = FormatInCLocale(size, format, args);
     va_end(args);
-    CheckFormattedFits(fits, size, format);
+    BufferWriteFormatted(size, format, text);
 }
 
-void TrsStreamData::CheckFormattedFits(bool fits, std::size_t size, const char* format) {
-    if (!fits)
-        rsError(TrsErrorGroup::egCommon, "A formatted value does not fit in " + std::to_string(size) +
-                                             " bytes (format \"" + std::string(format) + "\").");
-}
-
-bool TrsStreamData::BufferWriteFmtV(std::size_t size, const char* format, std::va_list args) {
+std::optional<std::string> TrsStreamData::FormatInCLocale(std::size_t size, const char* format,
+                                                          std::va_list args) {
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
     std::string text(size + 1, '\0');
     const locale_t previous = ::uselocale(cLocale);
     const int length = std::vsnprintf(text.data(), text.size(), format, args);
     ::uselocale(previous);
     if (length < 0 || static_cast<std::size_t>(length) > size)
-        return false;
+        return std::nullopt;
     text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+void TrsStreamData::BufferWriteFormatted(std::size_t size, const char* format,
+                                         const std::optional<std::string>& text) {
+    if (!text)
+        rsError(TrsErrorGroup::egCommon, "A formatted value does not fit in " + std::to_string(size) +
+                                             " bytes (format \"" + std::string(format) + "\").");
+    CountWritten(text->size());
     // The flush rule goes by the bound, as the caller gave it.
     const std::size_t kSize = 4096;
     if (buffer_.size() + size >= kSize - 1)
         BufferFlush();
     if (size >= kSize && target_)
-        target_->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+        target_->WriteBuffer(text->data(), static_cast<std::int64_t>(text->size()));
     else
-        buffer_ += text;
-    return true;
+        buffer_ += *text;
 }
 
 // ---- the "InternalFile" property -------------------------------------------

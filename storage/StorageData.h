@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,9 +69,12 @@ using TrsStreamEvent =
 class TrsStreamData : public TrsStorageData {
 public:
     explicit TrsStreamData(platform::TComponent* owner = nullptr) : TrsStorageData(owner) {}
-    // Larger files are refused when read (EFOpenError): no settings file comes
-    // near this, and the whole file is held in memory while it is parsed.
+    // The most a file may be set to hold: the whole file is held in memory
+    // while it is parsed.
     static constexpr std::size_t kMaxFileSize = 128u << 20;
+    // Settings files are small: by default a larger one is refused when read
+    // (EFOpenError) and a text that would be larger is not written (EFCreateError).
+    static constexpr std::size_t kDefaultMaxFileSize = std::size_t{1} << 20;
     static const platform::TClassInfo& StaticClassInfo();
     const platform::TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
@@ -82,6 +86,9 @@ public:
     void SetOptions(TrsStreamDataOptions value) { options_ = value; }
     // The file's full name worked out from FileName, FileDir and Options.
     std::string GetFileName() const;
+    // The bound on the file, for reading and writing alike, at most kMaxFileSize.
+    std::size_t MaxFileSize() const { return maxFileSize_; }
+    void SetMaxFileSize(std::size_t bytes) { maxFileSize_ = bytes < kMaxFileSize ? bytes : kMaxFileSize; }
 
     // A file's content kept in memory as an alternative source.
     const std::string& InternalFileName() const { return internalFileName_; }
@@ -104,7 +111,12 @@ protected:
     void InternalSave() override;
     virtual std::string DefaultExtension() const { return {}; }
 
+    // "larger than 1 MiB": the words a refusal of the size bound uses.
+    std::string LargerThanBoundText() const;
+
     // Collects the many small pieces of a save before they reach the target stream.
+    // A save that would take more than MaxFileSize bytes raises EFCreateError
+    // as soon as it gets there.
     void BufferClear() { buffer_.clear(); }
     void BufferFlush();
     void BufferWrite(std::string_view bytes);
@@ -125,9 +137,13 @@ protected:
     static platform::TPropInfo DefineProperties();
 
 private:
-    // False, writing nothing, when the text does not fit in size bytes.
-    bool BufferWriteFmtV(std::size_t size, const char* format, std::va_list args);
-    static void CheckFormattedFits(bool fits, std::size_t size, const char* format);
+    // Nothing when the text does not fit in size bytes.
+    static std::optional<std::string> FormatInCLocale(std::size_t size, const char* format,
+                                                      std::va_list args);
+    // Raises the storage error, writing nothing, for a text that did not fit.
+    void BufferWriteFormatted(std::size_t size, const char* format, const std::optional<std::string>& text);
+    // Counts bytes a save takes; raises once they pass the bound.
+    void CountWritten(std::size_t bytes);
     std::string GetInternalFileData() const;
     // Raises EReadError, keeping the internal file, on a form that lies.
     void SetInternalFileData(const std::string& data);
@@ -139,7 +155,9 @@ private:
     TrsInternalFileLoad internalFileLoad_ = TrsInternalFileLoad::iflNone;
     platform::TMemoryStream fileBuffer_;
     platform::TMemoryStream internalFile_;
+    std::size_t maxFileSize_ = kDefaultMaxFileSize;
     std::string buffer_;
+    std::size_t written_ = 0;
     platform::TStream* target_ = nullptr;
 };
 

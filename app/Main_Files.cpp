@@ -39,8 +39,9 @@ namespace {
 const char* const SettingsFileTitle = "Tessaly.ini";
 const char* const UnreadSuffix = ".bad";
 
-// Ini files are small; anything larger is not one of ours.
-constexpr off_t MaxIniFileSize = 1024 * 1024;
+// Ini files are small; anything larger is not one of ours. The storage holds
+// the same bound, so what it reads can be written back.
+constexpr off_t MaxIniFileSize = storage::TrsStreamData::kDefaultMaxFileSize;
 
 const char* const ConfirmCaption = "Tessaly Confirmation..";
 const char* const ProjectFilter = "Project Files (*.ini)|*.ini|All Files (*.*)|*.*";
@@ -582,8 +583,11 @@ bool TXCM_MainForm::LoadConfig() {
             settingsUnread_ = true;
             if (error == NoSectionReason(*rsPropSaver))
                 error += ": it is damaged, or not a settings file of Tessaly";
+            // Reasons that are sentences of their own end in their own full stop.
+            if (error.empty() || error.back() != '.')
+                error += '.';
             ShowUserMessage("The settings file \"" + file + "\" could not be read: " + error +
-                            ".\n\nThe settings in use are the program's own. The file will be kept as \"" +
+                            "\n\nThe settings in use are the program's own. The file will be kept as \"" +
                             file + UnreadSuffix + "\" when the settings are next saved.");
         }
     }

@@ -253,14 +253,26 @@ TEST_F(MainFormFiles, ABadValueCostsOnlyItsOwnKey) {
 TEST_F(MainFormFiles, UnreadableSettingsChangeNothingAndAreKeptAsideBeforeTheNextSave) {
     const std::string tooLarge = "[XCM_MainForm.rsPropSaver]\r\nZQSpinEditCopies.Value=4\r\n;" +
                                  std::string(1024 * 1024, 'x') + "\r\n";
-    for (bool folder : {false, true}) {
-        SCOPED_TRACE(folder ? "a folder" : "over 1 MiB");
+    // Under 1 MiB as read, but every "$" is written back as "$$": such a file
+    // could never be saved again.
+    const std::string grows = "[XCM_MainForm.rsPropSaver]\r\nZQSpinEditCopies.Value=4\r\n"
+                              "RichEditImageFilesStart.Lines=\"" +
+                              std::string(600 * 1024, '$') + "\"\r\n";
+    struct Case {
+        const char* what;
+        bool folder;
+        std::string text;
+    };
+    for (const Case& c : {Case{"a folder", true, ""}, Case{"over 1 MiB", false, tooLarge},
+                          Case{"over 1 MiB once saved", false, grows}}) {
+        SCOPED_TRACE(c.what);
+        const bool folder = c.folder;
         fs::remove_all(Cfg("Tessaly.ini"));
         fs::remove_all(Cfg("Tessaly.ini.bad"));
         if (folder)
             fs::create_directories(Cfg("Tessaly.ini/inside"));
         else
-            testsupport::WriteFile(Cfg("Tessaly.ini"), tooLarge);
+            testsupport::WriteFile(Cfg("Tessaly.ini"), c.text);
         form = NewForm();
         interaction->Calls.clear();
 
@@ -272,20 +284,21 @@ TEST_F(MainFormFiles, UnreadableSettingsChangeNothingAndAreKeptAsideBeforeTheNex
             << Messages()[0];
         EXPECT_EQ(Messages()[0].find("forum"), std::string::npos) << Messages()[0];
         EXPECT_NE(Messages()[0].find("Tessaly.ini.bad"), std::string::npos);
+        EXPECT_EQ(Messages()[0].find(".."), std::string::npos) << Messages()[0];
 
         SetValue("ZQSpinEditCopies.Value", "2");
         ASSERT_TRUE(form->SaveConfig());
         if (folder)
             EXPECT_TRUE(fs::is_directory(Cfg("Tessaly.ini.bad/inside")));
         else
-            EXPECT_EQ(testsupport::ReadFile(Cfg("Tessaly.ini.bad")), tooLarge);
+            EXPECT_EQ(testsupport::ReadFile(Cfg("Tessaly.ini.bad")), c.text);
         EXPECT_NE(testsupport::ReadFile(Cfg("Tessaly.ini")).find("ZQSpinEditCopies.Value=2"),
                   std::string::npos);
 
         // Kept once: the next save writes over the new file only.
         ASSERT_TRUE(form->SaveConfig());
         if (!folder) {
-            EXPECT_EQ(testsupport::ReadFile(Cfg("Tessaly.ini.bad")), tooLarge);
+            EXPECT_EQ(testsupport::ReadFile(Cfg("Tessaly.ini.bad")), c.text);
         }
     }
 }

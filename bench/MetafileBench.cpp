@@ -15,6 +15,7 @@
 // seconds each step took.
 #include "platform/core/Streams.h"
 #include "printengine/PzPageList.h"
+#include "tests/printengine/MemoryFigures.h"
 #include "tests/printengine/MetafileFixtures.h"
 
 #include <QGuiApplication>
@@ -35,37 +36,15 @@
 
 namespace {
 
+using namespace testsupport;
 using Clock = std::chrono::steady_clock;
 constexpr double kMiB = 1024.0 * 1024.0;
-// A line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes.
-double StatusBytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + std::strlen(key)) * 1024;
-    return 0;
-}
-
-double HeapBytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks) + double(info.hblkhd);
-}
-
-// Starts the peak resident memory afresh (Linux 4.0 and later).
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 int Measure(const std::string& file, int draws) {
     printengine::TPzPageList list;
     malloc_trim(0);
-    const double heap0 = HeapBytes(), rss0 = StatusBytes("VmRSS:");
-    ResetPeak();
+    const double heap0 = HeapInUse(), rss0 = StatusBytes("VmRSS:");
+    ResetPeakResident();
 
     auto start = Clock::now();
     {
@@ -75,8 +54,8 @@ int Measure(const std::string& file, int draws) {
             return 1;
         }
     }
-    const double loadSeconds = Seconds(start);
-    const double heap1 = HeapBytes(), rss1 = StatusBytes("VmRSS:");
+    const double loadSeconds = SecondsSince(start);
+    const double heap1 = HeapInUse(), rss1 = StatusBytes("VmRSS:");
 
     printengine::TPzPage& page = *list.GetPage(1);
     const int ppi = testsupport::ScreenPpi(page.PageSize());
@@ -90,9 +69,9 @@ int Measure(const std::string& file, int draws) {
         platform::TCanvas canvas(&painter, ppi, ppi, platform::TCanvasKind::Screen);
         page.DrawToCanvas(canvas, ppi, ppi, false);
         painter.end();
-        drawSeconds += Seconds(start);
+        drawSeconds += SecondsSince(start);
     }
-    const double heap2 = HeapBytes(), rss2 = StatusBytes("VmRSS:"), peak = StatusBytes("VmHWM:");
+    const double heap2 = HeapInUse(), rss2 = StatusBytes("VmRSS:"), peak = StatusBytes("VmHWM:");
 
     std::printf("  load: %6.3f s, heap +%7.1f MiB, resident +%7.1f MiB\n", loadSeconds,
                 (heap1 - heap0) / kMiB, (rss1 - rss0) / kMiB);

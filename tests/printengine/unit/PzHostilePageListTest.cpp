@@ -10,6 +10,7 @@
 #include "platform/gui/Printers.h"
 #include "tests/platform/unit/PrintFakeBackend.h"
 #include "tests/printengine/FakeMemo.h"
+#include "tests/printengine/MemoryFigures.h"
 #include "tests/printengine/MetafileFixtures.h"
 #include "tests/printengine/PageListSample.h"
 
@@ -17,19 +18,20 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 
 using namespace printengine;
+using testsupport::HeapInUse;
+using testsupport::ResetPeakResident;
+using testsupport::SecondsSince;
+using testsupport::StatusBytes;
 
 namespace {
 
@@ -99,32 +101,6 @@ constexpr bool kMemoryFiguresHold = false;
 #else
 constexpr bool kMemoryFiguresHold = true;
 #endif
-
-// Heap memory in use, in bytes.
-double HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks) + double(info.hblkhd);
-}
-
-// A line of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
-double StatusBytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + std::strlen(key)) * 1024;
-    return 0;
-}
-
-// Starts the peak resident memory ("VmHWM") afresh; without it, the peak is
-// still never lower than the real one.
-void ResetPeakResident() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 long PeakKb() {
     rusage usage{};

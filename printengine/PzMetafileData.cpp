@@ -2,14 +2,19 @@
 
 #include "platform/gui/Graphics.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QPixmap>
 #include <QTextItem>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace printengine {
 
@@ -110,48 +115,125 @@ Qt::PenStyle PenStyleOf(std::uint8_t value) {
     return static_cast<Qt::PenStyle>(value);
 }
 
-// A path whose every element was checked, and the elements counted against the
-// drawing's budget.
-QPainterPath ReadElements(TByteReader& in, std::uint64_t& elements, const char* what) {
-    const std::uint32_t count = in.U32(what);
-    elements += count;
-    if (elements > L::MaxPathElements)
-        throw EInvalidGraphic("Metafile holds more than " + std::to_string(L::MaxPathElements) +
-                              " path elements");
-    in.Need(std::uint64_t(count) * kElementBytes, what);
-    QPainterPath path;
-    path.reserve(static_cast<int>(count));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t type = in.U8(what);
-        const double x = in.F64(what), y = in.F64(what);
-        switch (type) {
-        case QPainterPath::MoveToElement:
-            path.moveTo(x, y);
-            break;
-        case QPainterPath::LineToElement:
-            path.lineTo(x, y);
-            break;
-        case QPainterPath::CurveToElement: {
-            // Two control points follow as curve data.
-            if (count - i < 3)
-                throw EInvalidGraphic(std::string("Metafile holds a broken curve in ") + what);
-            double data[4];
+} // namespace
+
+// The commands of a drawing as plain values. An element's point and kind sit
+// at the same index of Points and Kinds; a curve takes three places (its two
+// control points and its end), as in a Qt path.
+struct TMetafileData::TDrawing {
+    struct TOp {
+        TCommand Command;
+        // The clip operation or the path mode.
+        std::uint8_t Own = 0;
+        std::uint8_t FillRule = 0;
+        // Where the command's values start in the list of its kind (the
+        // elements' for a clip or path) and how many elements it has.
+        std::uint32_t Index = 0;
+        std::uint32_t Count = 0;
+    };
+    struct TPenValues {
+        QRgb Colour;
+        double Width;
+        bool Cosmetic;
+        std::uint8_t Style, Cap, Join;
+    };
+    struct TBrushValues {
+        QRgb Colour;
+        std::uint8_t Style;
+    };
+    // Kept decoded, as one picture: a PDF stores a picture that is drawn
+    // many times once.
+    struct TImage {
+        QRectF Target;
+        QImage Pixels;
+    };
+
+    std::vector<TOp> Ops;
+    std::vector<TPenValues> Pens;
+    std::vector<TBrushValues> Brushes;
+    std::vector<QTransform> Transforms;
+    std::vector<QPointF> Points;
+    std::vector<std::uint8_t> Kinds;
+    std::vector<TImage> Images;
+
+    QPen PenOf(const TOp& op) const {
+        const TPenValues& v = Pens[op.Index];
+        QPen pen(QBrush(QColor::fromRgba(v.Colour)), v.Width, static_cast<Qt::PenStyle>(v.Style),
+                 static_cast<Qt::PenCapStyle>(v.Cap * 0x10), static_cast<Qt::PenJoinStyle>(v.Join * 0x40));
+        pen.setCosmetic(v.Cosmetic);
+        return pen;
+    }
+    QBrush BrushOf(const TOp& op) const {
+        const TBrushValues& v = Brushes[op.Index];
+        return QBrush(QColor::fromRgba(v.Colour), static_cast<Qt::BrushStyle>(v.Style));
+    }
+    // Made afresh for each play: Qt keeps a converted copy in a path once
+    // it is drawn, which would stay as long as the drawing.
+    QPainterPath PathOf(const TOp& op) const {
+        QPainterPath path;
+        path.reserve(static_cast<int>(op.Count));
+        const std::uint32_t end = op.Index + op.Count;
+        for (std::uint32_t i = op.Index; i < end; ++i) {
+            switch (Kinds[i]) {
+            case QPainterPath::MoveToElement:
+                path.moveTo(Points[i]);
+                break;
+            case QPainterPath::LineToElement:
+                path.lineTo(Points[i]);
+                break;
+            default: // a curve, whose two data elements follow
+                path.cubicTo(Points[i], Points[i + 1], Points[i + 2]);
+                i += 2;
+                break;
+            }
+        }
+        path.setFillRule(static_cast<Qt::FillRule>(op.FillRule));
+        return path;
+    }
+
+    // Reads a clip's or path's elements, every one checked and counted
+    // against the drawing's budget, and gives op their place.
+    void ReadElements(TByteReader& in, TOp& op, const char* what) {
+        const std::uint32_t count = in.U32(what);
+        if (Points.size() + std::uint64_t(count) > L::MaxPathElements)
+            throw EInvalidGraphic("Metafile holds more than " + std::to_string(L::MaxPathElements) +
+                                  " path elements");
+        in.Need(std::uint64_t(count) * kElementBytes, what);
+        op.Index = static_cast<std::uint32_t>(Points.size());
+        op.Count = count;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t type = in.U8(what);
+            const double x = in.F64(what), y = in.F64(what);
+            switch (type) {
+            case QPainterPath::MoveToElement:
+            case QPainterPath::LineToElement:
+                break;
+            case QPainterPath::CurveToElement:
+                // Two control points follow as curve data.
+                if (count - i < 3)
+                    throw EInvalidGraphic(std::string("Metafile holds a broken curve in ") + what);
+                break;
+            default:
+                // Curve data only within a curve, taken there.
+                throw EInvalidGraphic(std::string("Metafile holds an unknown path element in ") + what);
+            }
+            Points.emplace_back(x, y);
+            Kinds.push_back(type);
+            if (type != QPainterPath::CurveToElement)
+                continue;
             for (int k = 0; k < 2; ++k) {
                 if (in.U8(what) != QPainterPath::CurveToDataElement)
                     throw EInvalidGraphic(std::string("Metafile holds a broken curve in ") + what);
-                data[2 * k] = in.F64(what);
-                data[2 * k + 1] = in.F64(what);
+                const double cx = in.F64(what), cy = in.F64(what);
+                Points.emplace_back(cx, cy);
+                Kinds.push_back(QPainterPath::CurveToDataElement);
             }
             i += 2;
-            path.cubicTo(x, y, data[0], data[1], data[2], data[3]);
-            break;
-        }
-        default:
-            throw EInvalidGraphic(std::string("Metafile holds an unknown path element in ") + what);
         }
     }
-    return path;
-}
+};
+
+namespace {
 
 // Dashes per pattern length, in pen widths.
 double PatternLength(Qt::PenStyle style) {
@@ -250,15 +332,15 @@ TMetafileData TMetafileData::FromBytes(const QByteArray& bytes) {
     if (count > L::MaxCommands)
         throw EInvalidGraphic("Metafile holds more than " + std::to_string(L::MaxCommands) + " commands");
 
-    auto items = std::make_shared<std::vector<TItem>>();
-    std::uint64_t elements = 0, pixels = 0;
+    auto drawing = std::make_shared<TDrawing>();
+    drawing->Ops.reserve(count);
+    std::uint64_t pixels = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        TItem item;
         const std::uint8_t command = in.U8("a command");
-        item.Command = static_cast<TCommand>(command);
-        switch (item.Command) {
+        TDrawing::TOp op{static_cast<TCommand>(command)};
+        switch (op.Command) {
         case TCommand::Pen: {
-            const QColor colour = QColor::fromRgba(in.U32("a pen"));
+            const QRgb colour = in.U32("a pen");
             const double width = in.F64("a pen", L::MaxPenWidth);
             if (width < 0)
                 throw EInvalidGraphic("Metafile holds a negative pen width");
@@ -267,49 +349,44 @@ TMetafileData TMetafileData::FromBytes(const QByteArray& bytes) {
             const std::uint8_t cap = in.U8("a pen"), join = in.U8("a pen");
             if (cosmetic > 1 || cap > 2 || join > 2)
                 throw EInvalidGraphic("Metafile holds an invalid pen");
-            item.Pen = QPen(QBrush(colour), width, style, static_cast<Qt::PenCapStyle>(cap * 0x10),
-                            static_cast<Qt::PenJoinStyle>(join * 0x40));
-            item.Pen.setCosmetic(cosmetic == 1);
+            op.Index = static_cast<std::uint32_t>(drawing->Pens.size());
+            drawing->Pens.push_back({colour, width, cosmetic == 1, std::uint8_t(style), cap, join});
             break;
         }
         case TCommand::Brush: {
-            const QColor colour = QColor::fromRgba(in.U32("a brush"));
+            const QRgb colour = in.U32("a brush");
             const std::uint8_t style = in.U8("a brush");
             if (style > Qt::DiagCrossPattern)
                 throw EInvalidGraphic("Metafile holds an unknown brush style " + std::to_string(style));
-            item.Brush = QBrush(colour, static_cast<Qt::BrushStyle>(style));
+            op.Index = static_cast<std::uint32_t>(drawing->Brushes.size());
+            drawing->Brushes.push_back({colour, style});
             break;
         }
         case TCommand::Transform: {
             double m[6];
             for (double& v : m)
                 v = in.F64("a transform");
-            item.Transform = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+            op.Index = static_cast<std::uint32_t>(drawing->Transforms.size());
+            drawing->Transforms.emplace_back(m[0], m[1], m[2], m[3], m[4], m[5]);
             break;
         }
-        case TCommand::Clip: {
-            const std::uint8_t op = in.U8("a clip"), rule = in.U8("a clip");
-            if (op > Qt::IntersectClip || rule > 1)
-                throw EInvalidGraphic("Metafile holds an invalid clip");
-            item.ClipOperation = static_cast<Qt::ClipOperation>(op);
-            item.Path = ReadElements(in, elements, "a clip");
-            item.Path.setFillRule(static_cast<Qt::FillRule>(rule));
-            break;
-        }
+        case TCommand::Clip:
         case TCommand::Path: {
-            const std::uint8_t mode = in.U8("a path"), rule = in.U8("a path");
-            if (mode > static_cast<std::uint8_t>(TPathMode::FillWithPen) || rule > 1)
-                throw EInvalidGraphic("Metafile holds an invalid path");
-            item.Mode = static_cast<TPathMode>(mode);
-            item.Path = ReadElements(in, elements, "a path");
-            item.Path.setFillRule(static_cast<Qt::FillRule>(rule));
+            const bool clip = op.Command == TCommand::Clip;
+            const char* what = clip ? "a clip" : "a path";
+            op.Own = in.U8(what);
+            op.FillRule = in.U8(what);
+            const std::uint8_t lastOwn =
+                clip ? std::uint8_t(Qt::IntersectClip) : static_cast<std::uint8_t>(TPathMode::FillWithPen);
+            if (op.Own > lastOwn || op.FillRule > 1)
+                throw EInvalidGraphic(std::string("Metafile holds an invalid ") + (clip ? "clip" : "path"));
+            drawing->ReadElements(in, op, what);
             break;
         }
         case TCommand::Image: {
             double r[4];
             for (double& v : r)
                 v = in.F64("an image");
-            item.Target = QRectF(r[0], r[1], r[2], r[3]);
             const std::uint32_t iw = in.U32("an image"), ih = in.U32("an image");
             if (iw == 0 || ih == 0 || iw > std::uint32_t(L::MaxImageSide) ||
                 ih > std::uint32_t(L::MaxImageSide))
@@ -318,30 +395,35 @@ TMetafileData TMetafileData::FromBytes(const QByteArray& bytes) {
             if (pixels > L::MaxImagePixels)
                 throw EInvalidGraphic("Metafile holds more than " + std::to_string(L::MaxImagePixels) +
                                       " image pixels");
-            const std::uint64_t length = std::uint64_t(iw) * ih * 4;
-            const char* pixelBytes = in.Take(length, "an image");
+            const char* pixelBytes = in.Take(std::uint64_t(iw) * ih * 4, "an image");
             QImage image(int(iw), int(ih), QImage::Format_ARGB32);
             for (int row = 0; row < int(ih); ++row)
                 std::memcpy(image.scanLine(row), pixelBytes + std::uint64_t(row) * iw * 4, iw * 4);
-            item.Image = image;
+            op.Index = static_cast<std::uint32_t>(drawing->Images.size());
+            drawing->Images.push_back({QRectF(r[0], r[1], r[2], r[3]), image});
             break;
         }
         default:
             throw EInvalidGraphic("Metafile holds an unknown command " + std::to_string(command));
         }
-        items->push_back(std::move(item));
+        drawing->Ops.push_back(op);
     }
     if (in.Remaining() != 0)
         throw EInvalidGraphic("Metafile holds " + std::to_string(in.Remaining()) + " bytes after its end");
+    drawing->Points.shrink_to_fit();
+    drawing->Kinds.shrink_to_fit();
     data.bytes_ = bytes;
     data.bounds_ = QRect(x, y, w, h);
-    data.items_ = std::move(items);
+    data.drawing_ = std::move(drawing);
     return data;
 }
 
 // --- playing ----------------------------------------------------------------------
 
 void TMetafileData::Play(QPainter& painter) const {
+    if (!drawing_)
+        return;
+    const TDrawing& drawing = *drawing_;
     const QTransform base = painter.worldTransform();
     QTransform transform;
     QPen pen(Qt::black, 0);
@@ -359,40 +441,45 @@ void TMetafileData::Play(QPainter& painter) const {
     painter.save();
     painter.setPen(pen);
     painter.setBrush(brush);
-    for (const TItem& item : *items_) {
-        switch (item.Command) {
+    for (const TDrawing::TOp& op : drawing.Ops) {
+        switch (op.Command) {
         case TCommand::Pen:
-            pen = item.Pen;
+            pen = drawing.PenOf(op);
             break;
         case TCommand::Brush:
-            brush = item.Brush;
+            brush = drawing.BrushOf(op);
             break;
         case TCommand::Transform:
-            transform = item.Transform;
+            transform = drawing.Transforms[op.Index];
             painter.setWorldTransform(transform * base);
             break;
-        case TCommand::Clip:
-            if (item.ClipOperation != Qt::IntersectClip) {
+        case TCommand::Clip: {
+            const auto operation = static_cast<Qt::ClipOperation>(op.Own);
+            if (operation != Qt::IntersectClip) {
                 painter.restore();
                 painter.save();
                 painter.setWorldTransform(transform * base);
             }
-            if (item.ClipOperation == Qt::NoClip)
+            if (operation == Qt::NoClip)
                 break;
             // A clip too costly to make shows nothing rather than everything.
-            if (affordable(WorkOf(painter, nullptr, item.Path)))
-                painter.setClipPath(item.Path, Qt::IntersectClip);
+            const QPainterPath path = drawing.PathOf(op);
+            if (affordable(WorkOf(painter, nullptr, path)))
+                painter.setClipPath(path, Qt::IntersectClip);
             else
                 painter.setClipRect(QRect(), Qt::IntersectClip);
             break;
+        }
         case TCommand::Path: {
-            if (item.Mode == TPathMode::FillWithPen) {
-                if (affordable(WorkOf(painter, nullptr, item.Path)))
-                    painter.fillPath(item.Path, pen.brush());
+            const QPainterPath path = drawing.PathOf(op);
+            const auto mode = static_cast<TPathMode>(op.Own);
+            if (mode == TPathMode::FillWithPen) {
+                if (affordable(WorkOf(painter, nullptr, path)))
+                    painter.fillPath(path, pen.brush());
                 break;
             }
             QPen stroke = pen;
-            TPathWork work = WorkOf(painter, &pen, item.Path);
+            TPathWork work = WorkOf(painter, &pen, path);
             if (dashes + work.Dashes > L::MaxDashes) {
                 stroke.setStyle(Qt::SolidLine);
             } else {
@@ -404,13 +491,15 @@ void TMetafileData::Play(QPainter& painter) const {
             if (!affordable(work))
                 break;
             painter.setPen(stroke);
-            painter.setBrush(item.Mode == TPathMode::Draw ? brush : QBrush());
-            painter.drawPath(item.Path);
+            painter.setBrush(mode == TPathMode::Draw ? brush : QBrush());
+            painter.drawPath(path);
             break;
         }
-        case TCommand::Image:
-            painter.drawImage(item.Target, item.Image);
+        case TCommand::Image: {
+            const TDrawing::TImage& image = drawing.Images[op.Index];
+            painter.drawImage(image.Target, image.Pixels);
             break;
+        }
         }
     }
     painter.restore();

@@ -11,17 +11,12 @@
 // paths and images.
 
 #include <QByteArray>
-#include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
-#include <QPainterPath>
-#include <QPen>
 #include <QRect>
-#include <QTransform>
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace printengine {
 
@@ -50,18 +45,6 @@ public:
     // FillWithPen fills with the pen's colour (text).
     enum class TPathMode : std::uint8_t { Draw, Stroke, FillWithPen };
 
-    struct TItem {
-        TCommand Command{};
-        QPen Pen;
-        QBrush Brush;
-        QTransform Transform;
-        Qt::ClipOperation ClipOperation = Qt::NoClip;
-        TPathMode Mode = TPathMode::Draw;
-        QPainterPath Path;
-        QRectF Target;
-        QImage Image;
-    };
-
     TMetafileData() = default;
 
     // Reads and checks bytes; EInvalidGraphic names the first thing wrong.
@@ -72,7 +55,6 @@ public:
     // The drawing's extent in its own units.
     QRect Bounds() const { return bounds_; }
     const QByteArray& Bytes() const { return bytes_; }
-    const std::vector<TItem>& Items() const { return *items_; }
 
     // Plays the drawing on painter in its current coordinates (those of the
     // drawing's own units).
@@ -80,10 +62,16 @@ public:
 
 private:
     friend class TMetafileRecorder;
+    // The commands as read, in a compact form of plain values: a drawing may
+    // hold a hundred thousand commands, and Qt's own objects (a path keeps
+    // room for 16 elements, and a converted copy once drawn) would take a few
+    // kilobytes each. What Qt needs to draw a command is made while it is
+    // drawn and goes with it.
+    struct TDrawing;
     QByteArray bytes_;
     QRect bounds_;
     // Shared: copies of a drawing share what was read.
-    std::shared_ptr<const std::vector<TItem>> items_ = std::make_shared<std::vector<TItem>>();
+    std::shared_ptr<const TDrawing> drawing_;
 };
 
 // A paint device that keeps what is painted on it as a TMetafileData.

@@ -6,6 +6,7 @@
 #include "printengine/PzPictures.h"
 #include "printengine/PzStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace printengine {
@@ -14,6 +15,34 @@ using platform::TColor;
 using platform::TFontStyles;
 
 namespace {
+
+// The bytes of a stream from its position up to `end`, read in place: a
+// picture's reader sees its own bytes only, and a large picture is not held
+// twice while it is read.
+class TStreamPart : public platform::TStream {
+public:
+    TStreamPart(platform::TStream& whole, std::int64_t end)
+        : whole_(whole), start_(whole.GetPosition()), end_(end) {}
+
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        const std::int64_t left = std::max<std::int64_t>(0, end_ - whole_.GetPosition());
+        return whole_.Read(buffer, std::clamp<std::int64_t>(count, 0, left));
+    }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, platform::TSeekOrigin origin) override {
+        using platform::TSeekOrigin;
+        const std::int64_t base = origin == TSeekOrigin::soBeginning ? start_
+                                  : origin == TSeekOrigin::soCurrent ? whole_.GetPosition()
+                                                                     : end_;
+        const std::int64_t target = std::clamp(base + offset, start_, end_);
+        return whole_.Seek(target, TSeekOrigin::soBeginning) - start_;
+    }
+    std::int64_t GetSize() override { return end_ - start_; }
+
+private:
+    platform::TStream& whole_;
+    std::int64_t start_, end_;
+};
 
 // Stores value and reports whether it changed.
 template <class T> bool Store(T& field, const T& value) {
@@ -589,17 +618,15 @@ void TPzGraphicList::LoadFromStream(platform::TStream& stream) {
         std::int64_t end = TPzReader(stream).ReadInteger();
         if (end < stream.GetPosition() || end > stream.GetSize())
             throw platform::EReadError("Picture data ends outside the stream");
-        // The picture's reader sees its own bytes only.
-        std::string bytes(static_cast<std::size_t>(end - stream.GetPosition()), '\0');
-        stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         std::unique_ptr<platform::TGraphic> graphic = NewGraphicOfKind(kind);
         if (graphic) {
-            platform::TMemoryStream data(std::move(bytes));
+            TStreamPart data(stream, end);
             graphic->LoadFromStream(data);
         } else {
             // An empty picture keeps the later pictures at their indices.
             graphic = std::make_unique<platform::TBitmap>();
         }
+        stream.SetPosition(end);
         items.push_back(std::move(graphic));
     }
     Reset(std::move(items), TPzReferenceList::ReadCounts(stream, n));

@@ -10,6 +10,8 @@
 #include "platform/gui/Printers.h"
 #include "tests/platform/unit/PrintFakeBackend.h"
 #include "tests/printengine/FakeMemo.h"
+#include "tests/printengine/MemoryFigures.h"
+#include "tests/printengine/MetafileFixtures.h"
 #include "tests/printengine/PageListSample.h"
 
 #include <QImage>
@@ -23,82 +25,17 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 
 using namespace printengine;
+using testsupport::HeapInUse;
+using testsupport::ResetPeakResident;
+using testsupport::SecondsSince;
+using testsupport::StatusBytes;
 
 namespace {
 
-// Metafile bytes in the engine's own form, written by hand so that a test can
-// say what no recorder would.
-class TMetafileWriter {
-public:
-    explicit TMetafileWriter(std::int32_t x = 0, std::int32_t y = 0, std::int32_t w = 100,
-                             std::int32_t h = 100) {
-        bytes_.append("TMF1", 4);
-        for (std::int32_t v : {x, y, w, h})
-            Put(v);
-        Put(std::uint32_t{0}); // the command count, set by Bytes()
-    }
-    TMetafileWriter& Pen(QRgb colour, double width, bool cosmetic, Qt::PenStyle style) {
-        Command(1);
-        Put(std::uint32_t(colour));
-        Put(width);
-        Put(std::uint8_t(cosmetic));
-        Put(std::uint8_t(style));
-        Put(std::uint8_t(2)); // round cap
-        Put(std::uint8_t(2)); // round join
-        return *this;
-    }
-    TMetafileWriter& Transform(double m11, double m22, double dx = 0, double dy = 0) {
-        Command(3);
-        for (double v : {m11, 0.0, 0.0, m22, dx, dy})
-            Put(v);
-        return *this;
-    }
-    struct TElement {
-        std::uint8_t Type; // 0 move, 1 line, 2 curve, 3 curve data
-        double X, Y;
-    };
-    // A path claiming `claimed` elements and holding `elements`.
-    TMetafileWriter& Path(std::uint32_t claimed, const std::vector<TElement>& elements) {
-        Command(5);
-        Put(std::uint8_t(0)); // fill and stroke
-        Put(std::uint8_t(1)); // winding
-        Put(claimed);
-        for (const TElement& e : elements) {
-            Put(e.Type);
-            Put(e.X);
-            Put(e.Y);
-        }
-        return *this;
-    }
-    TMetafileWriter& Path(const std::vector<TElement>& elements) {
-        return Path(std::uint32_t(elements.size()), elements);
-    }
-    TMetafileWriter& Raw(std::uint8_t byte) {
-        bytes_.append(char(byte));
-        return *this;
-    }
-    QByteArray Bytes() const {
-        QByteArray bytes = bytes_;
-        for (int i = 0; i < 4; ++i)
-            bytes[20 + i] = char(commands_ >> (8 * i));
-        return bytes;
-    }
-
-private:
-    void Command(std::uint8_t kind) {
-        ++commands_;
-        Put(kind);
-    }
-    template <class T> void Put(T value) {
-        char raw[sizeof(T)];
-        std::memcpy(raw, &value, sizeof(T)); // little-endian machine, as the format
-        bytes_.append(raw, sizeof(T));
-    }
-    QByteArray bytes_;
-    std::uint32_t commands_ = 0;
-};
+using testsupport::TMetafileWriter;
 
 // n curves, each bending across the whole coordinate range.
 std::vector<TMetafileWriter::TElement> Curves(int n, double reach) {
@@ -131,11 +68,6 @@ void Load(TPzPageList& list, const std::string& bytes) {
     ASSERT_TRUE(list.LoadFromStream(stream));
 }
 
-void PutInt(std::string& bytes, size_t at, std::int32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i));
-}
-
 // Sets the value of the nth line "key=..." (after position `from`) to text of
 // the same length; shorter numbers are padded with leading zeros.
 std::string WithValue(std::string bytes, const std::string& key, std::string value, size_t from = 0) {
@@ -161,6 +93,15 @@ std::string Replaced(std::string bytes, const std::string& from, const std::stri
     return bytes;
 }
 
+// AddressSanitizer allocates through its own allocator, which mallinfo2 does
+// not see, and keeps freed memory in quarantine: memory figures say nothing
+// under it, so only the time bounds are checked there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryFiguresHold = false;
+#else
+constexpr bool kMemoryFiguresHold = true;
+#endif
+
 long PeakKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -173,15 +114,13 @@ void Bounded(const std::string& what, const std::function<void()>& work) {
     const long before = PeakKb();
     const auto start = std::chrono::steady_clock::now();
     work();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0) << what;
+    EXPECT_LT(SecondsSince(start), 1.0) << what;
     EXPECT_LT(PeakKb() - before, 100 * 1024) << what;
 }
 
-void DrawAll(TPzPageList& list) {
+void DrawAll(TPzPageList& list, int ppi = 100) {
     for (int n = 1; n <= list.Count(); ++n) {
         TPzPage& page = *list.GetPage(n);
-        constexpr int ppi = 100;
         QImage image(platform::Round32(page.PageSize().Width * ppi),
                      platform::Round32(page.PageSize().Height * ppi), QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -204,21 +143,10 @@ protected:
         platform::SetPrinterObject(std::move(previous));
     }
 
-    // A list of one page whose one picture is a metafile holding `drawing`:
-    // written with a plain recorded metafile whose bytes are then swapped.
-    std::string ListWithMetafile(const QByteArray& drawing) {
-        TPzPageList list;
-        list.ClearPages(true, true);
-        TPzPage& page = *list.AddPage();
-        const auto plain = testsupport::SampleMetafile();
-        testsupport::TSampleBuilder{list}.Add(page, 13, 5, plain.get());
-        std::string bytes = Save(list);
-        const size_t at = bytes.find("TMF1");
-        EXPECT_NE(at, std::string::npos);
-        const size_t end = at + size_t(plain->Data().Bytes().size());
-        bytes.replace(at, end - at, drawing.toStdString());
-        PutInt(bytes, at - 4, static_cast<std::int32_t>(at + size_t(drawing.size())));
-        return bytes;
+    // A list of one page whose one picture, in the sample's cell 5, is a
+    // metafile holding `drawing`.
+    static std::string ListWithMetafile(const QByteArray& drawing) {
+        return testsupport::PageListFileWithMetafile(drawing, {2.5L, 3.0L, 3.9L, 4.2L});
     }
 
     // Loads bytes into a list of one empty page: either it loads, draws, saves
@@ -311,6 +239,43 @@ TEST_F(PzHostilePageListTest, MetafilesThatWouldRunAwayAreRefusedOrDrawnWithinBo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LoadsOrIsRefused(c.what, ListWithMetafile(c.drawing)), c.loads);
+    }
+}
+
+// Many small paths within every bound: the drawing is kept compact, and what
+// Qt makes of a path to draw it goes when the draw is done.
+TEST_F(PzHostilePageListTest, ManyPathsLoadAndDrawInLittleMemoryAndKeepNothingOfTheDraw) {
+    const struct {
+        const char* what;
+        QByteArray drawing;
+    } cases[] = {
+        {"99,999 two-point paths", testsupport::TwoPointPaths(99999, Qt::SolidLine)},
+        {"50,000 dashed two-point paths", testsupport::TwoPointPaths(50000, Qt::DashLine)},
+    };
+    constexpr double MiB = 1024 * 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = testsupport::PageListFileWithMetafile(c.drawing);
+        TPzPageList list;
+        const double heapBefore = HeapInUse(), residentBefore = StatusBytes("VmRSS:");
+        ResetPeakResident();
+
+        auto start = std::chrono::steady_clock::now();
+        Load(list, file);
+        EXPECT_LT(SecondsSince(start), 1.0) << "loading";
+        const double heapLoaded = HeapInUse();
+
+        const int ppi = testsupport::ScreenPpi(list.GetPage(1)->PageSize());
+        start = std::chrono::steady_clock::now();
+        DrawAll(list, ppi);
+        EXPECT_LT(SecondsSince(start), 1.0) << "drawing at " << ppi << " pixels per inch";
+        const double heapDrawn = HeapInUse();
+
+        if (!kMemoryFiguresHold)
+            continue;
+        EXPECT_LT(StatusBytes("VmHWM:") - residentBefore, 100e6) << "peak resident memory";
+        EXPECT_LT(heapLoaded - heapBefore, 32 * MiB) << "the drawing as kept";
+        EXPECT_LT(heapDrawn - heapLoaded, 8 * MiB) << "what the draw left behind";
     }
 }
 

@@ -534,12 +534,26 @@ void PrintTargets(const std::vector<TSizeResult>& results) {
         const auto wallRatio = Ratio(MediansOf(large).job, MediansOf(small).job);
         PrintTarget(l + " wall / " + s + " wall", wallRatio, "<=", 4.2, wallRatio && *wallRatio <= 4.2);
     }
+}
+
+// Says every PDF that is wrong, and every run that made none; their number.
+int PrintWrongPdfs(const std::vector<TSizeResult>& results) {
+    int wrong = 0;
     for (const TSizeResult& result : results)
         for (const TRun& run : result.runs)
-            for (const auto* figures : {&run.job, &run.program})
-                if (*figures && (*figures)->pdfCheck != "ok")
-                    std::printf("target  %d photos: the PDF is wrong: %s  MISS\n", result.photos,
+            for (const auto& [name, figures] :
+                 {std::pair{"job", &run.job}, std::pair{"program", &run.program}}) {
+                if (!*figures)
+                    std::printf("target  %d photos: the %s failed, no PDF to check  MISS\n", result.photos,
+                                name);
+                else if ((*figures)->pdfCheck != "ok")
+                    std::printf("target  %d photos: the %s's PDF is wrong: %s  MISS\n", result.photos, name,
                                 (*figures)->pdfCheck.c_str());
+                else
+                    continue;
+                ++wrong;
+            }
+    return wrong;
 }
 
 // The scale the job decodes the photos at, from the resolution it printed at.
@@ -663,6 +677,11 @@ int main(int argc, char** argv) {
             results.push_back(result);
         }
         PrintTargets(results);
+        // Figures of a job that printed the wrong thing, or nothing, mean nothing.
+        if (const int wrong = PrintWrongPdfs(results)) {
+            std::fprintf(stderr, "print_job: %d PDF%s wrong or missing\n", wrong, wrong == 1 ? "" : "s");
+            return 3;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "print_job: %s\n", e.what());
         return 1;

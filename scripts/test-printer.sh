@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The project's capture queue for the printer tests (as root).
+# The project's capture queue for the printer tests. Setting it up needs root;
+# once it is there, "start" as another user only checks it.
 # Usage: scripts/test-printer.sh [start|stop|remove]
 #   start   starts cupsd if it is not running and sets up the queue "Tessaly_Test"
 #           (safe to run again); the queue stays until it is taken away
@@ -15,7 +16,12 @@ capture=/var/spool/tessaly-capture
 
 start() {
     if [ "$(id -u)" -ne 0 ]; then
-        echo "test-printer.sh: needs root to start cupsd and install the backend" >&2
+        # Set up before (by root): nothing to do.
+        if lpstat -r 2>/dev/null | grep -q "is running" && lpstat -p "$queue" >/dev/null 2>&1; then
+            echo "test-printer.sh: queue $queue ready, jobs captured in $capture"
+            return 0
+        fi
+        echo "test-printer.sh: needs root to start cupsd and install the backend: sudo $0 start" >&2
         return 1
     fi
     command -v cupsd >/dev/null || { echo "test-printer.sh: cupsd is not installed" >&2; return 1; }

@@ -1,5 +1,6 @@
 // main() for test programs that need a QApplication. Runs on the offscreen
-// platform unless the caller asked for another one (a screenshot under Xvfb).
+// platform unless the caller asked for another one (a screenshot under Xvfb),
+// in folders of its own (TOwnFolders).
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    const testsupport::TOwnFolders folders;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);

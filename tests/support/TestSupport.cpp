@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -21,6 +22,27 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+TOwnFolders::TOwnFolders() {
+    const std::filesystem::path home = dir_ / "home", runtime = dir_ / "runtime", temporary = dir_ / "tmp";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(temporary);
+    // Qt wants the runtime folder to be the user's own and closed to others.
+    if (mkdir(runtime.c_str(), 0700) != 0)
+        throw std::runtime_error("cannot create " + runtime.string());
+    // A test run on a real display still reaches it.
+    if (const char* old = std::getenv("HOME"); old && !std::getenv("XAUTHORITY")) {
+        const std::string authority = std::string(old) + "/.Xauthority";
+        if (access(authority.c_str(), R_OK) == 0)
+            setenv("XAUTHORITY", authority.c_str(), 1);
+    }
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
+        unsetenv(name);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

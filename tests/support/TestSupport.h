@@ -22,6 +22,20 @@ private:
     std::filesystem::path path_;
 };
 
+// Folders of the test program's own: HOME, the XDG base folders (taken from
+// HOME), the runtime folder and TMPDIR point into a temporary folder, which
+// goes with everything in it when the object goes. Whatever a test
+// starts (the window, the updater's redirect file, a print to the documents
+// folder) then never writes into the home folder of whoever runs the tests.
+// Made by the test programs' main() before anything reads the environment.
+class TOwnFolders {
+public:
+    TOwnFolders();
+
+private:
+    TempDir dir_;
+};
+
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 // Writes bytes to a file, creating its folder; throws on failure.

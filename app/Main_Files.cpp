@@ -542,16 +542,8 @@ void TXCM_MainForm::TellValuesNotTaken(const std::string& what, const std::vecto
 
 bool TXCM_MainForm::WriteSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPropSaver& saver,
                                       const std::string& path, std::string& error) {
-    // A file the next load would refuse is not written: the old one stays.
-    ini.OnSaveToStream = [&path](TObject*, TStream& stream, bool&) {
-        if (stream.GetSize() > MaxIniFileSize)
-            throw EFCreateError("Cannot create file \"" + path +
-                                "\". It would be larger than 1 MiB, more than can be read back.");
-    };
-    struct TForgetCheck {
-        TrsIniData& ini;
-        ~TForgetCheck() { ini.OnSaveToStream = nullptr; }
-    } forget{ini};
+    // A file the next load would refuse is not written: the storage's writer
+    // holds the reader's bound, and the old file stays.
     try {
         ini.SetFileName(path);
         saver.SaveValues();

@@ -484,8 +484,9 @@ std::string TPdfPictureSpool::OpenLocked() {
     for (int attempt = 0; attempt < 100 && spool_ < 0; ++attempt) {
         const std::string path =
             (folder /
-             ("tessaly-pictures-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
-              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) + ".pdf"))
+             (std::string(PicturesFilePrefix) + std::to_string(getpid()) + "-" + std::to_string(serial++) +
+              "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) +
+              ".pdf"))
                 .string();
         spool_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (spool_ >= 0)
@@ -509,7 +510,7 @@ void TPdfPictureSpool::PutInPlaceOf(const std::string& path) {
     }
     // Otherwise the file gets a name beside path first: the one without a name
     // by a link, or else (another disk, no /proc) by a copy.
-    const std::string beside = path + ".pictures";
+    const std::string beside = path + std::string(PicturesBesideSuffix);
     unlink(beside.c_str());
     const std::string self = "/proc/self/fd/" + std::to_string(spool_);
     if (!spoolPath_.empty() ||

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,12 @@ inline constexpr int LikenessSide = 512;
 // What an image made by CompressedPicture (or a copy of it) stands for; null
 // for any other image.
 std::shared_ptr<const TCompressedPicture> CompressedPictureOf(const QImage& image);
+
+// The names the spool's file takes: where the temporary folder's disk makes no
+// file without a name, "tessaly-pictures-<pid>-<n>-<t>.pdf" there; on its way
+// to the finished file's place, that file's name with ".pictures" added.
+inline constexpr std::string_view PicturesFilePrefix = "tessaly-pictures-";
+inline constexpr std::string_view PicturesBesideSuffix = ".pictures";
 
 class TPdfPictureSpool {
 public:

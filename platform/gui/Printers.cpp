@@ -59,10 +59,9 @@ QPageLayout PageLayoutOf(const TPrinterCapabilities& caps, const TDeviceMode& mo
 // "tessaly-job-XXXXXX.pdf", the pictures' file put beside it as it becomes the
 // finished file ("….pdf.pictures"), and the pictures' named file where the disk
 // cannot make one without a name ("tessaly-pictures-<pid>-<n>-<t>.pdf", see
-// PdfPictures.cpp). In the PDF folder: ".tessaly-pdf-XXXXXX", a copy on its way
+// PdfPictures.h). In the PDF folder: ".tessaly-pdf-XXXXXX", a copy on its way
 // to its final name.
-constexpr std::string_view JobFilePrefix = "tessaly-job-", PicturesPrefix = "tessaly-pictures-",
-                           PdfCopyPrefix = ".tessaly-pdf-";
+constexpr std::string_view JobFilePrefix = "tessaly-job-", PdfCopyPrefix = ".tessaly-pdf-";
 
 bool IsRandomPart(std::string_view text) {
     return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -73,12 +72,12 @@ bool IsRandomPart(std::string_view text) {
 bool IsJobFileName(std::string_view name) {
     if (name.substr(0, JobFilePrefix.size()) == JobFilePrefix) {
         name.remove_prefix(JobFilePrefix.size());
-        if (name.size() > 6 && name.substr(6) == ".pdf.pictures")
+        if (name.size() > 6 + 4 && name.substr(6 + 4) == PicturesBesideSuffix)
             name = name.substr(0, 6 + 4);
         return name.size() == 10 && name.substr(6) == ".pdf" && IsRandomPart(name.substr(0, 6));
     }
-    if (name.substr(0, PicturesPrefix.size()) == PicturesPrefix) {
-        name.remove_prefix(PicturesPrefix.size());
+    if (name.substr(0, PicturesFilePrefix.size()) == PicturesFilePrefix) {
+        name.remove_prefix(PicturesFilePrefix.size());
         if (name.size() < 4 || name.substr(name.size() - 4) != ".pdf")
             return false;
         name.remove_suffix(4);

@@ -26,18 +26,6 @@ constexpr std::uint32_t Os2InfoHeaderBytes = 64; // its compression numbers mean
 constexpr std::array KnownHeaderBytes{
     CoreHeaderBytes, InfoHeaderBytes, 52u, 56u, Os2InfoHeaderBytes, 108u, 124u};
 
-struct TLittleEndian {
-    TBytes Bytes;
-
-    bool Has(std::size_t offset, std::size_t count) const {
-        return offset <= Bytes.size() && count <= Bytes.size() - offset;
-    }
-    std::uint32_t U16(std::size_t offset) const { return Bytes[offset] | Bytes[offset + 1] << 8; }
-    std::uint32_t U32(std::size_t offset) const {
-        return U16(offset) | static_cast<std::uint32_t>(U16(offset + 2)) << 16;
-    }
-};
-
 struct TRgb {
     unsigned char R = 0, G = 0, B = 0;
 };

@@ -17,6 +17,19 @@ namespace platform::decode {
 
 using TBytes = std::span<const unsigned char>;
 
+// Little-endian numbers of a file's bytes, at offsets the caller checked with Has.
+struct TLittleEndian {
+    TBytes Bytes;
+
+    bool Has(std::size_t offset, std::size_t count) const {
+        return offset <= Bytes.size() && count <= Bytes.size() - offset;
+    }
+    std::uint32_t U16(std::size_t offset) const { return Bytes[offset] | Bytes[offset + 1] << 8; }
+    std::uint32_t U32(std::size_t offset) const {
+        return U16(offset) | static_cast<std::uint32_t>(U16(offset + 2)) << 16;
+    }
+};
+
 // JPEG, PNG, TIFF and JPEG 2000 reduce while they read (see ImageDecoders.h);
 // the others come at full size and DecodeImageBytes reduces them after.
 TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize, QRect part = {});

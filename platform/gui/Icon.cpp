@@ -24,13 +24,6 @@ constexpr std::int64_t kMaxIconFileBytes = 64LL * 1024 * 1024;
 constexpr int kHeaderBytes = 6;
 constexpr int kEntryBytes = 16;
 
-std::uint32_t Little(const QByteArray& bytes, qsizetype at, int width) {
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 void PutLittle16(QByteArray& bytes, qsizetype at, std::uint32_t value) {
     bytes[at] = static_cast<char>(value & 0xFF);
     bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
@@ -53,12 +46,14 @@ bool PngPictureReads(const QByteArray& bytes, std::int64_t offset, std::int64_t 
 // no rounds and no seek past its end. Empty, with the reason, when no entry is left.
 QByteArray TrustedIconBytes(QByteArray bytes, std::string& why) {
     const qsizetype size = bytes.size();
-    if (size < kHeaderBytes || Little(bytes, 0, 2) != 0 ||
-        (Little(bytes, 2, 2) != 1 && Little(bytes, 2, 2) != 2)) {
+    // data(), not constData(): the bytes are our own before the entries move within them.
+    const decode::TLittleEndian file{
+        {reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::size_t>(size)}};
+    if (size < kHeaderBytes || file.U16(0) != 0 || (file.U16(2) != 1 && file.U16(2) != 2)) {
         why = "not an icon file";
         return {};
     }
-    const std::int64_t count = Little(bytes, 4, 2);
+    const std::int64_t count = file.U16(4);
     const std::int64_t directoryEnd = kHeaderBytes + kEntryBytes * count;
     if (count == 0 || directoryEnd > size) {
         why = "the file claims " + std::to_string(count) + " pictures but has room for " +
@@ -68,8 +63,8 @@ QByteArray TrustedIconBytes(QByteArray bytes, std::string& why) {
     int kept = 0;
     for (std::int64_t i = 0; i < count && kept < kMaxIconEntries; ++i) {
         const qsizetype entry = kHeaderBytes + kEntryBytes * i;
-        const std::int64_t length = Little(bytes, entry + 8, 4);
-        const std::int64_t offset = Little(bytes, entry + 12, 4);
+        const std::int64_t length = file.U32(entry + 8);
+        const std::int64_t offset = file.U32(entry + 12);
         if (length == 0 || offset < directoryEnd || offset + length > size ||
             !PngPictureReads(bytes, offset, length))
             continue;

@@ -19,6 +19,8 @@
 #include "storage/Storage.h"
 #include "storage/widgets/PropSaverWindow.h"
 
+#include <QLabel>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -230,40 +232,32 @@ void LoadStorageFromBytes(TrsStorage& storage, TrsIniData& ini, const std::strin
     storage.Load();
 }
 
-// The names the window shows beside the values the files hold, by component.
-// Check boxes are named by their own text.
-const std::pair<const char*, const char*> ValueCaptions[] = {
+// The names of values the window shows without a caption beside them, by component.
+const std::pair<const char*, const char*> UncaptionedValues[] = {
     {"PageControl", "Tab shown"},
-    {"ZQSpinEditStartPrintPage", "Start at Page"},
-    {"ZQSpinEditEndPrintPage", "End at Page"},
     {"OpenDialog", "Folder of the open dialog"},
-    {"ZQSpinEditOverallIndent", "Margin"},
-    {"ZQSpinEditBorder", "Image border"},
-    {"ComboBoxCardStockTemplate", "Card Stock Template"},
-    {"ComboBoxPrintQuality", "Quality"},
-    {"ZQSpinEditCopies", "Copies"},
     {"RichEditImageFilesStart", "Images to print"},
     {"acSplitterPanelStills", "Height of the picture pane"},
-    {"ComboBoxPrinterList", "Printer"},
-    {"ComboBoxImageResizing", "Resizing and aspect ratio"},
-    {"ComboBoxLabelShape", "Shape"},
-    {"ComboBoxPageOrientation", "Orientation"},
-    {"ComboBoxPageSize", "Paper Size"},
-    {"ComboBoxUnits", "UNITS"},
     {"PzPreview", "Zoom of the preview"},
-    {"ZQSpinEditCountH", "Count Horiz."},
-    {"ZQSpinEditCountV", "Count Vert."},
-    {"ZQSpinEditLabelHeight", "Label Height"},
-    {"ZQSpinEditLabelWidth", "Label Width"},
-    {"ZQSpinEditOffsetX", "Offset X"},
-    {"ZQSpinEditOffsetY", "Offset Y"},
-    {"ZQSpinEditPageExtent", "Page Extent"},
-    {"ZQSpinEditSpaceH", "Spacing Horiz."},
-    {"ZQSpinEditSpaceV", "Spacing Vert."},
-    {"ZQSpinEditCornerRadius", "Corner Radius"},
     {"ZQSpinEditPaperHeight", "Custom Paper Height"},
     {"ZQSpinEditPaperWidth", "Custom Paper Width"},
 };
+
+// The caption the window shows for a control (see TXCM_MainForm::CaptionFor),
+// without its colon; empty when it has none.
+std::string CaptionBeside(TComponent* component) {
+    auto* control = dynamic_cast<TControl*>(component);
+    if (!control || !control->Widget())
+        return "";
+    for (const QLabel* label : control->Widget()->window()->findChildren<QLabel*>())
+        if (label->buddy() == control->Widget()) {
+            std::string text = Trim(label->text().toStdString());
+            if (!text.empty() && text.back() == ':')
+                text.pop_back();
+            return text;
+        }
+    return "";
+}
 
 // The name a person knows a file's value by: its caption, or the key itself
 // for a value the window shows nowhere.
@@ -272,8 +266,10 @@ std::string ValueCaption(TComponent* component, const std::string& key) {
         return Trim(box->GetText());
     if (auto* group = dynamic_cast<TCheckGroupBox*>(component))
         return Trim(group->GetText());
+    if (std::string caption = CaptionBeside(component); !caption.empty())
+        return caption;
     const std::string name = key.substr(0, key.find('.'));
-    for (const auto& [component_, caption] : ValueCaptions)
+    for (const auto& [component_, caption] : UncaptionedValues)
         if (name == component_)
             return caption;
     return key;

@@ -241,6 +241,10 @@ TLabel* TXCM_MainForm::Caption(TWinControl* parent, const std::string& text) {
     return label;
 }
 
+void TXCM_MainForm::CaptionFor(TLabel* caption, TControl* control) {
+    caption->Label()->setBuddy(control->Widget());
+}
+
 TZQSpinEdit* TXCM_MainForm::SpinEdit(TWinControl* parent, const std::string& name, double min, double max,
                                      double value, int precision, const std::string& hint) {
     auto* edit = Make<TZQSpinEdit>(parent, name);
@@ -344,8 +348,10 @@ void TXCM_MainForm::CreateCardStockTab() {
     GroupBoxCardStockTemplates->SetText(" Predefined Card Stock Template Files ");
     tab->addWidget(GroupBoxCardStockTemplates->Widget(), 0, 0, 1, 2);
     QGridLayout* templates = GridOn(GroupBoxCardStockTemplates);
-    templates->addWidget(Caption(GroupBoxCardStockTemplates, "Card Stock Template:")->Widget(), 0, 0);
+    TLabel* templateCaption = Caption(GroupBoxCardStockTemplates, "Card Stock Template:");
+    templates->addWidget(templateCaption->Widget(), 0, 0);
     ComboBoxCardStockTemplate = Make<TComboBox>(GroupBoxCardStockTemplates, "ComboBoxCardStockTemplate");
+    CaptionFor(templateCaption, ComboBoxCardStockTemplate);
     ComboBoxCardStockTemplate->SetStyle(TComboBoxStyle::csDropDown);
     ComboBoxCardStockTemplate->SetHint("Saved Card Stock Template Filename");
     ComboBoxCardStockTemplate->GetItems()->Add("Custom");
@@ -363,7 +369,9 @@ void TXCM_MainForm::CreateCardStockTab() {
     TWinControl* g = GroupBoxLayoutDetails;
     int r = 0;
     auto add = [&](const char* label, TControl* control) {
-        layout->addWidget(Caption(g, label)->Widget(), r, 0);
+        TLabel* caption = Caption(g, label);
+        CaptionFor(caption, control);
+        layout->addWidget(caption->Widget(), r, 0);
         layout->addWidget(control->Widget(), r++, 1);
     };
     add("UNITS:", ComboBoxUnits = DropDownList(g, "ComboBoxUnits",
@@ -419,24 +427,24 @@ void TXCM_MainForm::CreateCardStockTab() {
     QGridLayout* page = GridOn(GroupBoxPageDetails);
     g = GroupBoxPageDetails;
     r = 0;
-    auto addAbove = [&](const char* label, QWidget* control) {
-        page->addWidget(Caption(g, label)->Widget(), r++, 0, 1, 3);
-        page->addWidget(control, r++, 0, 1, 3);
+    auto addAbove = [&](const char* label, TControl* control) {
+        TLabel* caption = Caption(g, label);
+        CaptionFor(caption, control);
+        page->addWidget(caption->Widget(), r++, 0, 1, 3);
+        page->addWidget(control->Widget(), r++, 0, 1, 3);
     };
     addAbove("Orientation:",
              (ComboBoxPageOrientation = DropDownList(g, "ComboBoxPageOrientation", {"Portrait", "Landscape"},
-                                                     0, "Page orientation (portrait is normal)"))
-                 ->Widget());
+                                                     0, "Page orientation (portrait is normal)")));
     ComboBoxPageSize = DropDownList(g, "ComboBoxPageSize",
                                     {"A3", "A4", "A5", "A6", "B5", "C5", "Legal", "Letter", "*CUSTOM*", "B4",
                                      "Envelope_09", "Envelope_10", "Envelope_11", "Envelope_12",
                                      "Envelope_14", "Tabloid", "Ledger", "Executive"},
                                     7, "Size of card stock paper");
     ComboBoxPageSize->SetDropDownCount(20);
-    addAbove("Paper Size:", ComboBoxPageSize->Widget());
+    addAbove("Paper Size:", ComboBoxPageSize);
     addAbove("Page Extent:", (ZQSpinEditPageExtent =
-                                  SpinEdit(g, "ZQSpinEditPageExtent", 0, 999, 0, 2, "Override page height"))
-                                 ->Widget());
+                                  SpinEdit(g, "ZQSpinEditPageExtent", 0, 999, 0, 2, "Override page height")));
     page->addWidget(Caption(g, "Custom Paper Size:")->Widget(), r++, 0, 1, 3);
     ZQSpinEditPaperWidth = SpinEdit(g, "ZQSpinEditPaperWidth", 0, 999, 0, 2, "Custom Paper Width");
     ZQSpinEditPaperHeight = SpinEdit(g, "ZQSpinEditPaperHeight", 0, 999, 0, 2, "Custom Paper Height");
@@ -537,13 +545,17 @@ void TXCM_MainForm::CreatePrintInformation(TWinControl* column) {
     left->addWidget(GroupBoxPrinterSelection->Widget());
     QGridLayout* printer = GridOn(GroupBoxPrinterSelection, 4);
     g = GroupBoxPrinterSelection;
-    printer->addWidget(Caption(g, "Quality:")->Widget(), 0, 0);
+    TLabel* qualityCaption = Caption(g, "Quality:");
+    printer->addWidget(qualityCaption->Widget(), 0, 0);
     ComboBoxPrintQuality = DropDownList(g, "ComboBoxPrintQuality",
                                         {"Draft Quality", "Low Quality", "Medium Quality", "High Quality"}, 2,
                                         "Select printer quality");
+    CaptionFor(qualityCaption, ComboBoxPrintQuality);
     printer->addWidget(ComboBoxPrintQuality->Widget(), 0, 1);
-    printer->addWidget(Caption(g, "Printer:")->Widget(), 1, 0);
+    TLabel* printerCaption = Caption(g, "Printer:");
+    printer->addWidget(printerCaption->Widget(), 1, 0);
     ComboBoxPrinterList = DropDownList(g, "ComboBoxPrinterList", {}, -1, "Select the printer to use");
+    CaptionFor(printerCaption, ComboBoxPrinterList);
     printer->addWidget(ComboBoxPrinterList->Widget(), 1, 1);
     printer->setColumnStretch(1, 1);
 }
@@ -555,9 +567,11 @@ void TXCM_MainForm::CreatePrintOptions(TWinControl* column) {
     left->addWidget(GroupBoxImageAppearance->Widget());
     QGridLayout* look = GridOn(GroupBoxImageAppearance, 4);
     TWinControl* g = GroupBoxImageAppearance;
-    look->addWidget(Caption(g, "Margin:")->Widget(), 0, 0);
+    TLabel* marginCaption = Caption(g, "Margin:");
+    look->addWidget(marginCaption->Widget(), 0, 0);
     ZQSpinEditOverallIndent =
         SpinEdit(g, "ZQSpinEditOverallIndent", 0, 50, 10, 2, "Indent a little on all sides");
+    CaptionFor(marginCaption, ZQSpinEditOverallIndent);
     look->addWidget(ZQSpinEditOverallIndent->Widget(), 0, 1);
     CheckBoxMarginAsPercent = CheckBox(g, "CheckBoxMarginAsPercent", "As percentage", true,
                                        "Margin is specified as a percentage of card size");
@@ -568,14 +582,18 @@ void TXCM_MainForm::CreatePrintOptions(TWinControl* column) {
     CheckBoxNegativeMargin->SetShowHint(true);
     CheckBoxNegativeMargin->SetVisible(false);
     look->addWidget(CheckBoxNegativeMargin->Widget(), 0, 3);
-    look->addWidget(Caption(g, "Image border:")->Widget(), 1, 0);
+    TLabel* borderCaption = Caption(g, "Image border:");
+    look->addWidget(borderCaption->Widget(), 1, 0);
     ZQSpinEditBorder = SpinEdit(g, "ZQSpinEditBorder", 0, 50, 1, 0, "Draw a black line border around images");
+    CaptionFor(borderCaption, ZQSpinEditBorder);
     look->addWidget(ZQSpinEditBorder->Widget(), 1, 1);
-    look->addWidget(Caption(g, "Resizing and aspect ratio:")->Widget(), 2, 0, 1, 4);
+    TLabel* resizingCaption = Caption(g, "Resizing and aspect ratio:");
+    look->addWidget(resizingCaption->Widget(), 2, 0, 1, 4);
     ComboBoxImageResizing =
         DropDownList(g, "ComboBoxImageResizing",
                      {"Preserve aspect + Shrink", "Preserve aspect + Crop", "Stretch to full size"}, 2,
                      "How to resize image");
+    CaptionFor(resizingCaption, ComboBoxImageResizing);
     look->addWidget(ComboBoxImageResizing->Widget(), 3, 0, 1, 4);
     look->setColumnStretch(2, 1);
 
@@ -594,8 +612,10 @@ void TXCM_MainForm::CreatePrintOptions(TWinControl* column) {
                                   "Print faint cut/crop marks for cutting with a paper cutter");
     options->addWidget(CheckBoxPrintCrops->Widget(), 2, 0);
     auto* copies = new QHBoxLayout;
-    copies->addWidget(Caption(g, "Copies:")->Widget());
+    TLabel* copiesCaption = Caption(g, "Copies:");
+    copies->addWidget(copiesCaption->Widget());
     ZQSpinEditCopies = SpinEdit(g, "ZQSpinEditCopies", 1, 20, 1, 2, "Copies of book to print");
+    CaptionFor(copiesCaption, ZQSpinEditCopies);
     copies->addWidget(ZQSpinEditCopies->Widget(), 1);
     options->addLayout(copies, 3, 0);
 
@@ -607,11 +627,15 @@ void TXCM_MainForm::CreatePrintOptions(TWinControl* column) {
     QGridLayout* range = GridOn(acCheckGroupBoxLimitPrint, 4);
     TWinControl* limit = acCheckGroupBoxLimitPrint;
     // Each caption beside its page, so the group fits the column at the window's least height.
-    range->addWidget(Caption(limit, "Start at Page:")->Widget(), 0, 0);
+    TLabel* startCaption = Caption(limit, "Start at Page:");
+    range->addWidget(startCaption->Widget(), 0, 0);
     ZQSpinEditStartPrintPage = SpinEdit(limit, "ZQSpinEditStartPrintPage", 1, 100, 1, 0, LimitPrintHint);
+    CaptionFor(startCaption, ZQSpinEditStartPrintPage);
     range->addWidget(ZQSpinEditStartPrintPage->Widget(), 0, 1);
-    range->addWidget(Caption(limit, "End at Page:")->Widget(), 1, 0);
+    TLabel* endCaption = Caption(limit, "End at Page:");
+    range->addWidget(endCaption->Widget(), 1, 0);
     ZQSpinEditEndPrintPage = SpinEdit(limit, "ZQSpinEditEndPrintPage", 0, 100, 0, 0, LimitPrintHint);
+    CaptionFor(endCaption, ZQSpinEditEndPrintPage);
     range->addWidget(ZQSpinEditEndPrintPage->Widget(), 1, 1);
     for (TZQSpinEdit* edit : {ZQSpinEditStartPrintPage, ZQSpinEditEndPrintPage})
         edit->Widget()->setMinimumWidth(60);

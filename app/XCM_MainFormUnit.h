@@ -424,6 +424,8 @@ private:
 
     template <class C> C* Make(platform::TWinControl* parent, const std::string& name);
     platform::TLabel* Caption(platform::TWinControl* parent, const std::string& text);
+    // Makes caption the one that names control, where messages name its value too.
+    static void CaptionFor(platform::TLabel* caption, platform::TControl* control);
     controls::TZQSpinEdit* SpinEdit(platform::TWinControl* parent, const std::string& name, double min,
                                     double max, double value, int precision, const std::string& hint);
     platform::TComboBox* DropDownList(platform::TWinControl* parent, const std::string& name,

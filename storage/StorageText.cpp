@@ -65,7 +65,8 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
     year = static_cast<int>(y + (month <= 2));
 }
 
-const long long kDelphiEpoch = DaysFromCivil(1899, 12, 30);
+// Day 0 of the serial date: dates count days from 30 December 1899.
+const long long kSerialDateEpoch = DaysFromCivil(1899, 12, 30);
 const double kMinDate = -693593; // 1 January 1
 const double kMaxDate = 2958465; // 31 December 9999
 const long long kMsPerDay = 86400000;
@@ -355,7 +356,7 @@ bool TryDecodeDateTime(double value, TDateTimeParts& parts) {
         ms -= kMsPerDay;
         ++days;
     }
-    CivilFromDays(days + kDelphiEpoch, parts.Year, parts.Month, parts.Day);
+    CivilFromDays(days + kSerialDateEpoch, parts.Year, parts.Month, parts.Day);
     if (parts.Year < 1 || parts.Year > 9999)
         return false;
     parts.Hour = static_cast<int>(ms / 3600000);
@@ -373,7 +374,7 @@ double EncodeDateTime(const TDateTimeParts& p) {
         p.Millisecond < 0 || p.Millisecond > 999)
         throw EConvertError("Invalid argument to time encode");
     double days = static_cast<double>(
-        DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day)) - kDelphiEpoch);
+        DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day)) - kSerialDateEpoch);
     double time = ((p.Hour * 60.0 + p.Minute) * 60.0 + p.Second + p.Millisecond / 1000.0) / 86400.0;
     // Before the epoch the fraction still counts forward from midnight.
     return days < 0 ? days - time : days + time;

@@ -20,7 +20,6 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -29,8 +28,8 @@
 
 using namespace printengine;
 using testsupport::HeapInUse;
+using testsupport::ProcessCpuSeconds;
 using testsupport::ResetPeakResident;
-using testsupport::SecondsSince;
 using testsupport::StatusBytes;
 
 namespace {
@@ -95,7 +94,7 @@ std::string Replaced(std::string bytes, const std::string& from, const std::stri
 
 // AddressSanitizer allocates through its own allocator, which mallinfo2 does
 // not see, and keeps freed memory in quarantine: memory figures say nothing
-// under it, so only the time bounds are checked there.
+// under it, so only the bounds of processor time are checked there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMemoryFiguresHold = false;
 #else
@@ -108,13 +107,19 @@ long PeakKb() {
     return usage.ru_maxrss;
 }
 
-// Runs work and checks that it took under a second and raised the process's
-// peak memory by under 100 MB.
+// A drawing that runs away takes minutes of processor time; a bounded one takes
+// well under a second, so a few seconds tell them apart on any machine. The
+// processor time is counted, not the time on the wall, which a busy machine
+// stretches. bench/metafile_pages prints how long each step takes.
+constexpr double kMostCpuSeconds = 5.0;
+
+// Runs work and checks that it stayed within kMostCpuSeconds and raised the
+// process's peak memory by under 100 MB.
 void Bounded(const std::string& what, const std::function<void()>& work) {
     const long before = PeakKb();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessCpuSeconds();
     work();
-    EXPECT_LT(SecondsSince(start), 1.0) << what;
+    EXPECT_LT(ProcessCpuSeconds() - start, kMostCpuSeconds) << what;
     EXPECT_LT(PeakKb() - before, 100 * 1024) << what;
 }
 
@@ -260,15 +265,15 @@ TEST_F(PzHostilePageListTest, ManyPathsLoadAndDrawInLittleMemoryAndKeepNothingOf
         const double heapBefore = HeapInUse(), residentBefore = StatusBytes("VmRSS:");
         ResetPeakResident();
 
-        auto start = std::chrono::steady_clock::now();
+        double start = ProcessCpuSeconds();
         Load(list, file);
-        EXPECT_LT(SecondsSince(start), 1.0) << "loading";
+        EXPECT_LT(ProcessCpuSeconds() - start, kMostCpuSeconds) << "loading";
         const double heapLoaded = HeapInUse();
 
         const int ppi = testsupport::ScreenPpi(list.GetPage(1)->PageSize());
-        start = std::chrono::steady_clock::now();
+        start = ProcessCpuSeconds();
         DrawAll(list, ppi);
-        EXPECT_LT(SecondsSince(start), 1.0) << "drawing at " << ppi << " pixels per inch";
+        EXPECT_LT(ProcessCpuSeconds() - start, kMostCpuSeconds) << "drawing at " << ppi << " pixels per inch";
         const double heapDrawn = HeapInUse();
 
         if (!kMemoryFiguresHold)

@@ -31,7 +31,6 @@
 #include <fstream>
 #include <malloc.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -115,16 +114,7 @@ int main(int argc, char** argv) {
         const std::string bytes = testsupport::PageListFileWithMetafile(fixture.drawing);
         std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
         std::printf("%s (a file of %.1f MiB):\n", fixture.name, double(bytes.size()) / kMiB);
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int code = Measure(file, draws);
-            std::fflush(stdout);
-            _exit(code);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!testsupport::InChildProcess([&] { return Measure(file, draws); }))
             ++failures;
     }
     std::filesystem::remove_all(folder);

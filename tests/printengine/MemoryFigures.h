@@ -3,12 +3,16 @@
 // benches print.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <string>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -44,6 +48,21 @@ inline double ProcessCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Runs measure in a child process of its own, so that one run's peak memory
+// does not hide the next one's. True when it returned 0.
+inline bool InChildProcess(const std::function<int()>& measure) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int code = measure();
+        std::fflush(stdout);
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace testsupport

@@ -538,6 +538,8 @@ void TXCM_MainForm::CreatePrintInformation(TWinControl* column) {
     LabelOffPage->SetCaption("");
     LabelOffPage->Widget()->setStyleSheet("QLabel { color: #c00000; font-weight: bold; }");
     LabelOffPage->Label()->setAlignment(Qt::AlignCenter);
+    // Why nothing prints can be longer than the column is wide.
+    LabelOffPage->SetWordWrap(true);
     info->addWidget(LabelOffPage->Widget(), 2, 0, 1, c);
 
     GroupBoxPrinterSelection = Make<TGroupBox>(column, "GroupBoxPrinterSelection");
@@ -885,6 +887,7 @@ void TXCM_MainForm::RichEditImageFilesStartChange(TObject* sender) {
         if (!named)
             WithdrawStillImageError();
     }
+    WithdrawOutcome();
     GenericDirtyDelayRecalcClick(sender);
 }
 
@@ -991,6 +994,7 @@ void TXCM_MainForm::SpeedButtonAddEndtImagesClick(TObject*) {}
 void TXCM_MainForm::OnCardStockChanges(TObject* sender) {
     if (!Idle() || InRecalcFlag)
         return;
+    WithdrawOutcome();
     ComboBoxCardStockTemplate->SetItemIndex(0);
     CardStockChangedFlag = true;
     RecalcPrintInfo(this);
@@ -1024,6 +1028,7 @@ void TXCM_MainForm::ComboBoxCardStockTemplateSelect(TObject*) {
     std::string file;
     if (CardStockTemplateFile(name, file) && LoadCardStockTemplate(file)) {
         ProjectChangedFlag = true;
+        WithdrawOutcome();
         return;
     }
     // Not loaded (the question cancelled, or the file missing or unreadable):

@@ -40,7 +40,14 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
 
 class MainForm : public testing::Test {
 protected:
-    MainForm() : form(new TXCM_MainForm(&owner)) { form->ReadyFlag = true; }
+    MainForm() : form(new TXCM_MainForm(&owner)) {
+        // The window's own 2 x 2 cards on Letter, in inches, given a size, so a job would print.
+        form->ZQSpinEditLabelWidth->SetValue(3);
+        form->ZQSpinEditLabelHeight->SetValue(3);
+        form->ZQSpinEditSpaceH->SetValue(3.5);
+        form->ZQSpinEditSpaceV->SetValue(4);
+        form->ReadyFlag = true;
+    }
 
     void SetImageLines(const std::string& text) {
         form->RichEditImageFilesStart->SetText(text);
@@ -248,14 +255,18 @@ TEST_F(MainForm, NothingIsRecalculatedBeforeStartUpHasFinished) {
     EXPECT_EQ(Caption(form->LabelTotalFrames), "0");
 }
 
-TEST_F(MainForm, EmptyListShowsOneCardOnOnePage) {
-    SetImageLines("");
-    EXPECT_EQ(Caption(form->LabelTotalFrames), "1");
-    EXPECT_EQ(Caption(form->LabelTotalPages), "1");
-    EXPECT_EQ(Caption(form->LabelWastedCards), "3");
-    EXPECT_EQ(Caption(form->LabelPagesToPrint), "1 page to print.");
+TEST_F(MainForm, AnEmptyListIsOneBlankCardOnOnePageThatNothingPrints) {
+    SetImageLines(" \r\n");
+    EXPECT_EQ(form->PrintInfo().cardsToPrint, 1);
+    EXPECT_EQ(form->PrintInfo().totalPages, 1);
     int line = -1;
     EXPECT_EQ(form->ClassifyCardSlot(0, line), app::TCardSlotKind::NoImage);
+    // "PRINT NOW" refuses it, and the information says so.
+    EXPECT_EQ(Caption(form->LabelTotalFrames), "0");
+    EXPECT_EQ(Caption(form->LabelTotalPages), "0");
+    EXPECT_EQ(Caption(form->LabelWastedCards), "0");
+    EXPECT_EQ(Caption(form->LabelPagesToPrint), "0 pages to print.");
+    EXPECT_EQ(Caption(form->LabelOffPage), "The image list is empty: nothing to print.");
 }
 
 TEST_F(MainForm, ClickedLineShowsItsPictureTrimmed) {

@@ -323,6 +323,8 @@ void TXCM_MainForm::CreateStillsTab() {
     QVBoxLayout* files = ColumnOn(ImageFilePanel);
     RichEditImageFilesStart = Make<TMemo>(ImageFilePanel, "RichEditImageFilesStart");
     RichEditImageFilesStart->SetWordWrap(false);
+    // Files copied in a file manager paste as their paths, as dropped ones arrive.
+    RichEditImageFilesStart->SetFileAddressesAsPaths(true);
     RichEditImageFilesStart->TextEdit()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     files->addWidget(RichEditImageFilesStart->Widget(), 1);
     auto* row = new QHBoxLayout;

@@ -57,12 +57,16 @@ void TXCM_MainForm::RecalcPrintInfo(TObject*) {
         SetIfChanged(ZQSpinEditEndPrintPage, printInfo_.endPageValue);
     }
 
-    LabelTotalFrames->SetCaption(std::to_string(printInfo_.cardsToPrint));
-    LabelTotalPages->SetCaption(std::to_string(printInfo_.pagesToPrint));
-    LabelWastedCards->SetCaption(std::to_string(printInfo_.cardsWasted));
+    // What "PRINT NOW" would print: nothing, with why in the red line, when it would refuse.
+    const std::string nothing = NothingToPrintReason();
+    const bool prints = nothing.empty();
+    LabelTotalFrames->SetCaption(std::to_string(prints ? printInfo_.cardsToPrint : 0));
+    LabelTotalPages->SetCaption(std::to_string(prints ? printInfo_.pagesToPrint : 0));
+    LabelWastedCards->SetCaption(std::to_string(prints ? printInfo_.cardsWasted : 0));
     // Every run prints the table's pages once.
-    LabelPagesToPrint->SetCaption(app::PagesToPrintText(printInfo_.totalPages * printInfo_.runs));
-    LabelOffPage->SetCaption(OffPageText());
+    LabelPagesToPrint->SetCaption(
+        app::PagesToPrintText(prints ? printInfo_.totalPages * printInfo_.runs : 0));
+    LabelOffPage->SetCaption(prints ? OffPageText() : nothing);
     ++recalcCount_;
     NeedsRedrawFlag = true;
 }

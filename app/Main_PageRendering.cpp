@@ -211,6 +211,15 @@ void TXCM_MainForm::ShowOutcome(const std::string& text) {
     }
 }
 
+void TXCM_MainForm::WithdrawOutcome() {
+    if (keptStatus_.empty())
+        return;
+    // A hint on show stays; the outcome does not come back after it.
+    if (StatusBar->GetSimpleText() == keptStatus_)
+        StatusDisplay("");
+    keptStatus_.clear();
+}
+
 void TXCM_MainForm::ResetJobReport() {
     keptStatus_.clear();
     jobError_.clear();

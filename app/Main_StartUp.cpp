@@ -246,7 +246,11 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
                 RecalcPrintInfo(this);
                 pagesSent_ = 0;
                 ButtonPrintClick(this);
-                if (pagesSent_ == 0 || pagesSent_ < printInfo_.pagesToPrint) {
+                if (const std::string nothing = NothingToPrintReason(); pagesSent_ == 0 && !nothing.empty()) {
+                    // The job has no page to send: why, not a count of pages.
+                    CommandLineExitCode = app::ExitPrintFailed;
+                    ReportFailure(nothing);
+                } else if (pagesSent_ == 0 || pagesSent_ < printInfo_.pagesToPrint) {
                     CommandLineExitCode = app::ExitPrintFailed;
                     ReportFailure("printing failed: " + std::to_string(pagesSent_) + " of " +
                                   std::to_string(printInfo_.pagesToPrint) + " pages were sent (" +

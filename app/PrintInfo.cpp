@@ -71,7 +71,7 @@ void ApplyPageRange(TPrintInfo& info, bool limitPages, double startPage, double 
 }
 
 std::string PagesToPrintText(int totalPages) {
-    return std::to_string(totalPages) + (totalPages > 1 ? " pages to print." : " page to print.");
+    return std::to_string(totalPages) + (totalPages == 1 ? " page to print." : " pages to print.");
 }
 
 int CardsOffPaper(int count, long double offset, long double size, long double pitch, long double paper) {

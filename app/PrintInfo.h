@@ -75,7 +75,7 @@ TPrintInfo ComputePrintInfo(const TPrintInfoInput& input);
 // page, an end before the start printing the start page alone).
 void ApplyPageRange(TPrintInfo& info, bool limitPages, double startPage, double endPage);
 
-// "3 pages to print." or "1 page to print."
+// "3 pages to print.", "1 page to print." or, when nothing prints, "0 pages to print."
 std::string PagesToPrintText(int totalPages);
 
 // How many of count cards in a line reach past the paper's edge: card i (from 0)

@@ -323,6 +323,8 @@ void TXCM_MainForm::CreateStillsTab() {
     QVBoxLayout* files = ColumnOn(ImageFilePanel);
     RichEditImageFilesStart = Make<TMemo>(ImageFilePanel, "RichEditImageFilesStart");
     RichEditImageFilesStart->SetWordWrap(false);
+    // Files copied in a file manager paste as their paths, as dropped ones arrive.
+    RichEditImageFilesStart->SetFileAddressesAsPaths(true);
     RichEditImageFilesStart->TextEdit()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     files->addWidget(RichEditImageFilesStart->Widget(), 1);
     auto* row = new QHBoxLayout;
@@ -538,6 +540,8 @@ void TXCM_MainForm::CreatePrintInformation(TWinControl* column) {
     LabelOffPage->SetCaption("");
     LabelOffPage->Widget()->setStyleSheet("QLabel { color: #c00000; font-weight: bold; }");
     LabelOffPage->Label()->setAlignment(Qt::AlignCenter);
+    // Why nothing prints can be longer than the column is wide.
+    LabelOffPage->SetWordWrap(true);
     info->addWidget(LabelOffPage->Widget(), 2, 0, 1, c);
 
     GroupBoxPrinterSelection = Make<TGroupBox>(column, "GroupBoxPrinterSelection");
@@ -885,6 +889,7 @@ void TXCM_MainForm::RichEditImageFilesStartChange(TObject* sender) {
         if (!named)
             WithdrawStillImageError();
     }
+    WithdrawOutcome();
     GenericDirtyDelayRecalcClick(sender);
 }
 
@@ -991,6 +996,7 @@ void TXCM_MainForm::SpeedButtonAddEndtImagesClick(TObject*) {}
 void TXCM_MainForm::OnCardStockChanges(TObject* sender) {
     if (!Idle() || InRecalcFlag)
         return;
+    WithdrawOutcome();
     ComboBoxCardStockTemplate->SetItemIndex(0);
     CardStockChangedFlag = true;
     RecalcPrintInfo(this);
@@ -1024,6 +1030,7 @@ void TXCM_MainForm::ComboBoxCardStockTemplateSelect(TObject*) {
     std::string file;
     if (CardStockTemplateFile(name, file) && LoadCardStockTemplate(file)) {
         ProjectChangedFlag = true;
+        WithdrawOutcome();
         return;
     }
     // Not loaded (the question cancelled, or the file missing or unreadable):

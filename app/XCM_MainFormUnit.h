@@ -268,7 +268,8 @@ public:
     // or height of 0, or, withMargin, a margin that leaves no room); empty when
     // it does.
     std::string CardStockProblem(bool withMargin) const;
-    // Why a job would print nothing: the card stock's problem or an empty image list.
+    // Why a job would print nothing: the card stock's problem, an empty image
+    // list or no card wholly on the paper. The print information says it too.
     std::string NothingToPrintReason() const;
     // The paper of the "Card Stock" tab in inches, turned as it is printed.
     printengine::TPzSize CardStockPaperInches() const;
@@ -276,6 +277,8 @@ public:
     // person starts something else; said on standard error too while the
     // window is not shown.
     void ShowOutcome(const std::string& text);
+    // The list or the card stock an outcome speaks of changed: it no longer holds and goes.
+    void WithdrawOutcome();
     const std::string& KeptStatus() const { return keptStatus_; }
     // "2 pictures could not be read, the first ..." for the pictures of the
     // last preview or job; empty when all were read whole.
@@ -506,7 +509,8 @@ private:
     struct TPictureProblem {
         std::string path, reason;
     };
-    std::string keptStatus_; // a job's outcome, kept until the person starts something else
+    std::string
+        keptStatus_; // a job's outcome, kept until the person starts something else or its cause changes
     std::vector<TPictureProblem> unreadable_, damaged_;
     std::set<std::string> picturesNoted_; // paths already counted in this preview or job
     std::string jobError_;                // why the last job did not go out

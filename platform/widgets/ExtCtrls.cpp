@@ -133,6 +133,11 @@ QSplitter* TSplitterPanel::Splitter() const {
 }
 
 int TSplitterPanel::GetSplitterPos() const {
+    // A panel laid out out of sight (a hidden window, a tab not on top) may not
+    // have the window's size yet: it answers what it was asked for.
+    QSplitter* s = Splitter();
+    if (s && s->count() >= 2 && sized_ && s->isVisible())
+        return s->sizes().at(1);
     return std::max(pos_, 0);
 }
 
@@ -146,24 +151,23 @@ void TSplitterPanel::SetLocked(bool value) {
     ApplyPos();
 }
 
-// Sizes the panes once the panel has a size of its own; afterwards the second
-// pane's size is whatever the layout and the user made it.
+// Sizes the panes whenever the panel is laid out: the second pane gets the
+// position asked for, or what the first pane's minimum leaves of the panel.
+// The position itself stays, so a layout at a passing size (the window before
+// it has its kept size) loses nothing.
 void TSplitterPanel::ApplyPos() {
     QSplitter* s = Splitter();
     if (!s || s->count() < 2)
         return;
     for (int i = 1; i < s->count(); ++i)
         s->handle(i)->setEnabled(!locked_);
-    QList<int> sizes = s->sizes();
-    int total = sizes.at(0) + sizes.at(1);
-    if (!sized_ || total <= 0)
+    const QList<int> sizes = s->sizes();
+    const int total = sizes.at(0) + sizes.at(1);
+    if (!sized_ || total <= 0 || pos_ < 0)
         return;
-    if (pos_ >= 0 && sizes.at(1) != pos_) {
-        int second = std::min(pos_, total);
+    const int second = std::min(pos_, total);
+    if (sizes.at(1) != second)
         s->setSizes({total - second, second});
-    }
-    // What the layout allowed, given the panes' minimum sizes.
-    pos_ = s->sizes().at(1);
 }
 
 // TCheckGroupBox

@@ -56,8 +56,10 @@ private:
 // Two panes with a bar between them that the user can drag. The panes are the
 // first two controls placed on it; with a vertical split the first is on top.
 // SplitterPos is the size of the second pane in pixels (its height in a vertical
-// split): it keeps that size when the panel grows, and a position set before
-// the panel has its size is applied once it has one.
+// split): it keeps that size when the panel grows. The position set (or dragged
+// to) is applied at every layout, held to what the first pane's minimum leaves,
+// so one set before the panel has its final size is not lost to a smaller one
+// on the way. Read while shown, it is the size the pane has.
 class TSplitterPanel : public TWinControl {
 public:
     explicit TSplitterPanel(TComponent* owner, Qt::Orientation orientation = Qt::Vertical);
@@ -77,7 +79,7 @@ private:
     class TSplitterWidget;
     void ApplyPos();
 
-    int pos_ = -1;       // wanted size of the second pane; -1 until one is set
+    int pos_ = -1;       // size asked for the second pane; -1 until one is set or dragged to
     bool sized_ = false; // laid out at a real size at least once
     bool locked_ = false;
     std::unique_ptr<QObject> signals_;

@@ -1,5 +1,6 @@
 #include "platform/widgets/StdCtrls.h"
 
+#include "platform/core/SysUtils.h"
 #include "platform/gui/QtText.h"
 #include "platform/widgets/AppEvnts.h"
 
@@ -9,11 +10,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QToolButton>
+
+#include <cctype>
+#include <optional>
 
 namespace platform {
 
@@ -195,6 +200,105 @@ void CheckLineIndex(int index, int count) {
 
 // TMemo
 
+namespace {
+
+// The path a local file address names, or nothing for any other text.
+std::optional<std::string> LocalFilePath(std::string_view line) {
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ')
+        line.remove_prefix(1);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ')
+        line.remove_suffix(1);
+    constexpr std::string_view scheme = "file:";
+    if (line.size() <= scheme.size() || !SameText(line.substr(0, scheme.size()), scheme))
+        return std::nullopt;
+    std::string_view rest = line.substr(scheme.size());
+    if (rest.starts_with("//")) {
+        const size_t slash = rest.find('/', 2);
+        if (slash == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view host = rest.substr(2, slash - 2);
+        if (!host.empty() && !SameText(host, "localhost"))
+            return std::nullopt; // a file of another machine
+        rest = rest.substr(slash);
+    }
+    if (!rest.starts_with('/'))
+        return std::nullopt;
+    // "%" and two hex digits is that byte; any other "%" is itself.
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) && hex(rest[i + 2])) {
+            path += static_cast<char>(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    if (path.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos)
+        return std::nullopt; // no name of a line of its own
+    return path;
+}
+
+// What is pasted: a list of addresses, as files copied in a file manager come,
+// else the text.
+QString PastedText(const QMimeData& source) {
+    if (!source.hasFormat(QStringLiteral("text/uri-list")))
+        return source.text();
+    QString text;
+    for (const QByteArray& line : source.data(QStringLiteral("text/uri-list")).split('\n')) {
+        const QByteArray address = line.trimmed();
+        if (!address.isEmpty() && !address.startsWith('#')) // '#' starts a comment
+            text +=
+                QStringFromBytes(std::string_view(address.constData(), static_cast<size_t>(address.size()))) +
+                QChar('\n');
+    }
+    return text;
+}
+
+// The memo's editor, turning pasted file addresses into paths when asked to.
+class TMemoEdit : public QPlainTextEdit {
+public:
+    bool fileAddressesAsPaths = false;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        return (fileAddressesAsPaths && source->hasFormat(QStringLiteral("text/uri-list"))) ||
+               QPlainTextEdit::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!fileAddressesAsPaths) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QString text = PastedText(*source);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+        textCursor().insertText(QStringFromBytes(FileAddressesAsPaths(BytesFromQString(text))));
+        ensureCursorVisible();
+    }
+};
+
+} // namespace
+
+std::string FileAddressesAsPaths(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (true) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        const bool crlf = line.ends_with('\r');
+        if (crlf)
+            line.remove_suffix(1);
+        if (const std::optional<std::string> path = LocalFilePath(line))
+            out += *path;
+        else
+            out += line;
+        if (end == std::string_view::npos)
+            return out;
+        out += crlf ? "\r\n" : "\n";
+        text.remove_prefix(end + 1);
+    }
+}
+
 const TClassInfo& TMemo::StaticClassInfo() {
     using P = Published<TMemo>;
     static const TClassInfo info{"TMemo",
@@ -208,8 +312,9 @@ const TClassInfo& TMemo::StaticClassInfo() {
 }
 
 TMemo::TMemo(TComponent* owner)
-    : TWinControl(owner, new QPlainTextEdit), lines_(std::make_unique<TTextDocumentStrings>([this] { return EditOf(*this)->document(); },
-                                                      [this](const std::string& text) { SetText(text); })),
+    : TWinControl(owner, new TMemoEdit),
+      lines_(std::make_unique<TTextDocumentStrings>([this] { return EditOf(*this)->document(); },
+                                                    [this](const std::string& text) { SetText(text); })),
       signals_(std::make_unique<QObject>()) {
     QPlainTextEdit* edit = TextEdit();
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -263,6 +368,16 @@ bool TMemo::GetWordWrap() const {
 void TMemo::SetWordWrap(bool value) {
     if (TextEdit())
         TextEdit()->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+bool TMemo::GetFileAddressesAsPaths() const {
+    const auto* edit = dynamic_cast<const TMemoEdit*>(TextEdit());
+    return edit && edit->fileAddressesAsPaths;
+}
+
+void TMemo::SetFileAddressesAsPaths(bool value) {
+    if (auto* edit = dynamic_cast<TMemoEdit*>(TextEdit()))
+        edit->fileAddressesAsPaths = value;
 }
 
 int TMemo::CaretLine() const {

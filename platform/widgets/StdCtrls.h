@@ -14,6 +14,7 @@
 #include "platform/widgets/TextDocumentStrings.h"
 
 #include <memory>
+#include <string_view>
 
 class QAbstractButton;
 class QCheckBox;
@@ -83,6 +84,11 @@ public:
     void SetWordWrap(bool value);
     // Line of the caret, from 0.
     int CaretLine() const;
+    // Files copied in a file manager arrive as their addresses: with this on,
+    // pasted lines that are local file addresses go in as the files' paths,
+    // and so does a list of addresses (text/uri-list); see FileAddressesAsPaths.
+    bool GetFileAddressesAsPaths() const;
+    void SetFileAddressesAsPaths(bool value);
 
     // Any change of the text, by the user or by code (Lines included).
     TNotifyEvent OnChange;
@@ -91,6 +97,14 @@ private:
     std::unique_ptr<TTextDocumentStrings> lines_;
     std::unique_ptr<QObject> signals_;
 };
+
+// Lines of text (LF or CR LF between them) in which every line that is a local
+// file address, "file:///path", "file:/path" or "file://localhost/path" (any
+// case, blanks around it), becomes the file's path: its percent escapes undone
+// to bytes, as a dropped file's name is, UTF-8 or not. Addresses of other hosts,
+// other schemes and a line whose path would hold a line break or NUL stay as
+// they are.
+std::string FileAddressesAsPaths(std::string_view text);
 
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList };
 

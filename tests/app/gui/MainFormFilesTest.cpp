@@ -391,6 +391,8 @@ TEST_F(MainFormFiles, ProjectSavedChangedAndLoadedComesBackWithItsTemplateAndPre
 
 TEST_F(MainFormFiles, AProjectReopenedAfterItsListWasShortenedBringsItsPageRangeBack) {
     // Nine pictures on 2 x 2 cards: three pages, of which 2 to 3 are printed.
+    SetValue("ZQSpinEditLabelWidth.Value", "3"); // cards of a size: the job prints
+    SetValue("ZQSpinEditLabelHeight.Value", "3");
     SetValue("RichEditImageFilesStart.Lines", ChangedProject[12].value);
     form->RecalcPrintInfo(form);
     SetValue("acCheckGroupBoxLimitPrint.Checked", "True");

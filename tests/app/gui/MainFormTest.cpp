@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -40,7 +42,14 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
 
 class MainForm : public testing::Test {
 protected:
-    MainForm() : form(new TXCM_MainForm(&owner)) { form->ReadyFlag = true; }
+    MainForm() : form(new TXCM_MainForm(&owner)) {
+        // The window's own 2 x 2 cards on Letter, in inches, given a size, so a job would print.
+        form->ZQSpinEditLabelWidth->SetValue(3);
+        form->ZQSpinEditLabelHeight->SetValue(3);
+        form->ZQSpinEditSpaceH->SetValue(3.5);
+        form->ZQSpinEditSpaceV->SetValue(4);
+        form->ReadyFlag = true;
+    }
 
     void SetImageLines(const std::string& text) {
         form->RichEditImageFilesStart->SetText(text);
@@ -122,6 +131,50 @@ TEST_F(MainForm, DroppingThreeFilesAddsThreeLinesAndOneRecalculation) {
     ASSERT_TRUE(WaitFor([&] { return form->RecalcCount() > 0; }));
     Pump(350);
     EXPECT_EQ(form->RecalcCount(), 1);
+    EXPECT_EQ(Caption(form->LabelTotalFrames), "4");
+}
+
+TEST_F(MainForm, PastedFileAddressesBecomePathsThatLoad) {
+    // Files copied in a file manager arrive as addresses, as a list of them or as text.
+    testsupport::TempDir dir;
+    std::vector<std::string> paths;
+    QByteArray addresses;
+    for (const char* name : {"My Pictures/a b.png",
+                             "\xC3\x9C"
+                             "ber.png",
+                             "$5 note.png"}) {
+        const std::filesystem::path path = dir / name;
+        std::filesystem::create_directories(path.parent_path());
+        QImage picture(8 + static_cast<int>(paths.size()), 6, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+        paths.push_back(path.string());
+        // As file managers write them: %20 for the blank, %C3%9C for the letter, $ as it is.
+        addresses += QUrl::fromLocalFile(QString::fromStdString(path.string())).toEncoded() + "\r\n";
+    }
+    ASSERT_NE(addresses.indexOf("%20"), -1);
+    ASSERT_NE(addresses.indexOf("%C3%9C"), -1);
+    ASSERT_NE(addresses.indexOf("/$5"), -1);
+    QPlainTextEdit* edit = form->RichEditImageFilesStart->TextEdit();
+    auto* copied = new QMimeData;
+    copied->setData("text/uri-list", addresses);
+    QGuiApplication::clipboard()->setMimeData(copied);
+    edit->paste();
+    auto* typed = new QMimeData;
+    typed->setText(QString::fromUtf8(addresses.split('\r').at(0)).replace("file://", "file://localhost") +
+                   "\n");
+    QGuiApplication::clipboard()->setMimeData(typed);
+    edit->paste();
+
+    const std::vector<std::string> expected = {paths[0], paths[1], paths[2], paths[0]};
+    EXPECT_EQ(form->RichEditImageFilesStart->GetLines()->ToVector(), expected);
+    const platform::TImageView& view = form->ImageEnVectStillImage->View();
+    for (int line = 0; line < 4; ++line) {
+        ClickImageLine(line);
+        EXPECT_EQ(view.GetImageWidth(), 8 + line % 3) << line;
+    }
+    EXPECT_EQ(form->StatusBar->GetSimpleText(), "");
+    SetImageLines(form->RichEditImageFilesStart->GetText());
     EXPECT_EQ(Caption(form->LabelTotalFrames), "4");
 }
 
@@ -248,14 +301,18 @@ TEST_F(MainForm, NothingIsRecalculatedBeforeStartUpHasFinished) {
     EXPECT_EQ(Caption(form->LabelTotalFrames), "0");
 }
 
-TEST_F(MainForm, EmptyListShowsOneCardOnOnePage) {
-    SetImageLines("");
-    EXPECT_EQ(Caption(form->LabelTotalFrames), "1");
-    EXPECT_EQ(Caption(form->LabelTotalPages), "1");
-    EXPECT_EQ(Caption(form->LabelWastedCards), "3");
-    EXPECT_EQ(Caption(form->LabelPagesToPrint), "1 page to print.");
+TEST_F(MainForm, AnEmptyListIsOneBlankCardOnOnePageThatNothingPrints) {
+    SetImageLines(" \r\n");
+    EXPECT_EQ(form->PrintInfo().cardsToPrint, 1);
+    EXPECT_EQ(form->PrintInfo().totalPages, 1);
     int line = -1;
     EXPECT_EQ(form->ClassifyCardSlot(0, line), app::TCardSlotKind::NoImage);
+    // "PRINT NOW" refuses it, and the information says so.
+    EXPECT_EQ(Caption(form->LabelTotalFrames), "0");
+    EXPECT_EQ(Caption(form->LabelTotalPages), "0");
+    EXPECT_EQ(Caption(form->LabelWastedCards), "0");
+    EXPECT_EQ(Caption(form->LabelPagesToPrint), "0 pages to print.");
+    EXPECT_EQ(Caption(form->LabelOffPage), "The image list is empty: nothing to print.");
 }
 
 TEST_F(MainForm, ClickedLineShowsItsPictureTrimmed) {

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <cstdlib>
+#include <functional>
 
 using namespace platform;
 using namespace testsupport;
@@ -319,4 +322,93 @@ TEST(WindowFont, OnlyTheFamilyChangesAtAnyResolution) {
         EXPECT_EQ(form->LabelPagesToPrint->Widget()->font().family(), family) << dpi;
         EXPECT_EQ(form->LabelPagesToPrint->Widget()->font().pointSizeF(), boldSize) << dpi;
     }
+}
+
+// The picture pane's height as the settings keep it: applied once the window
+// has its kept size and is laid out, held only by the room the window has.
+namespace {
+
+// Runs the window's events until the condition holds, or for at most a few seconds.
+bool WaitFor(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 5000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class PicturePane : public StartUp {
+protected:
+    // Started and shown, as the program shows its window after start-up.
+    TXCM_MainForm* Shown() {
+        // Each start a window of its own, as each run of the program has.
+        auto* form = new TXCM_MainForm(owners_.emplace_back(std::make_unique<TComponent>()).get());
+        form->StartUp(Config().string() + "/");
+        form->Show();
+        EXPECT_TRUE(WaitFor([&] { return form->Window()->isVisible() && Pane(form) > 0; }));
+        QApplication::processEvents();
+        return form;
+    }
+    static int Pane(TXCM_MainForm* form) { return form->acSplitterPanelStillsRight->Widget()->height(); }
+    std::string Saved() const {
+        const std::string ini = ReadFile(Config() / "Tessaly.ini");
+        const std::string key = "acSplitterPanelStills.SplitterPos=";
+        const size_t at = ini.find(key);
+        return at == std::string::npos ? ""
+                                       : ini.substr(at + key.size(), ini.find('\r', at) - at - key.size());
+    }
+
+    std::vector<std::unique_ptr<TComponent>> owners_;
+};
+
+} // namespace
+
+TEST_F(PicturePane, TheHeightDraggedToComesBackAtTheNextStart) {
+    TXCM_MainForm* first = Shown();
+    // The offscreen screen is 800 pixels wide.
+    first->Window()->resize(780, 740);
+    ASSERT_TRUE(WaitFor([&] { return first->Window()->height() == 740; }));
+    first->acSplitterPanelStills->SetSplitterPos(306);
+    ASSERT_EQ(Pane(first), 306);
+    first->Close();
+    ASSERT_EQ(Saved(), "306");
+
+    // The window is laid out at its first size before it gets its kept one.
+    TXCM_MainForm* second = Shown();
+    EXPECT_EQ(second->Window()->size(), QSize(780, 740));
+    EXPECT_EQ(Pane(second), 306);
+    // Closed on another tab, where the pane is not laid out at all.
+    second->PageControl->SetActivePage(second->TabSheetPrinterOptions);
+    second->Window()->resize(760, 720);
+    QApplication::processEvents();
+    second->Close();
+    EXPECT_EQ(Saved(), "306");
+
+    // Never shown: a run of the command line alone.
+    auto* unseen = new TXCM_MainForm(owners_.emplace_back(std::make_unique<TComponent>()).get());
+    unseen->StartUp(Config().string() + "/");
+    unseen->ProcessCommandLineArgs({"-exit"});
+    EXPECT_EQ(Saved(), "306");
+}
+
+TEST_F(PicturePane, APositionTheWindowHasNoRoomForIsHeldToWhatFits) {
+    TXCM_MainForm* first = Shown();
+    first->Window()->resize(780, 620);
+    ASSERT_TRUE(WaitFor([&] { return first->Window()->height() == 620; }));
+    first->Close();
+    std::string ini = ReadFile(Config() / "Tessaly.ini");
+    const std::string saved = "SplitterPos=" + Saved();
+    ini.replace(ini.find(saved), saved.size(), "SplitterPos=5000");
+    WriteFile(Config() / "Tessaly.ini", ini);
+
+    TXCM_MainForm* second = Shown();
+    const int fits = Pane(second);
+    EXPECT_LT(fits, 620 - 200);
+    EXPECT_EQ(second->acSplitterPanelStillsLeft->Widget()->height(), 200) << "the list keeps its minimum";
+    EXPECT_EQ(second->acSplitterPanelStills->GetSplitterPos(), fits);
+    second->Close();
+    EXPECT_EQ(Saved(), std::to_string(fits));
 }

@@ -92,6 +92,34 @@ TEST(SplitterPanel, PositionSetBeforeShowingIsTheSecondPanesSizeAndStays) {
     EXPECT_FALSE(splitter->Splitter()->handle(1)->isEnabled());
 }
 
+TEST(SplitterPanel, APositionOutlivesALayoutTooSmallForIt) {
+    // The window is laid out at its first size before it gets the one it kept.
+    TComponent owner;
+    auto* splitter = new TSplitterPanel(&owner);
+    auto* top = new TPanel(&owner);
+    auto* bottom = new TPanel(&owner);
+    top->SetParent(splitter);
+    bottom->SetParent(splitter);
+    top->Widget()->setMinimumHeight(200);
+    splitter->SetSplitterPos(306);
+    splitter->SetBounds(0, 0, 300, 400);
+    splitter->Show();
+    RunUntil([&] { return top->GetHeight() == 200; }, 1000);
+    const int fits = bottom->GetHeight();
+    EXPECT_LT(fits, 306) << "held to what the first pane leaves";
+    EXPECT_EQ(splitter->GetSplitterPos(), fits) << "what the pane has while shown";
+
+    splitter->SetHeight(700);
+    RunUntil([&] { return bottom->GetHeight() == 306; }, 1000);
+    EXPECT_EQ(bottom->GetHeight(), 306);
+    EXPECT_EQ(splitter->GetSplitterPos(), 306);
+
+    // Out of sight, a layout at another size changes nothing asked for.
+    splitter->Hide();
+    splitter->SetHeight(350);
+    EXPECT_EQ(splitter->GetSplitterPos(), 306);
+}
+
 TEST(CheckGroupBox, ContentsAreEnabledExactlyWhileTicked) {
     TComponent owner;
     auto* group = new TCheckGroupBox(&owner);

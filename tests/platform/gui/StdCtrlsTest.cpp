@@ -4,9 +4,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <functional>
@@ -310,4 +312,63 @@ TEST(StdCtrls, MemoPassesKeysAndClicksToItsEvents) {
     QCoreApplication::sendEvent(memo.TextEdit()->viewport(), &release);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(memo.CaretLine(), 0);
+}
+
+TEST(StdCtrls, LocalFileAddressesBecomeTheFilesPaths) {
+    const struct {
+        const char* text;
+        std::string path; // what the line becomes
+    } cases[] = {
+        {"file:///home/me/My%20Pictures/%C3%9Cber%20$1.jpg", "/home/me/My Pictures/\xC3\x9C"
+                                                             "ber $1.jpg"},
+        {"file://localhost/pics/a.png", "/pics/a.png"},
+        {"FILE://LocalHost/pics/a.png", "/pics/a.png"},
+        {"file:/pics/a.png", "/pics/a.png"},
+        {"  file:///pics/a.png \t", "/pics/a.png"},
+        {"file:///pics/raw \xC3\x9C.png", "/pics/raw \xC3\x9C.png"}, // written unescaped
+        {"file:///pics/%FF%41.png", "/pics/\xFF"
+                                    "A.png"},        // not UTF-8: the bytes
+        {"file:///pics/100%.png", "/pics/100%.png"}, // no escape
+        // Stay as they are.
+        {"file://server/pics/a.png", "file://server/pics/a.png"},
+        {"file://localhost", "file://localhost"},
+        {"file:pics/a.png", "file:pics/a.png"},
+        {"file:///pics/two%0Alines.png", "file:///pics/two%0Alines.png"},
+        {"https://example.org/a.png", "https://example.org/a.png"},
+        {"/pics/file:///a.png", "/pics/file:///a.png"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileAddressesAsPaths(c.text), c.path) << c.text;
+    EXPECT_EQ(FileAddressesAsPaths("file:///a.png\r\nhttp://h/b.png\nfile:///c%20d.png\n"),
+              "/a.png\r\nhttp://h/b.png\n/c d.png\n");
+}
+
+TEST(StdCtrls, AMemoPastesFileAddressesAsPathsOnlyWhenAskedTo) {
+    TComponent owner;
+    auto* memo = new TMemo(&owner);
+    QPlainTextEdit* edit = memo->TextEdit();
+    const auto paste = [&](QMimeData* data) {
+        QGuiApplication::clipboard()->setMimeData(data);
+        edit->paste();
+    };
+    // Files copied in a file manager: a list of addresses and nothing else.
+    const auto copiedFiles = [] {
+        auto* data = new QMimeData;
+        data->setData("text/uri-list", "# two files\r\nfile:///pics/a%20b.png\r\nfile://other/c.png\r\n");
+        return data;
+    };
+    paste(copiedFiles());
+    EXPECT_EQ(memo->GetLines()->Get(1).rfind("file:///pics/a", 0), 0u) << memo->GetText();
+
+    memo->SetText("");
+    memo->SetFileAddressesAsPaths(true);
+    EXPECT_TRUE(memo->GetFileAddressesAsPaths());
+    paste(copiedFiles());
+    EXPECT_EQ(memo->GetText(), "/pics/a b.png\r\nfile://other/c.png\r\n");
+    auto* text = new QMimeData;
+    text->setText("file:///pics/d.png\nnot an address");
+    paste(text);
+    EXPECT_EQ(memo->GetLines()->ToVector(), (std::vector<std::string>{"/pics/a b.png", "file://other/c.png",
+                                                                      "/pics/d.png", "not an address"}));
 }

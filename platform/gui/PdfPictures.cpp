@@ -1,5 +1,7 @@
 #include "platform/gui/PdfPictures.h"
 
+#include "platform/core/HeldFiles.h"
+
 // qpdf without its old pointer type.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Pipeline.hh>
@@ -14,13 +16,17 @@
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -478,17 +484,26 @@ std::string TPdfPictureSpool::OpenLocked() {
     // A file without a name, which goes with the program should the job never
     // end; made with the mode of any file the program writes, so that the
     // person's mask decides who may read it.
+    // It is marked as a running job's before it has a name.
     spool_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (spool_ >= 0)
+        MarkFile(spool_);
     // A disk that cannot make such files gets a named one, removed when the spool goes.
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100 && spool_ < 0; ++attempt) {
-        const std::string path =
-            (folder /
-             (std::string(PicturesFilePrefix) + std::to_string(getpid()) + "-" + std::to_string(serial++) +
-              "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) +
-              ".pdf"))
-                .string();
-        spool_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string path;
+        spool_ = CreateMarkedFile(
+            [&](std::string& name) {
+                name =
+                    (folder /
+                     (std::string(PicturesFilePrefix) + std::to_string(getpid()) + "-" +
+                      std::to_string(serial++) + "-" +
+                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) +
+                      ".pdf"))
+                        .string();
+                return open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            },
+            path);
         if (spool_ >= 0)
             spoolPath_ = path;
         else if (errno != EEXIST)
@@ -513,9 +528,17 @@ void TPdfPictureSpool::PutInPlaceOf(const std::string& path) {
     const std::string beside = path + std::string(PicturesBesideSuffix);
     unlink(beside.c_str());
     const std::string self = "/proc/self/fd/" + std::to_string(spool_);
+    int copy = -1;
     if (!spoolPath_.empty() ||
         linkat(AT_FDCWD, self.c_str(), AT_FDCWD, beside.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        const int copy = open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // The copy is the finished file from now on, marked from its making on.
+        std::string named;
+        copy = CreateMarkedFile(
+            [&](std::string& name) {
+                name = beside;
+                return open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            },
+            named);
         if (copy < 0)
             throw std::runtime_error("cannot write \"" + beside + "\": " + ErrnoText());
         std::vector<char> block(std::size_t{1} << 20);
@@ -530,19 +553,21 @@ void TPdfPictureSpool::PutInPlaceOf(const std::string& path) {
             }
             done += static_cast<std::int64_t>(n);
         }
-        if (close(copy) != 0) {
-            unlink(beside.c_str());
-            throw std::runtime_error("cannot write \"" + beside + "\": " + ErrnoText());
-        }
     }
     if (rename(beside.c_str(), path.c_str()) != 0) {
         const std::string reason = ErrnoText();
         unlink(beside.c_str());
+        if (copy >= 0)
+            close(copy);
         throw std::runtime_error("cannot write \"" + path + "\": " + reason);
     }
     if (!spoolPath_.empty())
         unlink(spoolPath_.c_str());
     spoolPath_.clear();
+    if (copy >= 0) {
+        close(spool_);
+        spool_ = copy;
+    }
 }
 
 std::string TPdfPictureSpool::WriteLocked(TPicture& picture, const unsigned char* data, std::size_t size) {
@@ -570,14 +595,14 @@ std::string TPdfPictureSpool::WriteLocked(TPicture& picture, const unsigned char
     return {};
 }
 
-void TPdfPictureSpool::EmbedInto(const std::string& path) {
+int TPdfPictureSpool::EmbedInto(const std::string& path) {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return waiting_.empty() && running_ == 0; });
     for (const TPicture& picture : pictures_)
         if (!picture.error.empty())
             throw std::runtime_error(picture.error);
     if (pictures_.empty())
-        return;
+        return -1;
     if (spool_ < 0)
         throw std::runtime_error("the file for the pictures is gone");
     try {
@@ -707,8 +732,7 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("cannot put the pictures into the print file: ") + error.what());
     }
-    close(spool_);
-    spool_ = -1;
+    return std::exchange(spool_, -1);
 }
 
 } // namespace platform

@@ -78,10 +78,12 @@ public:
     // Makes the PDF at path, as Qt wrote it, the finished file: its objects go
     // after the pictures in the spool's file, with a cross-reference table that
     // puts each picture in place of its stand-in, and that file takes path's
-    // place. Throws std::runtime_error when a picture could not be compressed
-    // or a file could not be read or written; the file at path is then left as
-    // it was.
-    void EmbedInto(const std::string& path);
+    // place. Returns a descriptor of the finished file that marks it as a
+    // running job's (see HeldFiles.h; the caller closes it), or -1 when there
+    // are no pictures and path stays as Qt wrote it. Throws std::runtime_error
+    // when a picture could not be compressed or a file could not be read or
+    // written; the file at path is then left as it was.
+    int EmbedInto(const std::string& path);
 
 private:
     struct TPicture {

@@ -121,7 +121,7 @@ private:
     TPrinterCapabilities jobCaps_;
     TDeviceMode jobStart_, jobMode_;
     std::string jobPrinter_, jobFile_;
-    int jobHold_ = -1; // holds the file at jobFile_ open while the job needs it
+    int jobHold_ = -1; // marks the file at jobFile_ while the job needs it
     TDeviceFacts pageFacts_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
@@ -136,10 +136,11 @@ TPrinter& Printer();
 std::unique_ptr<TPrinter> SetPrinterObject(std::unique_ptr<TPrinter> printer);
 
 // Removes what jobs of runs that were killed left: job files in the temporary
-// folder and copies on their way to a name in the PDF folder, each untouched for
-// a few seconds and held open by no process (a job holds its files, so those
-// of a running instance stay). The paths removed. The program's printer object
-// does this once, when it is made.
+// folder and copies on their way to a name in the PDF folder that no running
+// job marks (a job marks each of its files while it needs it, see HeldFiles.h,
+// so those of an instance running anywhere stay) and no process holds open.
+// The paths removed. The program's printer object does this once, when it is
+// made.
 std::vector<std::string> RemoveStaleJobFiles();
 
 // Where "Print to PDF" writes: $TESSALY_PDF_DIR, else the documents folder.

@@ -119,4 +119,12 @@ private:
     bool stopping_ = false;
 };
 
+// Makes the finished PDF at path hold its pages `copies` times, as a printer
+// prints copies: collated (1 2 3, 1 2 3) or not (1 1, 2 2, 3 3). No page is
+// drawn or copied again: each copy is a page object that shares its page's
+// contents and pictures, and the file grows by an update at its end of a few
+// hundred bytes a page. Throws std::runtime_error when the file cannot be read
+// or written; the file is then of no use.
+void RepeatPages(const std::string& path, int copies, bool collated);
+
 } // namespace platform

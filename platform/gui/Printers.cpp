@@ -354,6 +354,9 @@ void TPrinter::EndDoc() {
                 close(jobHold_);
                 jobHold_ = finished;
             }
+            // A file is printed as many times as a printer would print it.
+            if (jobPrinter_ == PrintToPdfName && jobStart_.dmCopies > 1)
+                RepeatPages(jobFile_, jobStart_.dmCopies, jobStart_.dmCollate == DMCOLLATE_TRUE);
         } catch (const std::runtime_error& error) {
             throw EPrinter(error.what());
         }

@@ -69,8 +69,9 @@ public:
     // Starts a job on the selected printer with its device mode; the first page
     // is begun. Throws EPrinter, leaving no job.
     void BeginDoc();
-    // Ends the last page and sends the job (or writes the PDF file). Printing
-    // is over afterwards also when sending fails, which throws EPrinter.
+    // Ends the last page and sends the job (or writes the PDF file, which holds
+    // the device mode's copies, collated or not, as a printer prints them).
+    // Printing is over afterwards also when sending fails, which throws EPrinter.
     void EndDoc();
     // Throws the job away; nothing is sent.
     void Abort();

@@ -40,9 +40,10 @@ std::optional<std::set<std::pair<dev_t, ino_t>>> FilesHeldOpen() {
 
 namespace {
 
-// The errors of a disk that keeps no locks, as opposed to a lock someone holds.
+// The errors of a disk that keeps no locks (or, over NFS, none for a file
+// opened only for reading), as opposed to a lock someone holds.
 bool KeepsNoLocks(int error) {
-    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS || error == EBADF;
 }
 
 // Takes a lock, waiting for it unless asked not to; false with errno set.
@@ -111,8 +112,11 @@ private:
         // What processes hold open, seen before the file is opened here.
         if (!held_)
             held_ = FilesHeldOpen();
-        const int fd =
-            ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // Opened for writing where it may be (nothing is written): NFS locks it only so.
+        constexpr int how = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(folder, name.c_str(), O_RDWR | how);
+        if (fd < 0 && (errno == EACCES || errno == EROFS))
+            fd = ::openat(folder, name.c_str(), O_RDONLY | how);
         if (fd < 0)
             return;
         if (Removable(fd, folder, name, st, untouched) && ::unlinkat(folder, name.c_str(), 0) == 0)

@@ -579,6 +579,9 @@ void TXCM_MainForm::DoPrintDocument() {
         return;
     }
     ApplyPrinterSettings(true);
+    // The print dialog's copies: a printer prints each job's pages this many
+    // times, and "Print to PDF" writes them so.
+    const int copies = std::max(1, PzPrinter().GetPrintCopies());
     // The layout the pages will be drawn with, so the pictures ordered ahead fit its cards.
     SetCardStockDetails();
     const int pageBefore = CurrentPage;
@@ -630,7 +633,7 @@ void TXCM_MainForm::DoPrintDocument() {
     // timer shows the page viewed before the job again.
     NeedsRedrawFlag = true;
     GotoPreviewPage(pageBefore);
-    const std::string pages = std::to_string(pagesDone);
+    const std::string pages = std::to_string(static_cast<long long>(pagesDone) * copies);
     std::string text;
     if (failed)
         text = "Printing stopped: the printer did not take the job. Finished Printing " + pages + " Pages.";

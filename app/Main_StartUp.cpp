@@ -8,6 +8,7 @@
 #include "Utils/KtUpdater.h"
 #include "Utils/KtUtilsWin.h"
 #include "platform/core/HeldFiles.h"
+#include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/UserInteraction.h"
 #include "platform/gui/Fonts.h"
@@ -16,11 +17,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -40,58 +39,20 @@ void ReportFailure(const std::string& text) {
     Log(text);
 }
 
-// ".Tessaly.ini.XXXXXX": the temporary a save of an ini file writes before it
-// renames it over the file.
-bool IsSaveTemporary(const std::string& name) {
-    const std::size_t n = name.size();
-    if (n < 1 + 5 + 7 || name[0] != '.' || name[n - 7] != '.' || name.compare(n - 11, 4, ".ini") != 0)
-        return false;
-    return std::all_of(name.end() - 6, name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
-// The temporaries that saves cut short may have left in folder (and its
-// subfolders, with deep): older than a few seconds, so no save of this moment.
-std::vector<fs::path> OldSaveTemporaries(const std::string& folder, bool deep) {
-    const auto now = fs::file_time_type::clock::now();
-    std::vector<fs::path> found;
-    auto consider = [&](const fs::directory_entry& entry) {
-        std::error_code e;
-        if (!entry.is_regular_file(e) || entry.is_symlink(e) ||
-            !IsSaveTemporary(entry.path().filename().string()))
-            return;
-        const auto written = entry.last_write_time(e);
-        if (!e && now - written > std::chrono::seconds(5))
-            found.push_back(entry.path());
-    };
-    std::error_code error;
-    if (deep) {
-        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error))
-            consider(*it);
-    } else {
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-            consider(*it);
-    }
-    return found;
-}
-
-// Removes those of the files that no running instance holds open.
-void RemoveStaleSaveTemporaries(const std::vector<fs::path>& files) {
-    if (files.empty())
-        return;
-    // Where open files cannot be seen, nobody can tell which saves are still going.
-    const auto held = FilesHeldOpen();
-    if (!held)
-        return;
-    for (const fs::path& path : files) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || held->count({st.st_dev, st.st_ino}))
-            continue;
-        std::error_code removed;
-        if (fs::remove(path, removed))
-            Log("Removed \"" + path.string() + "\", left by a save that was cut short.");
-    }
+// Removes what saves cut short left beside the files the program saves itself:
+// the settings, the card stock templates and the projects, which the save
+// dialog may also put in a folder below "Projects/". Only files of the
+// program's own temporary name go, of this user, not marked by a save still
+// running nor held open by a process, and a few seconds old; no link is
+// followed below the configuration folder.
+void RemoveStaleSaveTemporaries(const std::string& configFolder) {
+    const TLeftOverPlace places[] = {{configFolder, ".", false},
+                                     {configFolder, "CardStockTemplates", false},
+                                     {configFolder, "Projects", true}};
+    for (const TLeftOverPlace& place : places)
+        for (const std::string& path :
+             RemoveLeftOverFiles(place, IsSaveTemporaryName, std::chrono::seconds(5)))
+            Log("Removed \"" + path + "\", left by a save that was cut short.");
 }
 
 } // namespace
@@ -149,12 +110,7 @@ void TXCM_MainForm::SetupStuff() {
     }
     ProjectsFolder = ConfigFolder + "Projects/";
     TemplatesFolder = ConfigFolder + "CardStockTemplates/";
-    std::vector<fs::path> temporaries = OldSaveTemporaries(ConfigFolder, false);
-    for (const fs::path& file : OldSaveTemporaries(TemplatesFolder, false))
-        temporaries.push_back(file);
-    for (const fs::path& file : OldSaveTemporaries(ProjectsFolder, true))
-        temporaries.push_back(file);
-    RemoveStaleSaveTemporaries(temporaries);
+    RemoveStaleSaveTemporaries(ConfigFolder);
     printInfo_ = app::TPrintInfo{};
     CurrentPage = 1;
     ProjectChangedFlag = false;

@@ -1,5 +1,7 @@
 #include "platform/core/Streams.h"
 
+#include "platform/core/HeldFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +19,9 @@ std::int64_t TStream::GetSize() {
     return end;
 }
 
-void TStream::SetSize(std::int64_t) { throw EStreamError("Stream size cannot be changed"); }
+void TStream::SetSize(std::int64_t) {
+    throw EStreamError("Stream size cannot be changed");
+}
 
 void TStream::ReadBuffer(void* buffer, std::int64_t count) {
     if (count < 0 || (count != 0 && Read(buffer, count) != count))
@@ -79,7 +83,9 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? position_ : GetSize();
+    std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                        : origin == TSeekOrigin::soCurrent ? position_
+                                                           : GetSize();
     std::int64_t target = base + offset;
     if (target < 0)
         throw EStreamError("Invalid stream position");
@@ -114,10 +120,14 @@ void TMemoryStream::SaveToStream(TStream& stream) const {
     stream.WriteBuffer(data_.data(), static_cast<std::int64_t>(data_.size()));
 }
 
-void TMemoryStream::SaveToFile(const std::string& path) const { WriteFileAtomic(path, data_); }
+void TMemoryStream::SaveToFile(const std::string& path) const {
+    WriteFileAtomic(path, data_);
+}
 
 TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) {
-    const char* how = mode == TFileMode::fmOpenRead ? "rb" : mode == TFileMode::fmOpenReadWrite ? "r+b" : "w+b";
+    const char* how = mode == TFileMode::fmOpenRead        ? "rb"
+                      : mode == TFileMode::fmOpenReadWrite ? "r+b"
+                                                           : "w+b";
     file_ = std::fopen(path.c_str(), how);
     if (!file_) {
         std::string reason = std::strerror(errno);
@@ -145,20 +155,30 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                 : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                    : SEEK_END;
     if (fseeko(file_, offset, whence) != 0)
         throw EStreamError("Cannot seek in \"" + path_ + "\"");
     return ftello(file_);
 }
 
-bool TFileStream::Flush() { return std::fflush(file_) == 0 && fsync(fileno(file_)) == 0; }
+bool TFileStream::Flush() {
+    return std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+}
 
 void WriteFileAtomic(const std::string& path, const std::string& bytes) {
     namespace fs = std::filesystem;
     fs::path target(path);
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = mkstemp(pattern.data());
+    const std::string made = (folder / (std::string(SaveTemporaryPrefix) + "XXXXXX")).string();
+    std::string pattern;
+    int fd = CreateMarkedFile(
+        [&made](std::string& name) {
+            name = made;
+            return mkostemp(name.data(), O_CLOEXEC);
+        },
+        pattern);
     if (fd < 0)
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
 
@@ -192,15 +212,15 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes) {
     ::fchmod(fd, mode);
     if (::fsync(fd) != 0)
         fail(std::strerror(errno));
-    if (::close(fd) != 0) {
-        ::unlink(pattern.c_str());
-        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(errno));
-    }
-    if (::rename(pattern.c_str(), path.c_str()) != 0) {
-        std::string reason = std::strerror(errno);
-        ::unlink(pattern.c_str());
-        throw EWriteError("Cannot write file \"" + path + "\". " + reason);
-    }
+    // Renamed while still marked, so no clean-up takes it in between; its bytes
+    // are on the disk already, which closing cannot change.
+    if (::rename(pattern.c_str(), path.c_str()) != 0)
+        fail(std::strerror(errno));
+    ::close(fd);
+}
+
+bool IsSaveTemporaryName(const std::string& name) {
+    return IsTemporaryName(name, SaveTemporaryPrefix);
 }
 
 std::string ReadFileBytes(const std::string& path) {

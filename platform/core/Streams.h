@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -84,8 +85,13 @@ private:
 // Replaces a file's contents safely: the bytes go to a temporary file in the same
 // folder, which is flushed and renamed over the old file. On any failure the
 // old file is left as it was, the temporary file is removed and EFCreateError or
-// EWriteError tells why.
+// EWriteError tells why. The temporary file is marked while it is written (see
+// HeldFiles.h) and named SaveTemporaryPrefix and six letters or digits, a name
+// only this program's saves make.
 void WriteFileAtomic(const std::string& path, const std::string& bytes);
+inline constexpr std::string_view SaveTemporaryPrefix = ".tessaly-save-";
+// Whether name is one of WriteFileAtomic's temporary files.
+bool IsSaveTemporaryName(const std::string& name);
 // Whole file; throws EFOpenError when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);
 

@@ -1,5 +1,7 @@
 #include "platform/gui/PdfPictures.h"
 
+#include "platform/core/HeldFiles.h"
+
 // qpdf without its old pointer type.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Pipeline.hh>
@@ -14,13 +16,17 @@
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -478,17 +484,26 @@ std::string TPdfPictureSpool::OpenLocked() {
     // A file without a name, which goes with the program should the job never
     // end; made with the mode of any file the program writes, so that the
     // person's mask decides who may read it.
+    // It is marked as a running job's before it has a name.
     spool_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (spool_ >= 0)
+        MarkFile(spool_);
     // A disk that cannot make such files gets a named one, removed when the spool goes.
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100 && spool_ < 0; ++attempt) {
-        const std::string path =
-            (folder /
-             (std::string(PicturesFilePrefix) + std::to_string(getpid()) + "-" + std::to_string(serial++) +
-              "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) +
-              ".pdf"))
-                .string();
-        spool_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string path;
+        spool_ = CreateMarkedFile(
+            [&](std::string& name) {
+                name =
+                    (folder /
+                     (std::string(PicturesFilePrefix) + std::to_string(getpid()) + "-" +
+                      std::to_string(serial++) + "-" +
+                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) +
+                      ".pdf"))
+                        .string();
+                return open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            },
+            path);
         if (spool_ >= 0)
             spoolPath_ = path;
         else if (errno != EEXIST)
@@ -513,9 +528,17 @@ void TPdfPictureSpool::PutInPlaceOf(const std::string& path) {
     const std::string beside = path + std::string(PicturesBesideSuffix);
     unlink(beside.c_str());
     const std::string self = "/proc/self/fd/" + std::to_string(spool_);
+    int copy = -1;
     if (!spoolPath_.empty() ||
         linkat(AT_FDCWD, self.c_str(), AT_FDCWD, beside.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        const int copy = open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // The copy is the finished file from now on, marked from its making on.
+        std::string named;
+        copy = CreateMarkedFile(
+            [&](std::string& name) {
+                name = beside;
+                return open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            },
+            named);
         if (copy < 0)
             throw std::runtime_error("cannot write \"" + beside + "\": " + ErrnoText());
         std::vector<char> block(std::size_t{1} << 20);
@@ -530,19 +553,21 @@ void TPdfPictureSpool::PutInPlaceOf(const std::string& path) {
             }
             done += static_cast<std::int64_t>(n);
         }
-        if (close(copy) != 0) {
-            unlink(beside.c_str());
-            throw std::runtime_error("cannot write \"" + beside + "\": " + ErrnoText());
-        }
     }
     if (rename(beside.c_str(), path.c_str()) != 0) {
         const std::string reason = ErrnoText();
         unlink(beside.c_str());
+        if (copy >= 0)
+            close(copy);
         throw std::runtime_error("cannot write \"" + path + "\": " + reason);
     }
     if (!spoolPath_.empty())
         unlink(spoolPath_.c_str());
     spoolPath_.clear();
+    if (copy >= 0) {
+        close(spool_);
+        spool_ = copy;
+    }
 }
 
 std::string TPdfPictureSpool::WriteLocked(TPicture& picture, const unsigned char* data, std::size_t size) {
@@ -570,14 +595,14 @@ std::string TPdfPictureSpool::WriteLocked(TPicture& picture, const unsigned char
     return {};
 }
 
-void TPdfPictureSpool::EmbedInto(const std::string& path) {
+int TPdfPictureSpool::EmbedInto(const std::string& path) {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return waiting_.empty() && running_ == 0; });
     for (const TPicture& picture : pictures_)
         if (!picture.error.empty())
             throw std::runtime_error(picture.error);
     if (pictures_.empty())
-        return;
+        return -1;
     if (spool_ < 0)
         throw std::runtime_error("the file for the pictures is gone");
     try {
@@ -707,8 +732,172 @@ void TPdfPictureSpool::EmbedInto(const std::string& path) {
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("cannot put the pictures into the print file: ") + error.what());
     }
-    close(spool_);
-    spool_ = -1;
+    return std::exchange(spool_, -1);
+}
+
+namespace {
+
+// What RepeatPages needs of a finished file, read before a byte of it changes.
+struct TPageTree {
+    int root = 0;                   // the page tree's root object
+    std::string rootKeys;           // its keys but the pages', each with a space before it
+    std::vector<int> numbers;       // each page's object, in order
+    std::vector<std::string> dicts; // each page's dictionary, its attributes its own, the root its parent
+    int size = 0;                   // the trailer's /Size
+    std::string trailerKeys;        // /Root, /Info and /ID, each with a space before it
+};
+
+TPageTree ReadPageTree(const std::string& path) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.setAttemptRecovery(false);
+    pdf.processFile(path.c_str());
+    // Each page takes what it inherits: the copies hang from the root directly.
+    pdf.pushInheritedAttributesToPage();
+    TPageTree tree;
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    if (!root.isIndirect() || root.getGeneration() != 0)
+        throw std::runtime_error("its page tree is not of the kind this repeats");
+    tree.root = root.getObjectID();
+    for (const std::string& key : root.getKeys())
+        if (key != "/Type" && key != "/Kids" && key != "/Count" && key != "/Parent")
+            tree.rootKeys += " " + key + " " + root.getKey(key).unparse();
+    for (QPDFObjectHandle page : pdf.getAllPages()) {
+        if (page.getGeneration() != 0)
+            throw std::runtime_error("its pages are not of the kind this repeats");
+        std::string dict = "<< /Parent " + root.unparse();
+        for (const std::string& key : page.getKeys())
+            if (key != "/Parent")
+                dict += " " + key + " " + page.getKey(key).unparse();
+        tree.numbers.push_back(page.getObjectID());
+        tree.dicts.push_back(dict + " >>");
+    }
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    if (!trailer.getKey("/Size").isInteger())
+        throw std::runtime_error("its trailer gives no size");
+    tree.size = static_cast<int>(trailer.getKey("/Size").getIntValue());
+    for (const char* key : {"/Root", "/Info", "/ID"})
+        if (trailer.hasKey(key))
+            tree.trailerKeys += std::string(" ") + key + " " + trailer.getKey(key).unparse();
+    return tree;
+}
+
+// Where the file's last cross-reference table starts, when it is a table.
+std::int64_t LastXrefTable(int fd, std::int64_t end) {
+    std::string tail(static_cast<std::size_t>(std::min<std::int64_t>(end, 1024)), '\0');
+    if (!ReadAt(fd, tail.data(), tail.size(), end - static_cast<std::int64_t>(tail.size())))
+        throw std::runtime_error("cannot read its end");
+    const std::int64_t xref = StartXref(tail);
+    char head[4] = {};
+    if (xref <= 0 || xref + 4 > end || !ReadAt(fd, head, sizeof head, xref) ||
+        std::memcmp(head, "xref", 4) != 0)
+        throw std::runtime_error("it ends otherwise than expected");
+    return xref;
+}
+
+// Bytes appended to a file a block at a time, counting where they go.
+class TAppender {
+public:
+    TAppender(int fd, std::int64_t end) : fd_(fd), at_(end) {}
+    std::int64_t At() const { return at_ + static_cast<std::int64_t>(block_.size()); }
+    void Add(const std::string& text) {
+        block_ += text;
+        if (block_.size() >= (std::size_t{1} << 20))
+            Flush();
+    }
+    void Flush() {
+        if (!WriteAt(fd_, block_.data(), block_.size(), at_))
+            throw std::runtime_error("cannot write it: " + ErrnoText());
+        at_ += static_cast<std::int64_t>(block_.size());
+        block_.clear();
+    }
+
+private:
+    int fd_;
+    std::int64_t at_;
+    std::string block_;
+};
+
+std::string XrefEntry(std::int64_t offset) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offset));
+    return entry;
+}
+
+void AppendCopies(int fd, const TPageTree& tree, int copies, bool collated) {
+    struct stat facts {};
+    if (fstat(fd, &facts) != 0)
+        throw std::runtime_error("cannot read it: " + ErrnoText());
+    const std::int64_t previous = LastXrefTable(fd, facts.st_size);
+    const std::size_t count = tree.numbers.size();
+    TAppender out(fd, facts.st_size);
+    out.Add("\n");
+    // Each page keeps its object the first time it comes; every later time is a new object.
+    std::map<int, std::int64_t> offsets; // the objects written again, by number
+    std::vector<std::int64_t> added;     // the new objects, numbered from the old size on
+    std::vector<bool> placed(count, false);
+    std::string kids;
+    for (std::size_t n = 0; n < count * static_cast<std::size_t>(copies); ++n) {
+        const std::size_t page = collated ? n % count : n / static_cast<std::size_t>(copies);
+        int number = tree.numbers[page];
+        if (placed[page]) {
+            number = tree.size + static_cast<int>(added.size());
+            added.push_back(out.At());
+        } else {
+            placed[page] = true;
+            offsets[number] = out.At();
+        }
+        kids += " " + std::to_string(number) + " 0 R";
+        out.Add(std::to_string(number) + " 0 obj\n" + tree.dicts[page] + "\nendobj\n");
+    }
+    offsets[tree.root] = out.At();
+    out.Add(std::to_string(tree.root) + " 0 obj\n<< /Type /Pages /Kids [" + kids + " ] /Count " +
+            std::to_string(count * static_cast<std::size_t>(copies)) + tree.rootKeys + " >>\nendobj\n");
+    const std::int64_t xref = out.At();
+    out.Add("xref\n");
+    for (auto run = offsets.begin(); run != offsets.end();) {
+        auto end = std::next(run);
+        while (end != offsets.end() && end->first == std::prev(end)->first + 1)
+            ++end;
+        out.Add(std::to_string(run->first) + " " + std::to_string(std::distance(run, end)) + "\n");
+        for (; run != end; ++run)
+            out.Add(XrefEntry(run->second));
+    }
+    if (!added.empty()) {
+        out.Add(std::to_string(tree.size) + " " + std::to_string(added.size()) + "\n");
+        for (const std::int64_t offset : added)
+            out.Add(XrefEntry(offset));
+    }
+    out.Add("trailer\n<< /Size " + std::to_string(tree.size + static_cast<int>(added.size())) +
+            tree.trailerKeys + " /Prev " + std::to_string(previous) + " >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n");
+    out.Flush();
+}
+
+} // namespace
+
+void RepeatPages(const std::string& path, int copies, bool collated) {
+    if (copies <= 1)
+        return;
+    try {
+        const TPageTree tree = ReadPageTree(path);
+        if (tree.numbers.empty())
+            return;
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error(ErrnoText());
+        try {
+            AppendCopies(fd, tree, copies, collated);
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+        if (close(fd) != 0)
+            throw std::runtime_error("cannot write it: " + ErrnoText());
+    } catch (const std::exception& error) {
+        throw std::runtime_error("cannot put the copies into the print file \"" + path +
+                                 "\": " + error.what());
+    }
 }
 
 } // namespace platform

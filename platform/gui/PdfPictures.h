@@ -78,10 +78,12 @@ public:
     // Makes the PDF at path, as Qt wrote it, the finished file: its objects go
     // after the pictures in the spool's file, with a cross-reference table that
     // puts each picture in place of its stand-in, and that file takes path's
-    // place. Throws std::runtime_error when a picture could not be compressed
-    // or a file could not be read or written; the file at path is then left as
-    // it was.
-    void EmbedInto(const std::string& path);
+    // place. Returns a descriptor of the finished file that marks it as a
+    // running job's (see HeldFiles.h; the caller closes it), or -1 when there
+    // are no pictures and path stays as Qt wrote it. Throws std::runtime_error
+    // when a picture could not be compressed or a file could not be read or
+    // written; the file at path is then left as it was.
+    int EmbedInto(const std::string& path);
 
 private:
     struct TPicture {
@@ -116,5 +118,13 @@ private:
     std::vector<std::thread> workers_;
     bool stopping_ = false;
 };
+
+// Makes the finished PDF at path hold its pages `copies` times, as a printer
+// prints copies: collated (1 2 3, 1 2 3) or not (1 1, 2 2, 3 3). No page is
+// drawn or copied again: each copy is a page object that shares its page's
+// contents and pictures, and the file grows by an update at its end of a few
+// hundred bytes a page. Throws std::runtime_error when the file cannot be read
+// or written; the file is then of no use.
+void RepeatPages(const std::string& path, int copies, bool collated);
 
 } // namespace platform

@@ -63,18 +63,12 @@ QPageLayout PageLayoutOf(const TPrinterCapabilities& caps, const TDeviceMode& mo
 // to its final name.
 constexpr std::string_view JobFilePrefix = "tessaly-job-", PdfCopyPrefix = ".tessaly-pdf-";
 
-bool IsRandomPart(std::string_view text) {
-    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c));
-           });
-}
-
 bool IsJobFileName(std::string_view name) {
     if (name.substr(0, JobFilePrefix.size()) == JobFilePrefix) {
-        name.remove_prefix(JobFilePrefix.size());
-        if (name.size() > 6 + 4 && name.substr(6 + 4) == PicturesBesideSuffix)
-            name = name.substr(0, 6 + 4);
-        return name.size() == 10 && name.substr(6) == ".pdf" && IsRandomPart(name.substr(0, 6));
+        if (name.size() > PicturesBesideSuffix.size() &&
+            name.substr(name.size() - PicturesBesideSuffix.size()) == PicturesBesideSuffix)
+            name.remove_suffix(PicturesBesideSuffix.size());
+        return IsTemporaryName(name, JobFilePrefix, ".pdf");
     }
     if (name.substr(0, PicturesFilePrefix.size()) == PicturesFilePrefix) {
         name.remove_prefix(PicturesFilePrefix.size());
@@ -96,20 +90,30 @@ bool IsJobFileName(std::string_view name) {
 }
 
 bool IsPdfCopyName(std::string_view name) {
-    return name.substr(0, PdfCopyPrefix.size()) == PdfCopyPrefix &&
-           IsRandomPart(name.substr(PdfCopyPrefix.size()));
+    return IsTemporaryName(name, PdfCopyPrefix);
 }
 
-// A private file for the job being drawn, and a descriptor that holds it for
+// A private file made from the pattern (six X, then suffixLength bytes), marked
+// as the file of a running job; its descriptor, or -1 with errno set.
+int MakeJobFile(const std::string& made, int suffixLength, std::string& path) {
+    return CreateMarkedFile(
+        [&](std::string& name) {
+            name = made;
+            return mkostemps(name.data(), suffixLength, O_CLOEXEC);
+        },
+        path);
+}
+
+// A private file for the job being drawn, and a descriptor that marks it for
 // as long as the job needs it: a later start of the program removes only the
-// job files that nobody holds.
+// job files that no running job marks.
 std::string MakeTempPdf(int& hold) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
     if (ec)
         throw EPrinter("Cannot create the print file: no temporary folder (" + ec.message() + ").");
-    std::string pattern = (folder / (std::string(JobFilePrefix) + "XXXXXX.pdf")).string();
-    hold = mkostemps(pattern.data(), 4, O_CLOEXEC);
+    std::string pattern;
+    hold = MakeJobFile((folder / (std::string(JobFilePrefix) + "XXXXXX.pdf")).string(), 4, pattern);
     if (hold < 0)
         throw EPrinter(std::string("Cannot create the print file: ") + std::strerror(errno));
     return pattern;
@@ -344,16 +348,17 @@ void TPrinter::EndDoc() {
     const std::shared_ptr<TPdfPictureSpool> pictures = canvas_->PdfPictureSpool();
     canvas_->SetPdfPictureSpool(nullptr);
     try {
-        if (pictures)
-            try {
-                pictures->EmbedInto(jobFile_);
-            } catch (const std::runtime_error& error) {
-                throw EPrinter(error.what());
+        try {
+            // The finished file takes the place of Qt's, marked: the job holds it instead.
+            if (const int finished = pictures ? pictures->EmbedInto(jobFile_) : -1; finished >= 0) {
+                close(jobHold_);
+                jobHold_ = finished;
             }
-        // The finished file took the place of Qt's: the job holds it instead.
-        if (const int finished = open(jobFile_.c_str(), O_RDONLY | O_CLOEXEC); finished >= 0) {
-            close(jobHold_);
-            jobHold_ = finished;
+            // A file is printed as many times as a printer would print it.
+            if (jobPrinter_ == PrintToPdfName && jobStart_.dmCopies > 1)
+                RepeatPages(jobFile_, jobStart_.dmCopies, jobStart_.dmCollate == DMCOLLATE_TRUE);
+        } catch (const std::runtime_error& error) {
+            throw EPrinter(error.what());
         }
         Deliver();
     } catch (...) {
@@ -414,14 +419,16 @@ std::unique_ptr<TPrinter> SetPrinterObject(std::unique_ptr<TPrinter> printer) {
 }
 
 std::vector<std::string> RemoveStaleJobFiles() {
-    // A running job holds its files open (see MakeTempPdf); the few seconds
-    // cover the moment one file takes another's place and changes hands.
-    constexpr std::chrono::seconds age{5};
+    // A running job marks every file it holds from the moment the file is
+    // made (see MakeTempPdf), so what no job marks is left over, however new.
+    constexpr std::chrono::seconds age{0};
+    const auto isJobFile = [](const std::string& name) { return IsJobFileName(name); };
+    const auto isPdfCopy = [](const std::string& name) { return IsPdfCopyName(name); };
     std::vector<std::string> removed;
     std::error_code ec;
     if (const std::filesystem::path temp = std::filesystem::temp_directory_path(ec); !ec)
-        removed = RemoveLeftOverFiles(temp.string(), IsJobFileName, age);
-    for (std::string& path : RemoveLeftOverFiles(PdfOutputFolder(), IsPdfCopyName, age))
+        removed = RemoveLeftOverFiles({temp.string()}, isJobFile, age);
+    for (std::string& path : RemoveLeftOverFiles({PdfOutputFolder()}, isPdfCopy, age))
         removed.push_back(std::move(path));
     return removed;
 }
@@ -479,8 +486,9 @@ std::string SavePdfFile(const std::string& pdfPath, const std::string& folder, c
     }
     // Otherwise the whole file goes to a private name first; link() then gives it its
     // final name only when that name is free.
-    std::string temp = (fs::path(folder) / (std::string(PdfCopyPrefix) + "XXXXXX")).string();
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd =
+        MakeJobFile((fs::path(folder) / (std::string(PdfCopyPrefix) + "XXXXXX")).string(), 0, temp);
     if (fd < 0)
         throw EPrinter("Cannot write into the folder \"" + folder + "\": " + std::strerror(errno));
     // Copied a block at a time: a job of hundreds of photos is a file of
@@ -518,8 +526,8 @@ std::string SavePdfFile(const std::string& pdfPath, const std::string& folder, c
         close(fd);
         throw EPrinter("Cannot write the PDF file into \"" + folder + "\".");
     }
-    // Held open until it is gone, so that no start of the program takes it
-    // for a copy a killed job left.
+    // Marked until it is gone, so that no start of the program takes it for a
+    // copy a killed job left.
     const int error = LinkUnderFreeName(temp, folder, base, target);
     unlink(temp.c_str());
     close(fd);

@@ -69,8 +69,9 @@ public:
     // Starts a job on the selected printer with its device mode; the first page
     // is begun. Throws EPrinter, leaving no job.
     void BeginDoc();
-    // Ends the last page and sends the job (or writes the PDF file). Printing
-    // is over afterwards also when sending fails, which throws EPrinter.
+    // Ends the last page and sends the job (or writes the PDF file, which holds
+    // the device mode's copies, collated or not, as a printer prints them).
+    // Printing is over afterwards also when sending fails, which throws EPrinter.
     void EndDoc();
     // Throws the job away; nothing is sent.
     void Abort();
@@ -121,7 +122,7 @@ private:
     TPrinterCapabilities jobCaps_;
     TDeviceMode jobStart_, jobMode_;
     std::string jobPrinter_, jobFile_;
-    int jobHold_ = -1; // holds the file at jobFile_ open while the job needs it
+    int jobHold_ = -1; // marks the file at jobFile_ while the job needs it
     TDeviceFacts pageFacts_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
@@ -136,10 +137,11 @@ TPrinter& Printer();
 std::unique_ptr<TPrinter> SetPrinterObject(std::unique_ptr<TPrinter> printer);
 
 // Removes what jobs of runs that were killed left: job files in the temporary
-// folder and copies on their way to a name in the PDF folder, each untouched for
-// a few seconds and held open by no process (a job holds its files, so those
-// of a running instance stay). The paths removed. The program's printer object
-// does this once, when it is made.
+// folder and copies on their way to a name in the PDF folder that no running
+// job marks (a job marks each of its files while it needs it, see HeldFiles.h,
+// so those of an instance running anywhere stay) and no process holds open.
+// The paths removed. The program's printer object does this once, when it is
+// made.
 std::vector<std::string> RemoveStaleJobFiles();
 
 // Where "Print to PDF" writes: $TESSALY_PDF_DIR, else the documents folder.

@@ -275,10 +275,10 @@ ls -A "$docs/Quorvane/Tessaly/CardStockTemplates" >"$out/ls2"
 TEST(ProgramFiles, AStartRemovesWhatSavesCutShortLeftUnlessSomeoneHoldsIt) {
     TInstallation installation;
     ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
-    const fs::path stale = installation.ConfigFolder() / ".Tessaly.ini.Xy12Zw";
-    const fs::path staleTemplate = Templates(installation) / ".Mine.ini.aaaaaa";
-    const fs::path staleProject = installation.ConfigFolder() / "Projects" / "sub" / ".Job.ini.Q1w2E3";
-    const fs::path held = installation.ConfigFolder() / ".Tessaly.ini.Held00";
+    const fs::path stale = installation.ConfigFolder() / ".tessaly-save-Xy12Zw";
+    const fs::path staleTemplate = Templates(installation) / ".tessaly-save-aaaaaa";
+    const fs::path staleProject = installation.ConfigFolder() / "Projects" / "sub" / ".tessaly-save-Q1w2E3";
+    const fs::path held = installation.ConfigFolder() / ".tessaly-save-Held00";
     const fs::path other = installation.ConfigFolder() / ".notes.txt.abcdef";
     for (const fs::path& file : {stale, staleTemplate, staleProject, held, other}) {
         WriteFile(file, "part of a save");

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <sys/stat.h>
-#include <thread>
+#include <unistd.h>
 
 using namespace processtest;
 using testsupport::ReadFile;
@@ -22,10 +22,10 @@ using testsupport::WriteFile;
 
 namespace {
 
-// Forty pictures of noise, each a name of its own, on business cards: every
-// one is read and compressed, so the job takes a second or so and its PDF is
-// some 40 MB, as a job of photographs is.
-fs::path WriteLongJob(const TInstallation& installation) {
+// Pictures of noise (forty unless asked), each a name of its own, on business
+// cards, ten to a page: every one is read and compressed, so forty take a
+// second or so and make a PDF of some 40 MB, as a job of photographs does.
+fs::path WriteLongJob(const TInstallation& installation, int count = 40) {
     QImage noise(1200, 800, QImage::Format_RGB888);
     quint32 state = 2463534242u;
     for (int y = 0; y < noise.height(); ++y) {
@@ -40,7 +40,7 @@ fs::path WriteLongJob(const TInstallation& installation) {
     const fs::path first = installation / "noise0.png";
     noise.save(Q(first), "PNG", 100);
     std::vector<fs::path> pictures{first};
-    for (int i = 1; i < 40; ++i) {
+    for (int i = 1; i < count; ++i) {
         pictures.push_back(installation / ("noise" + std::to_string(i) + ".png"));
         fs::create_hard_link(first, pictures.back());
     }
@@ -113,15 +113,23 @@ bool KillJobAt(const TInstallation& installation, const fs::path& project, const
     return false;
 }
 
-// Why a PDF is not whole, or "".
-std::string Damage(const fs::path& pdf) {
+// Whether the process is stopped (by a signal), as the system shows it.
+bool Stopped(qint64 pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'T';
+}
+
+// Why a PDF is not whole with its pages, or "".
+std::string Damage(const fs::path& pdf, std::size_t pages = 4) {
     try {
         QPDF read;
         read.setSuppressWarnings(true);
         read.setAttemptRecovery(false);
         read.processFile(pdf.string().c_str());
-        if (read.getAllPages().size() != 4)
-            return "it has " + std::to_string(read.getAllPages().size()) + " pages, not 4";
+        if (read.getAllPages().size() != pages)
+            return "it has " + std::to_string(read.getAllPages().size()) + " pages, not " +
+                   std::to_string(pages);
         for (QPDFObjectHandle& object : read.getAllObjects())
             if (object.isStream())
                 object.getRawStreamData();
@@ -240,24 +248,20 @@ TEST(ProgramPrintJobs, JobsKilledPartWayLeaveNothingOnceTheProgramStartsAgain) {
         const bool otherDiskSetup = folders.Temp == otherDisk.Path();
         SCOPED_TRACE(otherDiskSetup ? "temporary folder on another disk"
                                     : "temporary folder beside the PDFs");
-        KillJobAt(installation, project, folders, TMoment::AfterJobFile, std::chrono::milliseconds(20));
-        KillJobAt(installation, project, folders, TMoment::AfterJobFile, std::chrono::milliseconds(400));
+        // Each kill leaves files, which the start of the next job removes.
+        KillJobAt(installation, project, folders, TMoment::WhenNamed);
         if (otherDiskSetup) {
             EXPECT_TRUE(KillJobAt(installation, project, folders, TMoment::DuringCopy));
-        }
-        KillJobAt(installation, project, folders, TMoment::WhenNamed);
-        // What the kills left: the fault this shows.
-        EXPECT_FALSE(OfTheProgram(folders.Temp).empty());
-        if (otherDiskSetup) {
             EXPECT_TRUE(AnyNamed(folders.Pdf, ".tessaly-pdf-"))
                 << testing::PrintToString(NamesIn(folders.Pdf));
         }
+        KillJobAt(installation, project, folders, TMoment::AfterJobFile, std::chrono::milliseconds(20));
+        KillJobAt(installation, project, folders, TMoment::AfterJobFile, std::chrono::milliseconds(400));
+        // What the last kill left: the fault this shows.
+        EXPECT_FALSE(OfTheProgram(folders.Temp).empty());
     }
-    const auto lastKill = std::chrono::steady_clock::now();
-
-    // A file untouched for five seconds that nobody holds is left over: the
-    // program starts again after that. A job of another instance runs all the while.
-    std::this_thread::sleep_until(lastKill + std::chrono::milliseconds(5500));
+    // What no running job marks is left over, however new: the program starts
+    // again at once. A job of another instance runs all the while.
     for (const TFolders& folders : setups) {
         const std::map<std::string, std::string> environment = folders.Environment();
         QProcess running;
@@ -280,4 +284,69 @@ TEST(ProgramPrintJobs, JobsKilledPartWayLeaveNothingOnceTheProgramStartsAgain) {
             EXPECT_EQ(Damage(folders.Pdf / name), "");
         }
     }
+}
+
+TEST(ProgramPrintJobs, AJobStoppedPartWayOutlivesAStartThatCannotSeeItsProcess) {
+    if (const std::string missing = testsupport::ToolMissing("unshare"); !missing.empty())
+        GTEST_SKIP() << missing;
+    // A start in a process namespace of its own, which sees none of the
+    // processes here, sharing their folders.
+    QStringList unshare{"--pid", "--fork", "--mount-proc"};
+    if (::geteuid() != 0)
+        unshare = QStringList{"--user", "--map-root-user"} + unshare;
+    TInstallation installation;
+    const TRun probe = installation.RunCommand("unshare", unshare + QStringList{"sh", "-c", "echo $$"});
+    if (!probe.Finished || probe.ExitCode != 0 || probe.Stdout != "1\n")
+        GTEST_SKIP() << "unshare " << unshare.join(' ').toStdString()
+                     << " is refused here, so no start in another process namespace can be made: "
+                     << Shown(probe);
+
+    ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
+    const fs::path project = WriteLongJob(installation, 80);
+    const fs::path runtime = installation / "runtime";
+    const TFolders folders{installation / "temp", installation / "pdf", runtime};
+    for (const fs::path& folder : {folders.Temp, folders.Pdf, runtime})
+        fs::create_directories(folder);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const std::map<std::string, std::string> environment = folders.Environment();
+
+    // The job is stopped once its second page is drawn: its first is in the job's files.
+    QProcess job;
+    installation.Start(job, Q(installation.Bin() / "tessaly"), {"-project", Q(project), "-print", "-exit"},
+                       environment);
+    ASSERT_TRUE(job.waitForStarted(10000));
+    const qint64 pid = job.processId();
+    while (ReadFile(installation.Log()).find("Printing Page #2.") == std::string::npos)
+        ASSERT_FALSE(job.waitForFinished(1)) << "the job ended before its second page";
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    while (!Stopped(pid))
+        ASSERT_FALSE(job.waitForFinished(1)) << "the job ended before it was stopped";
+    // Its files as old as a killed job's, and what a killed job left just now.
+    std::vector<fs::path> held;
+    for (const std::string& name : NamesIn(folders.Temp)) {
+        held.push_back(folders.Temp / name);
+        fs::last_write_time(held.back(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    const std::vector<fs::path> dead = {folders.Temp / "tessaly-job-Dead00.pdf",
+                                        folders.Temp / "tessaly-job-Dead00.pdf.pictures"};
+    for (const fs::path& file : dead)
+        WriteFile(file, "%PDF-1.4 part of a killed job");
+
+    const TRun start = installation.RunCommand(
+        "unshare",
+        unshare + QStringList{"sh", "-c", "echo $$; exec \"$0\" -exit", Q(installation.Bin() / "tessaly")},
+        environment);
+    EXPECT_TRUE(start.Finished && start.ExitCode == 0 && start.Stdout == "1\n") << Shown(start);
+    for (const fs::path& file : dead)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : held)
+        EXPECT_TRUE(fs::exists(file)) << file;
+
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    ASSERT_TRUE(job.waitForFinished(120000));
+    const std::string said = job.readAllStandardError().toStdString();
+    EXPECT_EQ(job.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(job.exitCode(), 0) << said;
+    ASSERT_EQ(PdfCount(folders.Pdf), 1u) << testing::PrintToString(NamesIn(folders.Pdf));
+    EXPECT_EQ(Damage(folders.Pdf / "Tessaly Job.pdf", 8), "");
 }

@@ -176,18 +176,20 @@ public:
 TEST(PrintJob, AStartRemovesWhatKilledJobsLeftButNoFileARunningJobHolds) {
     PrivateTempFolder temp;
     PrivateFolder pdf("TESSALY_PDF_DIR");
+    // A file that no running job marks is left over however new it is.
+    const auto fresh = temp.Path() / "tessaly-job-Fresh1.pdf";
     const std::vector<std::filesystem::path> leftOver = {
         temp.Path() / "tessaly-job-Ab3dE9.pdf",
         temp.Path() / "tessaly-job-Ab3dE9.pdf.pictures",
         temp.Path() / "tessaly-pictures-4242-0-123456.pdf",
         pdf.Path() / ".tessaly-pdf-Q1w2E3",
+        fresh,
     };
-    // Not the program's, or not left over: a file just written, one another
-    // instance holds, names that only look alike, and a folder.
-    const auto held = temp.Path() / "tessaly-job-Held00.pdf", fresh = temp.Path() / "tessaly-job-Fresh1.pdf";
+    // Not the program's, or not left over: one another process holds open,
+    // names that only look alike, and a folder.
+    const auto held = temp.Path() / "tessaly-job-Held00.pdf";
     const std::vector<std::filesystem::path> kept = {
         held,
-        fresh,
         temp.Path() / "tessaly-job-notes.pdf",
         temp.Path() / "tessaly-job-Ab3dE9.txt",
         temp.Path() / "my tessaly-job-Ab3dE9.pdf",

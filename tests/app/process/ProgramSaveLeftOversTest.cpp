@@ -1,0 +1,110 @@
+// What a start of the program removes of what saves cut short left: only files
+// of its own temporary name, of this user, in the folders it saves into and
+// never through a link; a person's files that look alike stay byte for byte.
+#include "tests/app/process/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <unistd.h>
+
+using namespace processtest;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+void MakeOld(const fs::path& file) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+// Files written with a content of their own, aged as a save of long ago.
+struct TFixture {
+    std::map<fs::path, std::string> Files;
+    void Add(const fs::path& file) {
+        const std::string content = "kept: " + file.filename().string() + "\n";
+        WriteFile(file, content);
+        MakeOld(file);
+        Files[file] = content;
+    }
+};
+
+} // namespace
+
+TEST(ProgramSaveLeftOvers, AStartRemovesOnlyWhatItsOwnSavesLeftAndNeverThroughALink) {
+    TInstallation installation;
+    ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
+    const fs::path config = installation.ConfigFolder();
+    // "Projects/" is a link to a folder shared with others.
+    const fs::path shared = installation / "shared projects";
+    fs::rename(config / "Projects", shared);
+    fs::create_directory_symlink(shared, config / "Projects");
+
+    TFixture kept;
+    // A person's files whose names look like temporaries of a save.
+    kept.Add(config / ".wedding.ini.backup");
+    kept.Add(config / ".Tessaly.ini.backup");
+    kept.Add(config / "Projects" / "archive" / ".cards.ini.2024v2");
+    // Temporaries of the old naming, which a person's files can have too.
+    kept.Add(config / ".Tessaly.ini.Xy12Zw");
+    kept.Add(config / "CardStockTemplates" / ".Mine.ini.aaaaaa");
+    // The program's own name, but behind the link.
+    kept.Add(config / "Projects" / ".tessaly-save-Q1w2E3");
+    kept.Add(config / "Projects" / "archive" / ".tessaly-save-R4t5Y6");
+    // The program's own name, but another user's file.
+    if (::geteuid() == 0) {
+        const fs::path other = config / ".tessaly-save-Other1";
+        kept.Add(other);
+        ASSERT_EQ(::chown(other.c_str(), 65534, 65534), 0);
+    } else {
+        std::cerr << "Not run as root: no file of another user is made." << std::endl;
+    }
+    // A save of this moment in another instance.
+    const fs::path fresh = config / ".tessaly-save-Fresh1";
+    WriteFile(fresh, "a save going on");
+    // What saves cut short left.
+    const std::vector<fs::path> leftOver = {config / ".tessaly-save-Ab3dE9",
+                                            config / "CardStockTemplates" / ".tessaly-save-Cd4eF0"};
+    for (const fs::path& file : leftOver) {
+        WriteFile(file, "[XCM_Project]\r\nhalf a sa");
+        MakeOld(file);
+    }
+
+    const TRun run = installation.Run({"-exit"});
+    ASSERT_TRUE(run.Finished && run.ExitCode == 0) << Shown(run);
+    for (const auto& [file, content] : kept.Files) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(ReadFile(file), content);
+    }
+    EXPECT_TRUE(fs::exists(fresh));
+    for (const fs::path& file : leftOver)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    const std::string log = ReadFile(installation.Log());
+    EXPECT_NE(log.find("Removed \"" + leftOver[0].string() + "\", left by a save that was cut short."),
+              std::string::npos)
+        << log;
+
+    // A folder of its own below "Projects/", where the save dialog may put a
+    // project, is the program's: but not one reached through a link.
+    fs::remove(config / "Projects");
+    fs::rename(shared, config / "Projects");
+    const fs::path outside = installation / "outside";
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, config / "Projects" / "linked");
+    TFixture stays;
+    stays.Add(outside / ".tessaly-save-Out000");
+    const fs::path below = config / "Projects" / "archive" / "2024" / ".tessaly-save-Deep00";
+    WriteFile(below, "half a save");
+    MakeOld(below);
+
+    const TRun again = installation.Run({"-exit"});
+    ASSERT_TRUE(again.Finished && again.ExitCode == 0) << Shown(again);
+    EXPECT_FALSE(fs::exists(below));
+    EXPECT_FALSE(fs::exists(config / "Projects" / "archive" / ".tessaly-save-R4t5Y6"));
+    for (const auto& [file, content] : stays.Files)
+        EXPECT_EQ(ReadFile(file), content) << file;
+    EXPECT_EQ(ReadFile(config / "Projects" / "archive" / ".cards.ini.2024v2"),
+              kept.Files.at(config / "Projects" / "archive" / ".cards.ini.2024v2"));
+}

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +59,16 @@ struct TFolders {
     }
 };
 
-bool AnyNamed(const fs::path& folder, const std::string& prefix) {
+bool AnyNamed(const fs::path& folder, const std::string& prefix, const std::set<std::string>& besides = {}) {
     for (const std::string& name : NamesIn(folder))
-        if (name.rfind(prefix, 0) == 0)
+        if (name.rfind(prefix, 0) == 0 && !besides.count(name))
             return true;
     return false;
+}
+
+std::set<std::string> NameSet(const fs::path& folder) {
+    const std::vector<std::string> names = NamesIn(folder);
+    return {names.begin(), names.end()};
 }
 
 std::size_t PdfCount(const fs::path& folder) {
@@ -72,33 +78,38 @@ std::size_t PdfCount(const fs::path& folder) {
     return count;
 }
 
-// The moment a job is killed: some time after its job file appears, as soon
-// as its copy appears in the PDF folder, or as soon as its PDF has its name.
-enum class TMoment { AfterJobFile, DuringCopy, WhenNamed };
+// The moment a job is killed: as soon as its job file appears, once its
+// second page is being drawn, as soon as its copy appears in the PDF folder,
+// or as soon as its PDF has its name.
+enum class TMoment { WhenJobFileMade, DrawingPageTwo, DuringCopy, WhenNamed };
 
 // Starts the long job and kills it (SIGKILL) at the moment; whether it was
 // killed (false: it ended first).
 bool KillJobAt(const TInstallation& installation, const fs::path& project, const TFolders& folders,
-               TMoment moment, std::chrono::milliseconds after = {}) {
+               TMoment moment) {
+    // What an earlier run left is not this job's: neither its files, which
+    // this job's start removes, nor its log.
+    const std::set<std::string> oldTemp = NameSet(folders.Temp), oldPdf = NameSet(folders.Pdf);
+    const std::size_t named = PdfCount(folders.Pdf);
+    std::error_code ignored;
+    fs::remove(installation.Log(), ignored);
     QProcess process;
     installation.Start(process, Q(installation.Bin() / "tessaly"),
                        {"-project", Q(project), "-print", "-exit"}, folders.Environment());
     if (!process.waitForStarted(10000))
         return false;
-    const std::size_t named = PdfCount(folders.Pdf);
     const auto started = std::chrono::steady_clock::now();
-    std::optional<std::chrono::steady_clock::time_point> jobFileSeen;
     while (!process.waitForFinished(1) && process.state() != QProcess::NotRunning) {
-        const auto now = std::chrono::steady_clock::now();
-        bool kill = now - started > std::chrono::seconds(60);
+        bool kill = std::chrono::steady_clock::now() - started > std::chrono::seconds(60);
         switch (moment) {
-        case TMoment::AfterJobFile:
-            if (!jobFileSeen && AnyNamed(folders.Temp, "tessaly-job-"))
-                jobFileSeen = now;
-            kill = kill || (jobFileSeen && now - *jobFileSeen >= after);
+        case TMoment::WhenJobFileMade:
+            kill = kill || AnyNamed(folders.Temp, "tessaly-job-", oldTemp);
+            break;
+        case TMoment::DrawingPageTwo:
+            kill = kill || ReadFile(installation.Log()).find("Printing Page #2.") != std::string::npos;
             break;
         case TMoment::DuringCopy:
-            kill = kill || AnyNamed(folders.Pdf, ".tessaly-pdf-");
+            kill = kill || AnyNamed(folders.Pdf, ".tessaly-pdf-", oldPdf);
             break;
         case TMoment::WhenNamed:
             kill = kill || PdfCount(folders.Pdf) > named;
@@ -255,10 +266,10 @@ TEST(ProgramPrintJobs, JobsKilledPartWayLeaveNothingOnceTheProgramStartsAgain) {
             EXPECT_TRUE(AnyNamed(folders.Pdf, ".tessaly-pdf-"))
                 << testing::PrintToString(NamesIn(folders.Pdf));
         }
-        KillJobAt(installation, project, folders, TMoment::AfterJobFile, std::chrono::milliseconds(20));
-        KillJobAt(installation, project, folders, TMoment::AfterJobFile, std::chrono::milliseconds(400));
+        KillJobAt(installation, project, folders, TMoment::WhenJobFileMade);
+        EXPECT_TRUE(KillJobAt(installation, project, folders, TMoment::DrawingPageTwo));
         // What the last kill left: the fault this shows.
-        EXPECT_FALSE(OfTheProgram(folders.Temp).empty());
+        EXPECT_FALSE(OfTheProgram(folders.Temp).empty()) << testing::PrintToString(NamesIn(folders.Temp));
     }
     // What no running job marks is left over, however new: the program starts
     // again at once. A job of another instance runs all the while.

@@ -14,6 +14,7 @@ enum : int {
     ExitProjectNotLoaded = 2, // a "-project" could not be loaded
     ExitPrintFailed = 3,      // "-print" sent nothing, or the printer refused the job
     ExitPicturesUnread = 4,   // "-print" printed, but some pictures could not be read (whole)
+    ExitSettingsNotSaved = 5, // all else went well, but the settings could not be saved at the end
 };
 
 // The program's arguments as the system gave them, bytes whatever their

@@ -464,6 +464,16 @@ private:
     // Writes a storage's saver values to a file; false with the reason in error.
     bool WriteSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini,
                            storage::TrsPropSaver& saver, const std::string& path, std::string& error);
+    // Why a file of saver, storage holding what it writes, would be too large
+    // to be saved and read back, or the settings that hold the same texts;
+    // empty when both are within their bound.
+    std::string SavedSizeProblem(storage::TrsStorage& storage, const storage::TrsIniData& ini,
+                                 storage::TrsPropSaver& saver);
+    // Makes file, a storage read from a file, hold what saver would write
+    // once the window had taken the file's values, without taking them: each
+    // text of the file as its control would hold it, the window's own value
+    // for everything else, no key the saver deletes.
+    void ValuesAsTheyWouldBeSaved(storage::TrsStorage& file, storage::TrsPropSaver& saver);
     bool KeepUnreadSettingsFile(const std::string& file);
     void SetUpPages();
 

@@ -640,6 +640,11 @@ bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPr
             page->SetMaxValue(std::numeric_limits<int>::max());
     try {
         LoadValuesKeyByKey(*this, saver, notTaken);
+        const std::string printerKey = saver.SectionPrefix() + "ComboBoxPrinterList.Text";
+        if (saver.Properties().IndexOf("ComboBoxPrinterList.Text") >= 0 && storage.KeyExist(printerKey))
+            if (const std::string note = TakePrinterNamed(storage.ReadString(printerKey, "")); !note.empty())
+                notTaken.push_back(ValueCaption(ComboBoxPrinterList, "ComboBoxPrinterList.Text") + ": " +
+                                   note + ".");
     } catch (const std::exception& e) {
         notTaken.push_back(e.what());
     }
@@ -652,13 +657,16 @@ void TXCM_MainForm::ValuesAsTheyWouldBeSaved(TrsStorage& file, TrsPropSaver& sav
         TSaverBoundTo bound(saver, now);
         saver.SaveValues();
     }
-    // A text is taken as a control takes it.
+    // A text is taken as a control takes it; the printer a file names gives
+    // way to the default printer when it is not installed here.
     auto asHeld = [this](const TSavedLine& line, const std::string& read) -> std::string {
         if (auto* list = dynamic_cast<TComboBox*>(line.instance)) {
             TStrings& items = *list->GetItems();
             const int index = items.IndexOf(read);
             if (index >= 0)
                 return items.Get(index);
+            if (list == ComboBoxPrinterList && items.Count() > 0)
+                return read.empty() ? list->GetText() : items.Get(0);
             return list->GetStyle() == TComboBoxStyle::csDropDownList ? list->GetText() : read;
         }
         if (line.info->Kind == TPropKind::StringList || line.info->Kind == TPropKind::Class) {

@@ -294,6 +294,9 @@ public:
     // True when the print dialog exists afterwards (never without printers).
     bool EnsurePrintDialog();
     void PrinterSelectionChanged();
+    // Chooses the printer a file names. One that is not installed here gives
+    // way to the default printer; the note that says so, empty when it was taken.
+    std::string TakePrinterNamed(const std::string& name);
     platform::TPrintDialog* PrintDialog() const { return printDialog_.get(); }
     // The printer wrapper every preview and job goes through.
     printengine::TPzPrinter& PzPrinter();

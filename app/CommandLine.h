@@ -49,6 +49,12 @@ struct TCommand {
 std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments,
                                        std::vector<std::string>* warnings = nullptr);
 
+// Whether the commands print or end the run: nobody need be at the window
+// while they are carried out. ProgramArgumentsRunUnattended asks it of the
+// program's own arguments (false before they are set).
+bool RunsUnattended(const std::vector<TCommand>& commands);
+bool ProgramArgumentsRunUnattended();
+
 // Copies asked by "-count": the C atol reading (0 when the text does not start
 // with a number), at least 1.
 int CopiesFromCountArgument(const std::string& text);

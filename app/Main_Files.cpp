@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -737,9 +738,19 @@ std::string TXCM_MainForm::PageRangeNote(double start, double end) const {
 void TXCM_MainForm::TellValuesNotTaken(const std::string& what, const std::vector<std::string>& notTaken) {
     if (notTaken.empty())
         return;
-    std::string text = "Some values of " + what + " were not taken as written:\n";
-    for (const std::string& note : notTaken)
+    const std::string head = "Some values of " + what + " were not taken as written:";
+    std::string text = head + "\n", line = head;
+    for (const std::string& note : notTaken) {
         text += "\n" + note;
+        line += " " + note;
+    }
+    if (CommandLineUnattended) {
+        // They change no job: a command line that prints goes on, and they are
+        // told where a picture that could not be read is told.
+        StatusDisplay(line);
+        std::cerr << "Tessaly: " << text << std::endl;
+        return;
+    }
     if (KtDebug::IsEnabled())
         debugout() << text;
     ShowUserMessage(text);

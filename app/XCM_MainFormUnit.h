@@ -84,6 +84,10 @@ public:
     bool UserQuitFlag = false;             // the person asked to end the program (only logged)
     bool ForcedQuitFlag = false;           // the window closes whatever the save questions get
     int CommandLineExitCode = app::ExitOk; // what the command line's "-project" and "-print" did
+    // The command line prints or ends the run, from start-up until it is done:
+    // notes of values not taken as written go to the status bar, standard
+    // error and the log instead of waiting in a message box.
+    bool CommandLineUnattended = app::ProgramArgumentsRunUnattended();
 
     // Start-up, shutdown and the command line; see Main_StartUp.cpp.
     // Runs once: configuration folder (empty: the usual one), default files,

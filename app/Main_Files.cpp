@@ -438,10 +438,16 @@ bool IsText(const TSavedLine& line) {
     case TPropKind::StringList:
         return true;
     case TPropKind::Class:
-        return !line.info->ClassType || !line.info->ClassType().InheritsFrom(TComponent::StaticClassInfo());
+        return dynamic_cast<TStrings*>(std::get<TObject*>(line.info->Get(*line.instance))) != nullptr;
     default:
         return false;
     }
+}
+
+// Whether a line's value names a component of the window.
+bool IsComponentName(const TSavedLine& line) {
+    return line.info && line.info->Kind == TPropKind::Class && line.info->ClassType &&
+           line.info->ClassType().InheritsFrom(TComponent::StaticClassInfo());
 }
 
 // The widest text the saver can write after "=" for a line's value, whatever
@@ -473,8 +479,7 @@ std::size_t WidestValueText(const TComponent& form, const TSavedLine& line) {
         return quoted(longest);
     }
     case TPropKind::Class: {
-        // A component of the window, by its name.
-        if (IsText(line))
+        if (!IsComponentName(line))
             return 0;
         std::size_t longest = 0;
         for (int i = 0; i < form.ComponentCount(); ++i)

@@ -78,6 +78,17 @@ std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments
     return commands;
 }
 
+bool RunsUnattended(const std::vector<TCommand>& commands) {
+    return std::any_of(commands.begin(), commands.end(), [](const TCommand& command) {
+        return command.Kind == TCommandKind::Print || command.Kind == TCommandKind::Exit;
+    });
+}
+
+bool ProgramArgumentsRunUnattended() {
+    std::vector<std::string> arguments;
+    return ProgramArguments(arguments) && RunsUnattended(ParseCommandLine(arguments));
+}
+
 int CopiesFromCountArgument(const std::string& text) {
     return std::max(1, static_cast<int>(KT_StringToInt(text)));
 }

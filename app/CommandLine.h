@@ -14,6 +14,7 @@ enum : int {
     ExitProjectNotLoaded = 2, // a "-project" could not be loaded
     ExitPrintFailed = 3,      // "-print" sent nothing, or the printer refused the job
     ExitPicturesUnread = 4,   // "-print" printed, but some pictures could not be read (whole)
+    ExitSettingsNotSaved = 5, // all else went well, but the settings could not be saved at the end
 };
 
 // The program's arguments as the system gave them, bytes whatever their
@@ -47,6 +48,12 @@ struct TCommand {
 // argument that was not used and each option whose value is missing, in order.
 std::vector<TCommand> ParseCommandLine(const std::vector<std::string>& arguments,
                                        std::vector<std::string>* warnings = nullptr);
+
+// Whether the commands print or end the run: nobody need be at the window
+// while they are carried out. ProgramArgumentsRunUnattended asks it of the
+// program's own arguments (false before they are set).
+bool RunsUnattended(const std::vector<TCommand>& commands);
+bool ProgramArgumentsRunUnattended();
 
 // Copies asked by "-count": the C atol reading (0 when the text does not start
 // with a number), at least 1.

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -403,6 +404,140 @@ void LoadValuesKeyByKey(TComponent& form, TrsPropSaver& saver, std::vector<std::
     }
 }
 
+// A line of a saver's list as the saver finds it: the key it writes and the
+// property behind it (none for a control the window does not have).
+struct TSavedLine {
+    std::string name, key;
+    TObject* instance = nullptr;
+    const TPropInfo* info = nullptr;
+};
+
+std::vector<TSavedLine> SavedLines(TrsPropSaver& saver) {
+    std::vector<TSavedLine> found;
+    for (const std::string& text : saver.Properties().ToVector()) {
+        storage::TrsProperty property;
+        property.SetAsString(text);
+        TSavedLine line{property.GetNameInData(), saver.SectionPrefix() + property.GetNameInData()};
+        std::string propName;
+        if (property.Kind == storage::TrsPropertyType::ptPublished &&
+            saver.FindInstance(saver.GetOwner(), property.Path, line.instance, propName) && line.instance &&
+            !propName.empty())
+            line.info = FindPropInfo(*line.instance, propName);
+        found.push_back(std::move(line));
+    }
+    return found;
+}
+
+// Whether a line's value is a text a file gives as it stands (a name, a
+// folder, the picture list), not a number, a tick or a component's name.
+bool IsText(const TSavedLine& line) {
+    if (!line.info)
+        return false;
+    switch (line.info->Kind) {
+    case TPropKind::String:
+    case TPropKind::StringList:
+        return true;
+    case TPropKind::Class:
+        return dynamic_cast<TStrings*>(std::get<TObject*>(line.info->Get(*line.instance))) != nullptr;
+    default:
+        return false;
+    }
+}
+
+// Whether a line's value names a component of the window.
+bool IsComponentName(const TSavedLine& line) {
+    return line.info && line.info->Kind == TPropKind::Class && line.info->ClassType &&
+           line.info->ClassType().InheritsFrom(TComponent::StaticClassInfo());
+}
+
+// The widest text the saver can write after "=" for a line's value, whatever
+// a person chooses without typing: a number, a tick, a choice of a list (a
+// printer or template among those listed), the tab shown. 0 for a text that
+// is typed, which counts as it stands.
+std::size_t WidestValueText(const TComponent& form, const TSavedLine& line) {
+    auto quoted = [](std::size_t longest) { return longest + 2; };
+    const TPropInfo& info = *line.info;
+    if (auto* list = dynamic_cast<TComboBox*>(line.instance); list && info.Kind == TPropKind::String) {
+        std::size_t longest = 0;
+        for (const std::string& item : list->GetItems()->ToVector())
+            longest = std::max(longest, item.size());
+        return quoted(longest);
+    }
+    switch (info.Kind) {
+    case TPropKind::Integer:
+        return std::string_view("-2147483648").size();
+    case TPropKind::Int64:
+        return std::string_view("-9223372036854775808").size();
+    case TPropKind::Float:
+        // Fixed notation: a sign, 20 digits, the point and a decimal, more
+        // than any field of the window takes.
+        return 24;
+    case TPropKind::Enumeration: {
+        std::size_t longest = 0;
+        for (const std::string& name : info.EnumNames)
+            longest = std::max(longest, name.size());
+        return quoted(longest);
+    }
+    case TPropKind::Class: {
+        if (!IsComponentName(line))
+            return 0;
+        std::size_t longest = 0;
+        for (int i = 0; i < form.ComponentCount(); ++i)
+            if (const TComponent* c = form.Components(i); c && c->InheritsFrom(info.ClassType()))
+                longest = std::max(longest, c->GetName().size());
+        return quoted(longest);
+    }
+    default:
+        return 0;
+    }
+}
+
+// "FormPlacement": ten integers, nine commas, in quotes.
+constexpr std::size_t WidestFormPlacementText = 10 * 11 + 9 + 2;
+
+// The size a file of ours is held to, for a storage holding what its saver
+// writes: the text our writer writes, with each value a person changes
+// without typing counted at the widest text it can take (numbers, ticks, the
+// printer or template chosen from its list, the tab shown, the window's
+// placement), so that changing them never makes the next save too large.
+// Typed texts (the picture list, a folder) count as they stand. The same
+// measure holds what is read and what is written.
+std::uint64_t HeldSize(const TComponent& form, TrsStorage& storage, const TrsIniData& ini,
+                       TrsPropSaver& saver) {
+    std::uint64_t size = ini.SavedSize(storage);
+    auto widen = [&](const std::string& key, std::size_t widest) {
+        const storage::TrsKeyItem* item = storage.KeyFindAdd(key, false);
+        if (!item)
+            return;
+        const std::size_t now = storage::IniValueText(*item, ini.GetCompactOptions() & storage::coHexStr,
+                                                      ini.GetFixedDateTimeFormat())
+                                    .size();
+        if (widest > now)
+            size += widest - now;
+    };
+    for (const TSavedLine& line : SavedLines(saver))
+        if (line.info)
+            widen(line.key, WidestValueText(form, line));
+    if (saver.GetOptions() & storage::poStoreFormPlacement)
+        widen(saver.SectionPrefix() + "FormPlacement", WidestFormPlacementText);
+    return size;
+}
+
+// The saver works through another storage while it lives.
+class TSaverBoundTo {
+public:
+    TSaverBoundTo(TrsPropSaver& saver, TrsStorage& storage) : saver_(saver), kept_(saver.GetStorage()) {
+        saver_.SetStorage(&storage);
+    }
+    ~TSaverBoundTo() { saver_.SetStorage(kept_); }
+    TSaverBoundTo(const TSaverBoundTo&) = delete;
+    TSaverBoundTo& operator=(const TSaverBoundTo&) = delete;
+
+private:
+    TrsPropSaver& saver_;
+    TrsStorage* kept_;
+};
+
 // A project or template dialog, set up the same way each time; a save dialog
 // asks before it replaces a file.
 bool RunFileDialog(TOpenDialog& dialog, const char* title, const std::string& folder, const std::string& file,
@@ -476,13 +611,13 @@ void TXCM_MainForm::ShowUserMessage(const std::string& text) {
 bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPropSaver& saver,
                                      const std::string& path, std::string& error,
                                      std::vector<std::string>& notTaken) {
-    std::string bytes;
     try {
-        bytes = ReadIniFileBytes(path);
+        const std::string bytes = ReadIniFileBytes(path);
         // A scratch storage first: a file that does not read leaves the real
         // storage, and with it the next save, as it was.
         TrsStorage scratch;
         TrsIniData scratchIni;
+        scratchIni.SetMaxFileSize(ini.MaxFileSize());
         scratch.SetStorageData(&scratchIni);
         LoadStorageFromBytes(scratch, scratchIni, bytes);
         // A file that holds none of our values is not ours, or is damaged
@@ -491,6 +626,14 @@ bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPr
             error = NoSectionReason(saver);
             return false;
         }
+        // Kept only when it can be saved again with all the window adds to
+        // it, and so can the settings that hold its values too.
+        ValuesAsTheyWouldBeSaved(scratch, saver);
+        error = SavedSizeProblem(scratch, scratchIni, saver);
+        if (!error.empty())
+            return false;
+        ini.SetFileName(path);
+        LoadStorageFromBytes(storage, ini, bytes);
     } catch (const std::exception& e) {
         error = e.what();
         return false;
@@ -501,14 +644,86 @@ bool TXCM_MainForm::ReadSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPr
     for (controls::TZQSpinEdit* page : {ZQSpinEditStartPrintPage, ZQSpinEditEndPrintPage})
         if (saver.Properties().IndexOf(page->GetName() + ".Value") >= 0)
             page->SetMaxValue(std::numeric_limits<int>::max());
-    ini.SetFileName(path);
     try {
-        LoadStorageFromBytes(storage, ini, bytes);
         LoadValuesKeyByKey(*this, saver, notTaken);
+        const std::string printerKey = saver.SectionPrefix() + "ComboBoxPrinterList.Text";
+        if (saver.Properties().IndexOf("ComboBoxPrinterList.Text") >= 0 && storage.KeyExist(printerKey))
+            if (const std::string note = TakePrinterNamed(storage.ReadString(printerKey, "")); !note.empty())
+                notTaken.push_back(ValueCaption(ComboBoxPrinterList, "ComboBoxPrinterList.Text") + ": " +
+                                   note + ".");
     } catch (const std::exception& e) {
         notTaken.push_back(e.what());
     }
     return true;
+}
+
+void TXCM_MainForm::ValuesAsTheyWouldBeSaved(TrsStorage& file, TrsPropSaver& saver) {
+    TrsStorage now;
+    {
+        TSaverBoundTo bound(saver, now);
+        saver.SaveValues();
+    }
+    // A text is taken as a control takes it; the printer a file names gives
+    // way to the default printer when it is not installed here.
+    auto asHeld = [this](const TSavedLine& line, const std::string& read) -> std::string {
+        if (auto* list = dynamic_cast<TComboBox*>(line.instance)) {
+            TStrings& items = *list->GetItems();
+            const int index = items.IndexOf(read);
+            if (index >= 0)
+                return items.Get(index);
+            if (list == ComboBoxPrinterList && items.Count() > 0)
+                return read.empty() ? list->GetText() : items.Get(0);
+            return list->GetStyle() == TComboBoxStyle::csDropDownList ? list->GetText() : read;
+        }
+        if (line.info->Kind == TPropKind::StringList || line.info->Kind == TPropKind::Class) {
+            TStringList lines;
+            lines.SetText(read);
+            if (dynamic_cast<TMemo*>(line.instance)) {
+                // Through a memo of its own: a memo splits lines as its text says.
+                TMemo memo(nullptr);
+                AssignStringsProp(memo.GetLines(), &lines);
+                return memo.GetLines()->GetText();
+            }
+            return lines.GetText();
+        }
+        return read;
+    };
+    for (const TSavedLine& line : SavedLines(saver)) {
+        const storage::TrsKeyItem* held = now.KeyFindAdd(line.key, false);
+        if (!held) {
+            file.KeyDelete(line.key); // the saver would delete it
+            continue;
+        }
+        if (IsText(line) && file.KeyExist(line.key)) {
+            file.WriteString(line.key, asHeld(line, file.ReadString(line.key, "")));
+            continue;
+        }
+        // What the window holds: a value a person can change without typing
+        // counts at the widest text it can take, whatever it is.
+        file.KeyFindAdd(line.key, true)->Value = held->Value;
+    }
+    const std::string placement = saver.SectionPrefix() + "FormPlacement";
+    if (const storage::TrsKeyItem* held = now.KeyFindAdd(placement, false))
+        file.KeyFindAdd(placement, true)->Value = held->Value;
+}
+
+std::string TXCM_MainForm::SavedSizeProblem(TrsStorage& storage, const TrsIniData& ini, TrsPropSaver& saver) {
+    if (HeldSize(*this, storage, ini, saver) > ini.MaxFileSize())
+        return "Saved with every value the program keeps, its text would be " + ini.LargerThanBoundText() +
+               ", more than can be read back.";
+    // The settings hold the same picture list and names beside their own values.
+    if (&saver == rsPropSaverProject) {
+        rsPropSaver->SaveValues();
+        for (const TSavedLine& line : SavedLines(*rsPropSaver)) {
+            const std::string shared = saver.SectionPrefix() + line.name;
+            if (IsText(line) && storage.KeyExist(shared))
+                rsStorage->WriteString(line.key, storage.ReadString(shared, ""));
+        }
+        if (HeldSize(*this, *rsStorage, *rsIniData, *rsPropSaver) > rsIniData->MaxFileSize())
+            return "With its values the settings file would be " + rsIniData->LargerThanBoundText() +
+                   ", more than can be read back.";
+    }
+    return "";
 }
 
 std::string TXCM_MainForm::PageRangeNote(double start, double end) const {
@@ -528,9 +743,19 @@ std::string TXCM_MainForm::PageRangeNote(double start, double end) const {
 void TXCM_MainForm::TellValuesNotTaken(const std::string& what, const std::vector<std::string>& notTaken) {
     if (notTaken.empty())
         return;
-    std::string text = "Some values of " + what + " were not taken as written:\n";
-    for (const std::string& note : notTaken)
+    const std::string head = "Some values of " + what + " were not taken as written:";
+    std::string text = head + "\n", line = head;
+    for (const std::string& note : notTaken) {
         text += "\n" + note;
+        line += " " + note;
+    }
+    if (CommandLineUnattended) {
+        // They change no job: a command line that prints goes on, and they are
+        // told where a picture that could not be read is told.
+        StatusDisplay(line);
+        std::cerr << "Tessaly: " << text << std::endl;
+        return;
+    }
     if (KtDebug::IsEnabled())
         debugout() << text;
     ShowUserMessage(text);
@@ -538,11 +763,14 @@ void TXCM_MainForm::TellValuesNotTaken(const std::string& what, const std::vecto
 
 bool TXCM_MainForm::WriteSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsPropSaver& saver,
                                       const std::string& path, std::string& error) {
-    // A file the next load would refuse is not written: the storage's writer
-    // holds the reader's bound, and the old file stays.
+    // A file the next load would refuse is not written, and the old file stays:
+    // the same measure holds both.
     try {
         ini.SetFileName(path);
         saver.SaveValues();
+        error = SavedSizeProblem(storage, ini, saver);
+        if (!error.empty())
+            return false;
         storage.Save();
     } catch (const std::exception& e) {
         error = e.what();
@@ -610,14 +838,23 @@ bool TXCM_MainForm::SaveConfig() {
             debugout() << "No settings saved: the configuration folder is not known yet.";
         return false;
     }
+    // A run that ends without its settings saved tells a script so, unless
+    // its exit code already says something else.
+    auto saved = [this](bool done) {
+        if (!done && CommandLineExitCode == app::ExitOk)
+            CommandLineExitCode = app::ExitSettingsNotSaved;
+        else if (done && CommandLineExitCode == app::ExitSettingsNotSaved)
+            CommandLineExitCode = app::ExitOk;
+        return done;
+    };
     if (settingsUnread_ && !KeepUnreadSettingsFile(file))
-        return false;
+        return saved(false);
     std::string error;
     if (!WriteSettingsFile(*rsStorage, *rsIniData, *rsPropSaver, file, error)) {
         ShowUserMessage("The settings could not be saved.\n\n" + error);
-        return false;
+        return saved(false);
     }
-    return true;
+    return saved(true);
 }
 
 // Projects

@@ -71,6 +71,22 @@ void TXCM_MainForm::ButtonPrintConfigClick(TObject*) {
     }
 }
 
+std::string TXCM_MainForm::TakePrinterNamed(const std::string& name) {
+    // A file may come from another machine: the default printer stands in
+    // for one not installed here, and the person is told which printer that is.
+    TStrings& items = *ComboBoxPrinterList->GetItems();
+    if (name.empty() || items.Count() == 0 || items.IndexOf(name) >= 0)
+        return "";
+    ComboBoxPrinterList->SetItemIndex(0);
+    ComboBoxPrinterList->SetText(items.Get(0)); // also while the list is editable
+    const std::vector<std::string>& printers = Printer().Printers();
+    const int index = Printer().DefaultIndex();
+    const std::string used = index >= 0 && index < static_cast<int>(printers.size())
+                                 ? ", \"" + printers[static_cast<std::size_t>(index)] + "\","
+                                 : "";
+    return "\"" + name + "\" is not installed; the default printer" + used + " is used";
+}
+
 void TXCM_MainForm::ItemSetupPrinterClick(TObject* sender) {
     ButtonPrintConfigClick(sender);
 }

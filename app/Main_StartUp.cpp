@@ -145,6 +145,12 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
     // Unknown arguments are passed over, but a script learns which.
     std::vector<std::string> warnings;
     const std::vector<app::TCommand> commands = app::ParseCommandLine(arguments, &warnings);
+    // Until it is done: the window, if it is shown then, tells its notes in boxes again.
+    CommandLineUnattended = app::RunsUnattended(commands);
+    struct TDone {
+        bool& unattended;
+        ~TDone() { unattended = false; }
+    } done{CommandLineUnattended};
     for (const std::string& warning : warnings)
         ReportFailure(warning);
     for (const app::TCommand& command : commands) {

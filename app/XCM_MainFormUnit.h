@@ -84,6 +84,10 @@ public:
     bool UserQuitFlag = false;             // the person asked to end the program (only logged)
     bool ForcedQuitFlag = false;           // the window closes whatever the save questions get
     int CommandLineExitCode = app::ExitOk; // what the command line's "-project" and "-print" did
+    // The command line prints or ends the run, from start-up until it is done:
+    // notes of values not taken as written go to the status bar, standard
+    // error and the log instead of waiting in a message box.
+    bool CommandLineUnattended = app::ProgramArgumentsRunUnattended();
 
     // Start-up, shutdown and the command line; see Main_StartUp.cpp.
     // Runs once: configuration folder (empty: the usual one), default files,
@@ -297,6 +301,9 @@ public:
     // True when the print dialog exists afterwards (never without printers).
     bool EnsurePrintDialog();
     void PrinterSelectionChanged();
+    // Chooses the printer a file names. One that is not installed here gives
+    // way to the default printer; the note that says so, empty when it was taken.
+    std::string TakePrinterNamed(const std::string& name);
     platform::TPrintDialog* PrintDialog() const { return printDialog_.get(); }
     // The printer wrapper every preview and job goes through.
     printengine::TPzPrinter& PzPrinter();
@@ -467,6 +474,16 @@ private:
     // Writes a storage's saver values to a file; false with the reason in error.
     bool WriteSettingsFile(storage::TrsStorage& storage, storage::TrsIniData& ini,
                            storage::TrsPropSaver& saver, const std::string& path, std::string& error);
+    // Why a file of saver, storage holding what it writes, would be too large
+    // to be saved and read back, or the settings that hold the same texts;
+    // empty when both are within their bound.
+    std::string SavedSizeProblem(storage::TrsStorage& storage, const storage::TrsIniData& ini,
+                                 storage::TrsPropSaver& saver);
+    // Makes file, a storage read from a file, hold what saver would write
+    // once the window had taken the file's values, without taking them: each
+    // text of the file as its control would hold it, the window's own value
+    // for everything else, no key the saver deletes.
+    void ValuesAsTheyWouldBeSaved(storage::TrsStorage& file, storage::TrsPropSaver& saver);
     bool KeepUnreadSettingsFile(const std::string& file);
     void SetUpPages();
 

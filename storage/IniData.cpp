@@ -252,24 +252,6 @@ void CheckIniKeyName(const TrsStorage& storage, const TrsKeyItem& key) {
         RefuseName("key", "\\" + storage.SectionFullNameById(key.SectionId) + "\\" + key.Name, why);
 }
 
-std::size_t IniLargestTextSize(std::string_view text) {
-    if (text.empty())
-        return 0;
-    std::size_t size = 7; // text:""
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsLineEnd(c)) {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            size += 6; // $0D$0A
-        } else
-            size += c == '$' ? 2 : static_cast<unsigned char>(c) < 32 ? 3 : 1;
-    }
-    if (!IsLineEnd(text.back()))
-        size += 6;
-    return size;
-}
-
 template <class Put, class PutValue>
 void TrsIniData::WalkSave(const TrsStorage& storage, Put put, PutValue putValue) const {
     std::string text = template_.GetText();
@@ -305,7 +287,7 @@ void TrsIniData::WalkSave(const TrsStorage& storage, Put put, PutValue putValue)
     put(tail);
 }
 
-bool TrsIniData::WrittenSizeExceeds(const TrsStorage& storage, std::uint64_t limit) const {
+std::uint64_t TrsIniData::SavedSize(const TrsStorage& storage, std::uint64_t limit) const {
     struct Over {};
     std::uint64_t size = 0;
     auto add = [&](std::uint64_t bytes) {
@@ -317,14 +299,11 @@ bool TrsIniData::WrittenSizeExceeds(const TrsStorage& storage, std::uint64_t lim
         WalkSave(
             storage, [&](std::string_view text) { add(text.size()); },
             [&](const TrsKeyItem& key) {
-                add(key.Value.Type == ktString
-                        ? IniLargestTextSize(key.Value.Bytes)
-                        : IniValueText(key, compactOptions_ & coHexStr, fixedDateTimeFormat_).size());
+                add(IniValueText(key, compactOptions_ & coHexStr, fixedDateTimeFormat_).size());
             });
     } catch (const Over&) {
-        return true;
     }
-    return false;
+    return size;
 }
 
 void TrsIniData::SaveToStream(platform::TStream& stream) {
@@ -360,9 +339,10 @@ void TrsIniData::LoadFromStream(platform::TStream& stream) {
         view = converted;
     }
     StorageFill(view);
-    // What is read must save again: escapes and the headers of key names that
-    // make sections of their own can make the written text larger than the file.
-    if (TrsStorage* storage = GetStorage(); storage && WrittenSizeExceeds(*storage, MaxFileSize()))
+    // What is read must save again, counted as the writer counts: escapes, line
+    // ends and the headers of key names that make sections of their own can make
+    // the written text larger than the file.
+    if (TrsStorage* storage = GetStorage(); storage && SavedSize(*storage, MaxFileSize()) > MaxFileSize())
         throw platform::EFOpenError("Saved again, its text would be " + LargerThanBoundText() +
                                     ", more than can be read back.");
 }

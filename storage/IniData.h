@@ -33,6 +33,12 @@ public:
     void LoadFromStream(platform::TStream& stream) override;
     void SaveToStream(platform::TStream& stream) override;
 
+    // The bytes SaveToStream writes for the storage, counted without writing
+    // them: the one measure both the writer's and the reader's bound count.
+    // Counting stops once it passes limit; the result is then above limit.
+    // Raises the storage error for a name the writer would refuse.
+    std::uint64_t SavedSize(const TrsStorage& storage, std::uint64_t limit = UINT64_MAX) const;
+
 protected:
     std::string DefaultExtension() const override { return ".ini"; }
 
@@ -41,9 +47,6 @@ private:
     // written with its keys, the tail. Texts go to put, key values to putValue.
     template <class Put, class PutValue>
     void WalkSave(const TrsStorage& storage, Put put, PutValue putValue) const;
-    // Whether saving the storage could take more than limit bytes: texts are
-    // counted in the largest form they can be written back in.
-    bool WrittenSizeExceeds(const TrsStorage& storage, std::uint64_t limit) const;
     void StorageFill(std::string_view text);
     // Reader steps. Where the first section header begins (npos: none).
     static size_t TemplateSkipPrefix(std::string_view text);
@@ -72,11 +75,6 @@ std::string IniSectionHeaderName(const TrsStorage& storage, std::int32_t id);
 const char* IniKeyNameFault(std::string_view name);
 // Raises the storage error for a key name with such a fault.
 void CheckIniKeyName(const TrsStorage& storage, const TrsKeyItem& key);
-
-// The most bytes a text can take after "=": its "text:" form once it has been
-// through a list of lines, as a property saver stores string lists (every line
-// ending as CR LF, the last one too, '$' doubled, control characters escaped).
-std::size_t IniLargestTextSize(std::string_view text);
 
 // The text written after "=" for a key's value.
 std::string IniValueText(const TrsKeyItem& key, bool compactHex, bool fixedDateTime);

@@ -106,13 +106,13 @@ public:
 
     TrsStreamEvent OnLoadFromStream, OnSaveToStream;
 
+    // "larger than 1 MiB": the words a refusal of the size bound uses.
+    std::string LargerThanBoundText() const;
+
 protected:
     void InternalLoad() override;
     void InternalSave() override;
     virtual std::string DefaultExtension() const { return {}; }
-
-    // "larger than 1 MiB": the words a refusal of the size bound uses.
-    std::string LargerThanBoundText() const;
 
     // Collects the many small pieces of a save before they reach the target stream.
     // A save that would take more than MaxFileSize bytes raises EFCreateError

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -814,4 +815,239 @@ TEST_F(MainFormFiles, ImageListWithAwkwardPathsComesBackAsItWas) {
     form = NewForm();
     ASSERT_TRUE(form->LoadConfig());
     EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), images);
+}
+
+// The size bound: what the window writes it reads again; what it reads it can
+// write again with every value it adds, also once numbers and ticks are
+// changed; and a project it reads leaves settings it can write, though they
+// hold the same picture list beside their own values. A file that cannot meet
+// that is refused whole, and said.
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+const std::string PicturePath = "/home/me/Pictures/wedding/card.jpg";
+
+// A picture list of lines of n characters in all, line ends not counted.
+std::vector<std::string> PictureLines(std::size_t n) {
+    std::vector<std::string> lines(n / (PicturePath.size() + 1), PicturePath);
+    if (const std::size_t rest = n - lines.size() * PicturePath.size(); rest > 0)
+        lines.push_back(std::string(rest, 'p'));
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + end;
+    return text;
+}
+
+// The list of n characters as the program writes it after "=": text:"…" with
+// $0D$0A after every line.
+std::size_t WrittenListSize(std::size_t n) {
+    const std::size_t full = n / (PicturePath.size() + 1);
+    const std::size_t lines = full + (n > full * PicturePath.size() ? 1 : 0);
+    return 7 + n + 6 * lines;
+}
+
+// Ways a file reaches the bound: by its picture list, as the program writes it
+// or as a person writes it by hand, or by keys of its own beside a list in
+// quotes. file(section, n) is the file; written(n) the size of what fills it
+// as the program writes it.
+struct TListForm {
+    const char* what;
+    std::function<std::string(const std::string& section, std::size_t n)> file;
+    std::function<std::size_t(std::size_t n)> written;
+};
+
+const TListForm Forms[] = {
+    {"as the program writes it",
+     [](const std::string& section, std::size_t n) {
+         return "[" + section + "]\r\nRichEditImageFilesStart.Lines=text:\"" +
+                Joined(PictureLines(n), "$0D$0A") + "\"\r\n\r\n";
+     },
+     WrittenListSize},
+    {"by hand, lines ending in line feeds",
+     [](const std::string& section, std::size_t n) {
+         return "[" + section +
+                "]\nZQSpinEditCopies.Value=2\nComboBoxPrinterList.Text=\"Print to PDF\"\n"
+                "RichEditImageFilesStart.Lines=text:\"" +
+                Joined(PictureLines(n), "$0A") + "\"\n";
+     },
+     WrittenListSize},
+    {"one picture in quotes, beside keys of the file's own",
+     [](const std::string& section, std::size_t n) {
+         return "[" + section + "]\r\nRichEditImageFilesStart.Lines=\"" + PicturePath +
+                "\"\r\n[Notes]\r\nText=\"" + std::string(n, 'n') + "\"\r\n";
+     },
+     [](std::size_t n) { return n + 2; }},
+};
+
+// The largest n in [low, high) for which accepts(n) holds, accepts(low) being
+// true and accepts(high) false.
+std::size_t LargestAccepted(std::size_t low, std::size_t high,
+                            const std::function<bool(std::size_t)>& accepts) {
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        (accepts(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
+// The largest n whose written size is at most limit.
+std::size_t LargestWithin(std::size_t limit, const std::function<std::size_t(std::size_t)>& written) {
+    return LargestAccepted(0, kMiB + 1, [&](std::size_t n) { return written(n) <= limit; });
+}
+
+// The largest n for which a file of that form loads. Everything else a file
+// holds takes less than 4 KiB, so the edge lies where what fills it takes
+// between 4 KiB less than the bound and the bound.
+std::size_t LargestLoaded(const TListForm& form, const std::function<bool(std::size_t)>& loads) {
+    const std::size_t low = LargestWithin(kMiB - 4096, form.written);
+    const std::size_t high = LargestWithin(kMiB, form.written) + 1;
+    EXPECT_TRUE(loads(low));
+    EXPECT_FALSE(loads(high));
+    return LargestAccepted(low, high, loads);
+}
+
+class SavedSizeBound : public MainFormFiles {
+protected:
+    // A fresh window, and nothing said yet.
+    void NewWindow() {
+        form = NewForm();
+        interaction->Calls.clear();
+    }
+
+    // Every number, tick and choice the files hold at a value that takes
+    // more room than the one it had.
+    void WidenValuesThatAreNotTyped() {
+        for (const char* key :
+             {"ZQSpinEditCopies.Value", "ZQSpinEditBorder.Value", "ZQSpinEditOverallIndent.Value"})
+            SetValue(key, "12.25");
+        for (const char* key :
+             {"CheckBoxPrintCrops.Checked", "CheckBoxCopiesAsJobs.Checked", "CheckBoxMarginAsPercent.Checked",
+              "CheckBoxAutoRotateStillImageStart.Checked", "acCheckGroupBoxLimitPrint.Checked",
+              "CheckBoxPrintAsOneJob.Checked"})
+            SetValue(key, Value(key) == "True" ? "False" : "True");
+        SetValue("ComboBoxPageSize.ItemIndex", "10");
+        SetValue("acSplitterPanelStills.SplitterPos", "1234");
+        SetValue("PageControl.ActivePage", "TabSheetPrinterOptions");
+        form->Window()->setGeometry(QRect(-1234, -1234, 1234, 1234));
+    }
+
+    // The last message shown, for a failure's note.
+    std::string Told() const { return Messages().empty() ? "" : Messages().back(); }
+};
+
+} // namespace
+
+TEST_F(SavedSizeBound, AProjectOfTheLargestSizeReadSavesAgainAndLeavesSettingsThatSave) {
+    const std::string project = Cfg("Projects/Large.ini").string();
+    for (const TListForm& f : Forms) {
+        SCOPED_TRACE(f.what);
+        auto loads = [&](std::size_t n) {
+            testsupport::WriteFile(project, f.file("XCM_Project", n));
+            return form->LoadProject(project);
+        };
+        const std::size_t largest = LargestLoaded(f, loads);
+
+        NewWindow();
+        ASSERT_TRUE(loads(largest)) << Told();
+        EXPECT_TRUE(Messages().empty()) << Told();
+        const std::string list = Value("RichEditImageFilesStart.Lines");
+        EXPECT_TRUE(form->SaveConfig()) << Told();
+        EXPECT_TRUE(form->SaveProject(Cfg("Projects/Saved.ini").string())) << Told();
+        EXPECT_GT(std::max(fs::file_size(Cfg("Tessaly.ini")), fs::file_size(Cfg("Projects/Saved.ini"))),
+                  kMiB - 1024)
+            << "what the window adds takes little room";
+        // Numbers, ticks and choices changed since never make a save too large.
+        WidenValuesThatAreNotTyped();
+        EXPECT_TRUE(form->SaveConfig()) << Told();
+        EXPECT_TRUE(form->SaveProject(Cfg("Projects/Saved.ini").string())) << Told();
+        EXPECT_TRUE(Messages().empty());
+
+        // One character more is refused whole, and said; the window keeps what it held.
+        NewWindow();
+        SetValue("RichEditImageFilesStart.Lines", "/kept.jpg\r\n");
+        SetValue("ZQSpinEditCopies.Value", "3");
+        form->ProjectChangedFlag = false;
+        EXPECT_FALSE(loads(largest + 1));
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_NE(Messages()[0].find("larger than 1 MiB"), std::string::npos) << Messages()[0];
+        EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), "/kept.jpg\r\n");
+        EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "3");
+        EXPECT_EQ(form->ProjectPath, "");
+        EXPECT_TRUE(form->SaveConfig());
+
+        // What was saved at the largest size reads again, settings and project.
+        NewWindow();
+        EXPECT_TRUE(form->LoadConfig());
+        EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), "/kept.jpg\r\n");
+        NewWindow();
+        EXPECT_TRUE(form->LoadProject(Cfg("Projects/Saved.ini").string()));
+        EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), list);
+        EXPECT_TRUE(Messages().empty()) << Told();
+        fs::remove(Cfg("Tessaly.ini"));
+    }
+}
+
+TEST_F(SavedSizeBound, SettingsOfTheLargestSizeReadSaveAgain) {
+    const std::string settings = Cfg("Tessaly.ini").string();
+    // Settings as the program writes them come back in the test after this one.
+    for (const TListForm& f : {Forms[1], Forms[2]}) {
+        SCOPED_TRACE(f.what);
+        auto loads = [&](std::size_t n) {
+            testsupport::WriteFile(settings, f.file("XCM_MainForm.rsPropSaver", n));
+            NewWindow();
+            return form->LoadConfig();
+        };
+        const std::size_t largest = LargestLoaded(f, loads);
+
+        ASSERT_TRUE(loads(largest));
+        EXPECT_TRUE(Messages().empty()) << Told();
+        const std::string list = Value("RichEditImageFilesStart.Lines");
+        WidenValuesThatAreNotTyped();
+        ASSERT_TRUE(form->SaveConfig()) << Told();
+        EXPECT_GT(fs::file_size(settings), kMiB - 1024);
+        NewWindow();
+        EXPECT_TRUE(form->LoadConfig());
+        EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), list);
+        EXPECT_TRUE(Messages().empty()) << Told();
+
+        EXPECT_FALSE(loads(largest + 1));
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_NE(Messages()[0].find("larger than 1 MiB"), std::string::npos) << Messages()[0];
+        EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), "");
+    }
+}
+
+TEST_F(SavedSizeBound, WhatTheWindowSavesAtTheLargestSizeReadsAgain) {
+    const std::string project = Cfg("Projects/Large.ini").string();
+    auto saves = [&](std::size_t n) {
+        SetValue("RichEditImageFilesStart.Lines", Joined(PictureLines(n), "\r\n"));
+        return form->SaveProject(project) && form->SaveConfig();
+    };
+    const std::size_t largest = LargestAccepted(LargestWithin(kMiB - 4096, WrittenListSize),
+                                                LargestWithin(kMiB, WrittenListSize) + 1, saves);
+    ASSERT_TRUE(saves(largest));
+    EXPECT_GT(fs::file_size(Cfg("Tessaly.ini")), kMiB - 1024);
+    const std::string saved = testsupport::ReadFile(project);
+
+    // One character more is not written, and said; the files stay as they were.
+    interaction->Calls.clear();
+    SetValue("RichEditImageFilesStart.Lines", Joined(PictureLines(largest + 1), "\r\n"));
+    EXPECT_FALSE(form->SaveProject(project));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("larger than 1 MiB"), std::string::npos) << Messages()[0];
+    EXPECT_EQ(testsupport::ReadFile(project), saved);
+
+    NewWindow();
+    EXPECT_TRUE(form->LoadConfig());
+    EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), Joined(PictureLines(largest), "\r\n"));
+    NewWindow();
+    EXPECT_TRUE(form->LoadProject(project));
+    EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), Joined(PictureLines(largest), "\r\n"));
+    EXPECT_TRUE(Messages().empty()) << Told();
 }

@@ -3,10 +3,13 @@
 
 #include "platform/core/UserInteraction.h"
 #include "platform/gui/Printers.h"
+#include "tests/support/TestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace platform;
+namespace fs = std::filesystem;
 using printengine::TPzPrintColor;
 using printengine::TPzPrintQuality;
 
@@ -79,4 +82,48 @@ TEST_F(PrinterChoice, EmptyListSaysSoAndShowsNoDialog) {
     ASSERT_EQ(scripted->Calls.size(), 1u);
     EXPECT_EQ(scripted->Calls[0].Kind, "message");
     EXPECT_EQ(scripted->Calls[0].Text, "ERROR: No printers found.");
+}
+
+TEST_F(PrinterChoice, APrinterAFileNamesThatIsNotInstalledGivesWayToTheDefaultPrinterAndIsSaid) {
+    testsupport::TempDir dir;
+    form->ConfigFolder = dir.Path().string() + "/";
+    const std::string defaultPrinter =
+        Printer().Printers()[static_cast<std::size_t>(Printer().DefaultIndex())];
+    struct Case {
+        const char* file; // the settings or a project
+        const char* named;
+        int chosen; // the list's item, -1 for the "Print to PDF" item
+        bool told;
+    };
+    for (const Case& c :
+         {Case{"settings", "No Such Printer", 0, true}, Case{"project", "No Such Printer", 0, true},
+          Case{"project", "print to pdf", -1, false}, Case{"project", "DEFAULT PRINTER", 0, false}}) {
+        SCOPED_TRACE(std::string(c.file) + " naming " + c.named);
+        auto scripted = std::make_shared<TScriptedInteraction>();
+        TScopedInteraction scope(scripted);
+        form->ComboBoxPrinterList->SetItemIndex(PdfIndex() + 1);
+        const bool settings = std::string(c.file) == "settings";
+        const fs::path file = settings ? dir / "Tessaly.ini" : dir / "Job.ini";
+        testsupport::WriteFile(file, std::string("[") +
+                                         (settings ? "XCM_MainForm.rsPropSaver" : "XCM_Project") +
+                                         "]\r\nComboBoxPrinterList.Text=\"" + c.named + "\"\r\n");
+        ASSERT_TRUE(settings ? form->LoadConfig() : form->LoadProject(file.string()));
+
+        EXPECT_EQ(form->ComboBoxPrinterList->GetItemIndex(), c.chosen < 0 ? PdfIndex() + 1 : c.chosen);
+        if (c.told) {
+            ASSERT_EQ(scripted->Calls.size(), 1u);
+            EXPECT_NE(
+                scripted->Calls[0].Text.find("\nPrinter: \"No Such Printer\" is not installed; the default "
+                                             "printer, \"" +
+                                             defaultPrinter + "\", is used."),
+                std::string::npos)
+                << scripted->Calls[0].Text;
+        } else {
+            EXPECT_TRUE(scripted->Calls.empty());
+        }
+        form->ApplyPrinterSettings(true);
+        printengine::TPzPrinter& printer = form->PzPrinter();
+        EXPECT_EQ(printer.GetPrinters()[printer.GetPrinterIndex()],
+                  c.chosen < 0 ? std::string(PrintToPdfName) : defaultPrinter);
+    }
 }

@@ -59,3 +59,22 @@ TEST(CommandLine, CopiesAreAtLeastOne) {
     for (const auto& [text, copies] : cases)
         EXPECT_EQ(app::CopiesFromCountArgument(text), copies) << '"' << text << '"';
 }
+
+TEST(CommandLine, ACommandLineThatPrintsOrEndsTheRunNeedsNobodyAtTheWindow) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool unattended;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"-project", "a.ini", "-preview", "-count", "2"}, false},
+        {{"-project", "a.ini", "-PRINT"}, true},
+        {{"-exit"}, true},
+        // A project named "-print" is a value, not the option.
+        {{"-project", "-print"}, false},
+        {{"--print", "/exit"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::RunsUnattended(app::ParseCommandLine(c.arguments)), c.unattended)
+            << testing::PrintToString(c.arguments);
+}

@@ -1,7 +1,8 @@
 // What the ini reader accepts can be saved again: key names that would nest
 // too deep or read back as something else are skipped, and a text whose saved
 // form would pass the size bound is refused whole when it is read, not when it
-// is saved.
+// is saved. The reader counts the bound as the writer does, so what the writer
+// writes is read again right up to the bound.
 
 #include "storage/IniData.h"
 #include "storage/StorageError.h"
@@ -72,20 +73,6 @@ std::string Repeated(const std::string& piece, std::size_t bytes) {
     return text;
 }
 
-// Every string key of the storage passed through a list of lines and written
-// back, as the property saver does with the image list before a save.
-void AsListsOfLines(TrsStorage& storage) {
-    for (int i = 0; i < storage.KeyItemCount(); ++i) {
-        const TrsKeyItem& key = *storage.GetKeyItem(i);
-        if (key.Value.Type != ktString)
-            continue;
-        platform::TStringList lines;
-        lines.SetText(key.Value.Bytes);
-        const std::string path = "\\" + storage.SectionFullNameById(key.SectionId) + "\\" + key.Name;
-        storage.WriteString(path, lines.GetText());
-    }
-}
-
 TEST(IniReaderBounds, KeyNamesTheWriterWouldRefuseAreSkippedAndTheRestSavesAgain) {
     const int deepest = kMaxSectionDepth - 1; // below the one header
     struct Case {
@@ -146,19 +133,19 @@ TEST(IniReaderBounds, ATextWhoseSavedFormWouldPassTheBoundIsRefusedWhenRead) {
         bool loads;
     };
     const Case cases[] = {
-        // Each '$' of a plain text is written back as "$$" once the text holds a line break.
-        {"600 KB of '$' in a quoted value", "[XCM_Project]\r\nv=\"" + Repeated("$", 600 * 1024) + "\"\r\n",
+        // A plain text is written back as it stands, '$' and all.
+        {"900 KB of '$' in a quoted value", "[XCM_Project]\r\nv=\"" + Repeated("$", 900 * 1024) + "\"\r\n",
+         true},
+        // Written back in quotes, with CR LF and an empty line after the
+        // section: 4 bytes more than it stands.
+        {"an unquoted value 3 bytes under the bound", "[s]\r\nv=" + Repeated("a", kMiB - 3 - 9) + "\r\n",
          false},
-        {"800 KB of 'a$' unquoted", "[XCM_Project]\r\nv=" + Repeated("a$", 800 * 1024) + "\r\n", false},
-        {"400 KB of '$' in a quoted value", "[XCM_Project]\r\nv=\"" + Repeated("$", 400 * 1024) + "\"\r\n",
+        {"an unquoted value 4 bytes under the bound", "[s]\r\nv=" + Repeated("a", kMiB - 4 - 9) + "\r\n",
          true},
-        // Escaped already: written back as it stands.
-        {"900 KB of \"$$\" escapes", "[XCM_Project]\r\nv=text:\"" + Repeated("$$", 900 * 1024) + "\"\r\n",
-         true},
+        {"a quoted value in lines ending in line feeds, 3 bytes under the bound",
+         "[s]\nv=\"" + Repeated("a", kMiB - 3 - 9) + "\"\n", false},
+        {"escaped line feeds", "[XCM_Project]\r\nv=text:\"" + Repeated("$0A", 900 * 1024) + "\"\r\n", true},
         {"400 KB of tabs", "[XCM_Project]\r\nv=\"" + Repeated("\t", 400 * 1024) + "\"\r\n", false},
-        // A lone line feed is written back as CR LF by a list of lines.
-        {"600 KB of lone line feeds", "[XCM_Project]\r\nv=text:\"" + Repeated("$0A", 600 * 1024) + "\"\r\n",
-         false},
         {"key names making sections under a long header", ownSections, false},
         {"the same keys under a short header", "[s]" + ownSections.substr(longHeader.size() - 2), true},
         {"compact hex of 800 KB", "[XCM_Project]\r\nv=hex:" + Repeated("0A", 800 * 1024) + "\r\n", false},
@@ -182,12 +169,64 @@ TEST(IniReaderBounds, ATextWhoseSavedFormWouldPassTheBoundIsRefusedWhenRead) {
         }
         ASSERT_NO_THROW(f.storage.Load());
         ASSERT_NO_THROW(f.ExpectSavedAgainAsRead());
-        // Also once its texts have been through lists of lines.
-        AsListsOfLines(f.storage);
-        ASSERT_NO_THROW(f.storage.Save());
         EXPECT_LE(ReadFile(f.path).size(), kMiB);
-        ASSERT_NO_THROW(f.storage.Load());
     }
+}
+
+// Writes into the one key of the storage a text of head, then pieces, then
+// plain letters, so that its saved text is exactly size bytes long; the text.
+std::string FillTo(TrsStorage& storage, const TrsIniData& ini, const std::string& head,
+                   const std::string& piece, std::size_t size) {
+    const char* const key = "\\XCM_Project\\v";
+    auto savedWith = [&](const std::string& text) {
+        storage.WriteString(key, text);
+        return ini.SavedSize(storage);
+    };
+    const std::size_t one = savedWith(head + piece);
+    const std::size_t each = savedWith(head + piece + piece) - one;
+    std::string text = head;
+    for (std::size_t n = one <= size ? (size - one) / each + 1 : 0; n > 0; --n)
+        text += piece;
+    text += std::string(size - savedWith(text), 'x');
+    savedWith(text);
+    return text;
+}
+
+TEST(IniReaderBounds, WhatTheWriterWritesIsReadAgainUpToTheBound) {
+    // Every value form the writer has, so each is counted as it is written.
+    struct Form {
+        const char* what;
+        std::string head; // written before the text that fills the file
+        std::string piece;
+    };
+    const Form forms[] = {
+        {"a plain text", "", "a"},
+        {"a text with line breaks", "line\r\n", "b$"},
+        {"a text with control characters", "\t", "c"},
+    };
+    for (const Form& form : forms)
+        for (const std::size_t size : {kMiB - 40, kMiB - 12, kMiB - 1, kMiB, kMiB + 1}) {
+            SCOPED_TRACE(std::string(form.what) + ", " + std::to_string(size) + " bytes");
+            FileFixture f("Project.ini");
+            const std::string text = FillTo(f.storage, f.ini, form.head, form.piece, size);
+            ASSERT_EQ(f.ini.SavedSize(f.storage), size);
+            if (size > kMiB) {
+                EXPECT_THROW(f.storage.Save(), platform::EFCreateError);
+                continue;
+            }
+            ASSERT_NO_THROW(f.storage.Save());
+            ASSERT_EQ(ReadFile(f.path).size(), size);
+            TrsStorage again;
+            TrsIniData againIni;
+            againIni.SetFileDir(TrsStreamFileDir::fdCustom);
+            againIni.SetOptions(0);
+            againIni.SetFileName(f.path);
+            again.SetStorageData(&againIni);
+            ASSERT_NO_THROW(again.Load());
+            EXPECT_EQ(again.ReadString("\\XCM_Project\\v", ""), text);
+            ASSERT_NO_THROW(again.Save());
+            EXPECT_EQ(ReadFile(f.path).size(), size) << "saved again as it was read";
+        }
 }
 
 TEST(IniReaderBounds, TheBoundHoldsForWritingAndForTextFromAHandler) {

@@ -1,0 +1,145 @@
+// A command line that prints is carried out to its end, also with a display:
+// values a project does not give as written, among them a printer that is not
+// installed here, are said on standard error and change no outcome; settings
+// that cannot be saved at the end give an exit code of their own.
+#include "tests/app/process/ProgramCards.h"
+#include "tests/printengine/printer/PrintCapture.h"
+
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace processtest;
+using testsupport::PdfPageSizes;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The deck's project with its copies and printer as given; its path.
+fs::path DeckProject(const TInstallation& installation, const std::string& printer,
+                     const std::string& copies) {
+    const fs::path project = WriteDeckProject(installation, printer);
+    std::string text = ReadFile(project);
+    const std::string written = "ZQSpinEditCopies.Value=1.0";
+    text.replace(text.find(written), written.size(), "ZQSpinEditCopies.Value=" + copies);
+    WriteFile(project, text);
+    return project;
+}
+
+// The printer the print server gives a program started as TInstallation
+// starts it (a home of its own), by lpstat's word: "Print to PDF" when it
+// names none.
+std::string DefaultPrinter(const TInstallation& installation) {
+    QProcess lpstat;
+    installation.Start(lpstat, "lpstat", {"-d"});
+    if (!lpstat.waitForStarted(10000) || !lpstat.waitForFinished(60000))
+        return "Print to PDF";
+    const std::string out = lpstat.readAllStandardOutput().toStdString();
+    const std::string said = "system default destination: ";
+    const std::size_t at = out.find(said);
+    if (at == std::string::npos)
+        return "Print to PDF";
+    const std::size_t from = at + said.size();
+    return out.substr(from, out.find_first_of("\r\n", from) - from);
+}
+
+// Runs the program under xvfb-run, its window on a virtual display. xvfb-run,
+// the display server and the program share a process group of their own, so
+// a run that does not end is ended whole.
+TRun RunOnAVirtualDisplay(const TInstallation& installation, const QStringList& arguments,
+                          const std::map<std::string, std::string>& environment, int seconds) {
+    QProcess process;
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    installation.Start(process, "xvfb-run", QStringList{"-a", Q(installation.Bin() / "tessaly")} + arguments,
+                       environment);
+    TRun run;
+    run.Finished = process.waitForStarted(10000) && process.waitForFinished(seconds * 1000);
+    if (!run.Finished && process.processId() > 0) {
+        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+        process.waitForFinished(5000);
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Stderr = process.readAllStandardError().toStdString();
+    return run;
+}
+
+} // namespace
+
+TEST(ProgramUnattended, APrinterTheProjectNamesThatIsNotInstalledIsNamedWithThePrinterUsed) {
+    TInstallation installation;
+    const fs::path project = DeckProject(installation, "No Such Printer", "1.0");
+    const fs::path out = installation / "pdf";
+    fs::create_directories(out);
+    const std::string used = DefaultPrinter(installation);
+    const TRun run = installation.Run(
+        {"-project", Q(project), "-print", "-exit"},
+        {{"TESSALY_PDF_DIR", out.string()}, {"CUPS_USER", "tessaly-" + std::to_string(getpid())}});
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    EXPECT_EQ(run.ExitCode, 0) << Shown(run);
+    EXPECT_TRUE(Has(run.Stderr, "Printer: \"No Such Printer\" is not installed; the default printer, \"" +
+                                    used + "\", is used."))
+        << "default printer " << used << "\n"
+        << run.Stderr;
+    // The cards went where the message says.
+    const std::vector<std::string> pdfs = NamesIn(out);
+    if (used == "Print to PDF") {
+        ASSERT_EQ(pdfs.size(), 1u);
+        EXPECT_EQ(CardColoursOnFirstPage(out / pdfs[0]),
+                  (std::vector<int>{0, 1, 2, -1, -1, -1, -1, -1, -1, -1}));
+    } else {
+        EXPECT_TRUE(pdfs.empty());
+    }
+    EXPECT_TRUE(Has(ReadFile(installation.Log()), "\"No Such Printer\" is not installed"));
+}
+
+TEST(ProgramUnattended, WithTheWindowOnADisplayNotesStopNoCommandLinePrint) {
+    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (not found on PATH)";
+    TInstallation installation;
+    const fs::path project = DeckProject(installation, "Print to PDF", "50");
+    const fs::path out = installation / "pdf";
+    fs::create_directories(out);
+    // The time is a guard against a run that waits for someone, not a measure.
+    const TRun run = RunOnAVirtualDisplay(installation, {"-project", Q(project), "-print", "-exit"},
+                                          {{"TESSALY_PDF_DIR", out.string()}}, 120);
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    EXPECT_EQ(run.ExitCode, 0) << Shown(run);
+    EXPECT_TRUE(Has(run.Stderr, "Copies: 50 is more than 20.00, the most it takes; 20.00 is taken."))
+        << run.Stderr;
+    EXPECT_FALSE(Has(run.Stderr, "there is no display")) << "the window was on a display";
+    // 20 copies of three pictures share their sheets: 60 cards, 6 pages of 10.
+    const std::vector<std::string> pdfs = NamesIn(out);
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(PdfPageSizes(out / pdfs[0]).size(), 6u);
+    EXPECT_EQ(CardColoursOnFirstPage(out / pdfs[0]), (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2, 0}));
+}
+
+TEST(ProgramUnattended, SettingsThatCannotBeSavedEndTheRunWithFive) {
+    TInstallation installation;
+    ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
+    const std::string settings = ReadFile(installation.SettingsFile());
+    ASSERT_EQ(::chmod(installation.SettingsFile().c_str(), 0444), 0);
+
+    const TRun run = installation.Run({"-count", "3", "-exit"});
+    ASSERT_TRUE(run.Finished) << Shown(run);
+    EXPECT_EQ(run.ExitCode, 5) << Shown(run);
+    EXPECT_TRUE(Has(run.Stderr, "The settings could not be saved")) << run.Stderr;
+    EXPECT_EQ(ReadFile(installation.SettingsFile()), settings);
+
+    // What the command line did otherwise says more.
+    const TRun missing = installation.Run({"-project", Q(installation / "Missing.ini"), "-print", "-exit"});
+    EXPECT_EQ(missing.ExitCode, 2) << Shown(missing);
+
+    ASSERT_EQ(::chmod(installation.SettingsFile().c_str(), 0644), 0);
+    const TRun saved = installation.Run({"-count", "3", "-exit"});
+    EXPECT_EQ(saved.ExitCode, 0) << Shown(saved);
+}

@@ -5,10 +5,8 @@
 #include "tests/app/process/ProgramCards.h"
 #include "tests/printengine/printer/PrintCapture.h"
 
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,19 +50,49 @@ std::string DefaultPrinter(const TInstallation& installation) {
     return out.substr(from, out.find_first_of("\r\n", from) - from);
 }
 
-// Runs the program under xvfb-run, its window on a virtual display. xvfb-run,
-// the display server and the program share a process group of their own, so
-// a run that does not end is ended whole.
-TRun RunOnAVirtualDisplay(const TInstallation& installation, const QStringList& arguments,
-                          const std::map<std::string, std::string>& environment, int seconds) {
+// A virtual display of its own: the display server picks a free display and
+// says which (no display number is guessed, so runs side by side never meet,
+// and no file of its own is made in a temporary folder that may hold spaces).
+class TVirtualDisplay {
+public:
+    TVirtualDisplay() {
+        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        if (!server_.waitForStarted(10000))
+            return;
+        // The guard ends a server that never says its display, not a measure.
+        while (!server_.canReadLine() && server_.waitForReadyRead(60000)) {
+        }
+        const std::string line = server_.readLine().trimmed().toStdString();
+        if (!line.empty())
+            name_ = ":" + line;
+    }
+    ~TVirtualDisplay() {
+        server_.terminate();
+        if (!server_.waitForFinished(10000))
+            server_.kill();
+        server_.waitForFinished(10000);
+    }
+    // ":N", or "" when the server did not start.
+    const std::string& Name() const { return name_; }
+
+private:
+    QProcess server_;
+    std::string name_;
+};
+
+// Runs the program with its window on the display. A run that does not end
+// is ended.
+TRun RunOnADisplay(const TInstallation& installation, const std::string& display,
+                   const QStringList& arguments, std::map<std::string, std::string> environment,
+                   int seconds) {
     QProcess process;
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    installation.Start(process, "xvfb-run", QStringList{"-a", Q(installation.Bin() / "tessaly")} + arguments,
-                       environment);
+    environment["DISPLAY"] = display;
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    installation.Start(process, Q(installation.Bin() / "tessaly"), arguments, environment);
     TRun run;
     run.Finished = process.waitForStarted(10000) && process.waitForFinished(seconds * 1000);
     if (!run.Finished && process.processId() > 0) {
-        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+        process.kill();
         process.waitForFinished(5000);
     }
     run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -102,15 +130,17 @@ TEST(ProgramUnattended, APrinterTheProjectNamesThatIsNotInstalledIsNamedWithTheP
 }
 
 TEST(ProgramUnattended, WithTheWindowOnADisplayNotesStopNoCommandLinePrint) {
-    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed (not found on PATH)";
+    if (const std::string missing = testsupport::ToolMissing("Xvfb"); !missing.empty())
+        GTEST_SKIP() << missing;
+    const TVirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "the virtual display server did not start";
     TInstallation installation;
     const fs::path project = DeckProject(installation, "Print to PDF", "50");
     const fs::path out = installation / "pdf";
     fs::create_directories(out);
     // The time is a guard against a run that waits for someone, not a measure.
-    const TRun run = RunOnAVirtualDisplay(installation, {"-project", Q(project), "-print", "-exit"},
-                                          {{"TESSALY_PDF_DIR", out.string()}}, 120);
+    const TRun run = RunOnADisplay(installation, display.Name(), {"-project", Q(project), "-print", "-exit"},
+                                   {{"TESSALY_PDF_DIR", out.string()}}, 120);
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 0) << Shown(run);
     EXPECT_TRUE(Has(run.Stderr, "Copies: 50 is more than 20.00, the most it takes; 20.00 is taken."))

@@ -754,6 +754,7 @@ void TXCM_MainForm::TellValuesNotTaken(const std::string& what, const std::vecto
         // told where a picture that could not be read is told.
         StatusDisplay(line);
         std::cerr << "Tessaly: " << text << std::endl;
+        commandLineNotes_ += (commandLineNotes_.empty() ? "" : " ") + line;
         return;
     }
     if (KtDebug::IsEnabled())

@@ -645,6 +645,7 @@ void TXCM_MainForm::DoPrintDocument() {
     // line is cut at its end, and the bar's tooltip holds the whole of it.
     Append(text, PdfFilesText());
     Append(text, PictureProblemText());
+    Append(text, commandLineNotes_);
     LogPictureProblems();
     ShowOutcome(text);
     if (failed)

@@ -149,8 +149,12 @@ void TXCM_MainForm::ProcessCommandLineArgs(std::vector<std::string> arguments) {
     CommandLineUnattended = app::RunsUnattended(commands);
     struct TDone {
         bool& unattended;
-        ~TDone() { unattended = false; }
-    } done{CommandLineUnattended};
+        std::string& notes;
+        ~TDone() {
+            unattended = false;
+            notes.clear();
+        }
+    } done{CommandLineUnattended, commandLineNotes_};
     for (const std::string& warning : warnings)
         ReportFailure(warning);
     for (const app::TCommand& command : commands) {

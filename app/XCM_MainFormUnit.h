@@ -88,6 +88,9 @@ public:
     // notes of values not taken as written go to the status bar, standard
     // error and the log instead of waiting in a message box.
     bool CommandLineUnattended = app::ProgramArgumentsRunUnattended();
+    // Those notes, told again with the outcome of the command line's job, as
+    // the pictures that could not be read are, so that progress does not wipe them.
+    std::string commandLineNotes_;
 
     // Start-up, shutdown and the command line; see Main_StartUp.cpp.
     // Runs once: configuration folder (empty: the usual one), default files,

@@ -81,11 +81,19 @@ TEST_F(CommandLineNotes, APrintingCommandLineSaysThemOnStandardErrorAndGoesOn) {
     // 20 copies of one picture, 8 cards a sheet.
     EXPECT_EQ(form->PagesSent(), 3) << form->StatusBar->GetSimpleText();
     EXPECT_EQ(form->CommandLineExitCode, app::ExitOk);
+    // The job's outcome, which the window keeps, tells them too.
+    const std::string outcome = form->StatusBar->GetSimpleText();
+    EXPECT_EQ(outcome.rfind("Finished Printing 3 Pages.", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find(CopiesNote), std::string::npos) << outcome;
 
-    // Once the command line is done, a file opened in the window is told in a box.
+    // Once the command line is done, a file opened in the window is told in a
+    // box, and a job of the window's tells its own outcome alone.
     EXPECT_TRUE(form->LoadProject(project));
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_NE(Messages()[0].find(CopiesNote), std::string::npos) << Messages()[0];
+    form->ButtonPrintClick(form);
+    EXPECT_EQ(form->StatusBar->GetSimpleText().find(CopiesNote), std::string::npos)
+        << form->StatusBar->GetSimpleText();
 }
 
 TEST_F(CommandLineNotes, ACommandLineThatLeavesTheWindowToAPersonTellsThemInABox) {

@@ -39,39 +39,16 @@ QRect ScaledPart(const QRect& part, double fx, double fy, const QRect& bounds) {
                : scaled;
 }
 
-// Where a part of the picture as the card shows it (turned a quarter left when
-// turned) lies in the picture as decoded, of size decoded.
-QRect Unturned(const QRect& shown, QSize decoded, bool turned) {
-    if (!turned)
-        return shown;
-    // Turned anticlockwise, row y is the decoded picture's column w - 1 - y read downwards.
-    const int w = decoded.width();
-    return QRect(QPoint(w - 1 - shown.bottom(), shown.left()), QPoint(w - 1 - shown.top(), shown.right()));
-}
-
 // The part `kept` (in the coordinates of the picture as the card shows it) of
-// a 24-bit picture decoded at fullSize, of which rgb holds the part from
-// offset on. Not turned: the part where it lies, no copy. Turned a quarter
-// left: the part as the 32 bits the page takes, made in one pass.
-QImage KeptPart(const QImage& rgb, QPoint offset, QSize fullSize, const QRect& kept, bool turned) {
-    if (!turned)
+// a 24-bit picture as stored, decoded at fullSize, of which rgb holds the part
+// from offset on. Shown as stored: the part where it lies, no copy. Turned:
+// the part as the 32 bits the page takes, made in one pass.
+QImage KeptPart(const QImage& rgb, QPoint offset, QSize fullSize, const QRect& kept,
+                platform::TImageTurn turn) {
+    if (turn.IsNone())
         return QImage(rgb.constScanLine(kept.top() - offset.y()) + 3 * (kept.left() - offset.x()),
                       kept.width(), kept.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
-    QImage out(kept.size(), QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
-    const int w = fullSize.width();
-    const qsizetype stride = rgb.bytesPerLine();
-    for (int j = 0; j < kept.height(); ++j) {
-        auto* target = reinterpret_cast<QRgb*>(out.scanLine(j));
-        const int y = kept.top() + j;
-        const uchar* column = rgb.constBits() + 3 * (w - 1 - y - offset.x());
-        for (int i = 0; i < kept.width(); ++i) {
-            const uchar* source = column + (kept.left() + i - offset.y()) * stride;
-            target[i] = qRgb(source[0], source[1], source[2]);
-        }
-    }
-    return out;
+    return platform::TurnedPart(rgb, offset, fullSize, turn, kept, QImage::Format_RGB32);
 }
 
 std::atomic<std::int64_t> decodedPictures{0};
@@ -148,19 +125,25 @@ private:
 
 // How a picture of a known size goes onto the card.
 struct TCardPlan {
-    bool turned = false;
-    int width = 0, height = 0; // the picture's size, turned
+    bool turned = false;       // a quarter left for the card's shape (auto-rotate)
+    platform::TImageTurn turn; // from the picture as stored to the card: upright, then turned
+    int width = 0, height = 0; // the picture's size as the card shows it
     TCardFit fit;
     QRect part;           // what the card keeps, in picture pixels (turned)
     QSize device;         // the printer pixels it is drawn on
     QSize minimumDecoded; // the least the file must be decoded at (not turned)
 };
 
-TCardPlan PlanCard(const TCardPictureOrder& order, QSize size) {
+// size is the picture's as stored, orientation its file's tag.
+TCardPlan PlanCard(const TCardPictureOrder& order, QSize size, int orientation) {
     TCardPlan plan;
-    plan.turned = order.autoRotate && NeedsTurn(size.width(), size.height(), order.inner);
-    plan.width = plan.turned ? size.height() : size.width();
-    plan.height = plan.turned ? size.width() : size.height();
+    // The picture as its file says it is seen, then turned to the card's shape.
+    const platform::TImageTurn upright = platform::TImageTurn::FromOrientation(orientation);
+    const QSize seen = upright.Turned(size);
+    plan.turned = order.autoRotate && NeedsTurn(seen.width(), seen.height(), order.inner);
+    plan.turn = plan.turned ? upright.Then(platform::TImageTurn::QuarterLeft()) : upright;
+    plan.width = plan.turn.Turned(size).width();
+    plan.height = plan.turn.Turned(size).height();
     TCardFitInput fitInput;
     fitInput.card = order.inner;
     fitInput.margin = 0;
@@ -182,7 +165,7 @@ TCardPlan PlanCard(const TCardPictureOrder& order, QSize size) {
                                static_cast<double>(plan.device.height()) / plan.part.height()));
     plan.minimumDecoded = QSize(static_cast<int>(std::ceil(plan.width * scale)),
                                 static_cast<int>(std::ceil(plan.height * scale)));
-    if (plan.turned)
+    if (plan.turn.SwapsSides())
         plan.minimumDecoded.transpose();
     return plan;
 }
@@ -306,7 +289,7 @@ QSize CardPictureDecodedSize(const TCardPictureOrder& order) {
     const platform::TImageProbe probe = platform::ProbeImageBytes(Span(bytes), format);
     if (!probe.Ok())
         return {};
-    const TCardPlan plan = PlanCard(order, probe.Size);
+    const TCardPlan plan = PlanCard(order, probe.Size, probe.Orientation);
     if (!plan.fit.drawPicture)
         return {};
     return platform::ProbeImageBytes(Span(bytes), format, plan.minimumDecoded).DecodedSize;
@@ -327,7 +310,7 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     platform::TImageProbe probe = platform::ProbeImageBytes(Span(bytes), format);
     TCardPlan plan;
     if (probe.Ok()) {
-        plan = PlanCard(order, probe.Size);
+        plan = PlanCard(order, probe.Size, probe.Orientation);
         if (!plan.fit.drawPicture) {
             result.loaded = true;
             result.turned = plan.turned;
@@ -345,18 +328,19 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
         // The header lies further in (a TIFF directory at the end), or there is none to read.
         probe = platform::ProbeImageBytes(Span(bytes), format);
         if (probe.Ok())
-            plan = PlanCard(order, probe.Size);
+            plan = PlanCard(order, probe.Size, probe.Orientation);
     }
 
-    // The part of the picture as decoded that the card keeps, turned as the card shows it.
+    // The part of the picture as decoded that the card keeps, as the card shows it.
     const auto keptIn = [&plan](QSize decodedSize) {
-        const QSize shown = plan.turned ? decodedSize.transposed() : decodedSize;
+        const QSize shown = plan.turn.Turned(decodedSize);
         return ScaledPart(plan.part, static_cast<double>(shown.width()) / plan.width,
                           static_cast<double>(shown.height()) / plan.height, QRect(QPoint(), shown));
     };
-    // Only that part is decoded, where the reader can leave the rest out.
+    // Only that part is decoded, where the reader can leave the rest out: found
+    // in the picture as stored, and turned only once decoded.
     const QRect wanted = probe.Ok() && !probe.DecodedSize.isEmpty()
-                             ? Unturned(keptIn(probe.DecodedSize), probe.DecodedSize, plan.turned)
+                             ? plan.turn.StoredPart(keptIn(probe.DecodedSize), probe.DecodedSize)
                              : QRect();
     ++decodedPictures;
     platform::TDecodedImage decoded =
@@ -377,7 +361,7 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     if (cutShort)
         result.warning = decoded.Warning;
     if (!probe.Ok())
-        plan = PlanCard(order, decoded.FullSize); // known only now
+        plan = PlanCard(order, decoded.FullSize, decoded.Orientation); // known only now
     result.turned = plan.turned;
     result.width = plan.width;
     result.height = plan.height;
@@ -390,11 +374,11 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     if (picture.format() != QImage::Format_RGB888)
         picture = picture.convertToFormat(QImage::Format_RGB888);
     const QRect kept = keptIn(decoded.FullSize);
-    if (!QRect(decoded.Offset, picture.size()).contains(Unturned(kept, decoded.FullSize, plan.turned))) {
+    if (!QRect(decoded.Offset, picture.size()).contains(plan.turn.StoredPart(kept, decoded.FullSize))) {
         result.error = "the picture was not decoded where the card needs it";
         return result;
     }
-    QImage part = KeptPart(picture, decoded.Offset, decoded.FullSize, kept, plan.turned);
+    QImage part = KeptPart(picture, decoded.Offset, decoded.FullSize, kept, plan.turn);
     QImage fitted = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
     part = QImage(); // fitted may be part itself
     std::int64_t alongside = 0;

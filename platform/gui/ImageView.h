@@ -27,8 +27,9 @@ public:
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     // Reads the file with the reader of format: -1 chooses by the extension,
-    // another value is a TImageFileFormat used whatever the name. True when a
-    // picture was loaded; otherwise the view is empty and GetLoadError says why.
+    // another value is a TImageFileFormat used whatever the name; the picture
+    // stands as its orientation tag says. True when a picture was loaded;
+    // otherwise the view is empty and GetLoadError says why.
     bool LoadFromFile(const std::string& path, int format = -1);
     void Clear();
 

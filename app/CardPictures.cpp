@@ -306,7 +306,12 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     std::int64_t fileBytes = 0;
     if (!platform::ReadImageFileStart(order.path, HeaderBytes, bytes, fileBytes, result.error))
         return result;
+    // The file first, then its name, as the picture pane reads it.
     const platform::TImageFileFormat format = platform::ImageFileFormatOf(order.path);
+    if (format == platform::TImageFileFormat::Unknown) {
+        result.error = "unknown picture file type";
+        return result;
+    }
     platform::TImageProbe probe = platform::ProbeImageBytes(Span(bytes), format);
     TCardPlan plan;
     if (probe.Ok()) {
@@ -345,12 +350,6 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     ++decodedPictures;
     platform::TDecodedImage decoded =
         platform::DecodeImageBytes(Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize(), wanted);
-    // A whole JPEG ends with its end-of-image marker; what the reader got past in
-    // one that does not is damage the person is told about.
-    const bool cutShort =
-        format == platform::TImageFileFormat::Jpeg &&
-        !(bytes.size() >= 2 && static_cast<unsigned char>(bytes[bytes.size() - 2]) == 0xFF &&
-          static_cast<unsigned char>(bytes.back()) == 0xD9);
     std::string().swap(bytes);
     if (decoded.Ok() && decoded.Image.isNull())
         decoded.Error = "the file holds no picture";
@@ -358,7 +357,8 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
         result.error = decoded.Error;
         return result;
     }
-    if (cutShort)
+    // What the reader got past in a file cut short is damage the person is told about.
+    if (decoded.CutShort)
         result.warning = decoded.Warning;
     if (!probe.Ok())
         plan = PlanCard(order, decoded.FullSize, decoded.Orientation); // known only now

@@ -243,6 +243,8 @@ TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize, QRect part) {
     result.Orientation = job.Orientation;
     if (job.Errors.Warnings > 0)
         result.Warning = job.Errors.FirstWarning;
+    // A whole file ends with its end-of-image marker.
+    result.CutShort = !(bytes.size() >= 2 && bytes[bytes.size() - 2] == 0xFF && bytes.back() == 0xD9);
     return result;
 }
 

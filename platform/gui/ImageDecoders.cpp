@@ -130,13 +130,17 @@ bool ReadImageFileStart(const std::string& path, std::size_t maxBytes, std::stri
 }
 
 TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize) {
+    // The file before its name: a missing file or a folder is said as such,
+    // whatever its name ends in; a file of no known kind is not read.
     const TImageFileFormat format = ImageFileFormatOf(path);
-    if (format == TImageFileFormat::Unknown)
-        return decode::Failed("unknown picture file type");
     std::string bytes;
     std::string error;
-    if (!ReadImageFileBytes(path, bytes, error))
+    std::int64_t fileBytes = 0;
+    if (!ReadFileStart(path, format == TImageFileFormat::Unknown ? 0 : MaxImageFileBytes, bytes, fileBytes,
+                       error))
         return decode::Failed(error);
+    if (format == TImageFileFormat::Unknown)
+        return decode::Failed("unknown picture file type");
     TDecodedImage decoded = DecodeImageBytes(
         {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, format, minimumSize);
     std::string().swap(bytes);

@@ -70,6 +70,9 @@ struct TDecodedImage {
     QImage Image;        // Format_RGB888; null when Error is set
     std::string Error;   // why the picture was not loaded; empty on success
     std::string Warning; // damage the decoder got past (a JPEG cut short ...)
+    // The file ends before its picture does (a JPEG without its end-of-image
+    // marker): the damage in Warning is then what a person is told of.
+    bool CutShort = false;
     // The file's orientation tag (see TImageTurn): Image is as stored and is
     // turned so to be seen as meant. 1 without a tag, for a bad one, and once
     // Image stands upright.
@@ -90,7 +93,9 @@ void TurnUpright(TDecodedImage& decoded);
 TImageFileFormat ImageFileFormatOf(std::string_view path);
 
 // Reads and decodes the picture at path, turned upright as its orientation tag
-// says. A minimumSize with a positive side
+// says. The file is opened before its name is looked at, so a missing file is
+// "file not found" and a folder "not a regular file" whatever the name's
+// extension; then the reader is chosen by the extension. A minimumSize with a positive side
 // asks for the picture reduced as far as it still keeps at least that width
 // and height (a side of 0 or less asks for nothing): a JPEG by DCT scaling in
 // eighths, every other format by a whole factor, averaging blocks of pixels.

@@ -49,9 +49,12 @@ TImageView::~TImageView() = default;
 
 bool TImageView::LoadFromFile(const std::string& path, int format) {
     TDecodedImage decoded = Decode(path, format);
+    loadWarning_.clear();
     if (decoded.Ok() && !decoded.Image.isNull()) {
         bitmap_ = decoded.Image;
         loadError_.clear();
+        if (decoded.CutShort)
+            loadWarning_ = decoded.Warning;
     } else {
         bitmap_ = QImage();
         loadError_ = decoded.Error.empty() ? std::string("the file could not be read") : decoded.Error;
@@ -63,6 +66,7 @@ bool TImageView::LoadFromFile(const std::string& path, int format) {
 void TImageView::Clear() {
     bitmap_ = QImage();
     loadError_.clear();
+    loadWarning_.clear();
     Changed();
 }
 
@@ -71,6 +75,7 @@ void TImageView::AssignBitmap(const QImage& image) {
                   ? image
                   : image.convertToFormat(QImage::Format_RGB888);
     loadError_.clear();
+    loadWarning_.clear();
     Changed();
 }
 

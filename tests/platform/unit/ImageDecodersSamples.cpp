@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
@@ -47,6 +48,14 @@ QRgb QuadrantColour(int width, int height, int x, int y) {
     if (!bottom)
         return right ? qRgb(0, 255, 0) : qRgb(255, 0, 0);
     return right ? qRgb(255, 255, 0) : qRgb(0, 0, 255);
+}
+
+QImage BandedQuadrants(int width, int height) {
+    QImage image = Quadrants(width, height);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 10, height, Qt::black);
+    painter.fillRect(width - width / 10, 0, width / 10, height, Qt::black);
+    return image;
 }
 
 std::string EncodeJpeg(const QImage& rgb, TJpegOptions options) {

@@ -16,6 +16,9 @@ namespace imagesamples {
 QImage Quadrants(int width, int height);
 // The quadrant colour expected at a point (RGB).
 QRgb QuadrantColour(int width, int height, int x, int y);
+// The quadrants with black bands of a tenth of the width down both sides: a
+// picture cut in the wrong place shows black.
+QImage BandedQuadrants(int width, int height);
 
 struct TJpegOptions {
     int Quality = 90;

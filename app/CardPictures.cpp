@@ -39,16 +39,10 @@ QRect ScaledPart(const QRect& part, double fx, double fy, const QRect& bounds) {
                : scaled;
 }
 
-// The part `kept` (in the coordinates of the picture as the card shows it) of
-// a 24-bit picture as stored, decoded at fullSize, of which rgb holds the part
-// from offset on. Shown as stored: the part where it lies, no copy. Turned:
-// the part as the 32 bits the page takes, made in one pass.
-QImage KeptPart(const QImage& rgb, QPoint offset, QSize fullSize, const QRect& kept,
-                platform::TImageTurn turn) {
-    if (turn.IsNone())
-        return QImage(rgb.constScanLine(kept.top() - offset.y()) + 3 * (kept.left() - offset.x()),
-                      kept.width(), kept.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
-    return platform::TurnedPart(rgb, offset, fullSize, turn, kept, QImage::Format_RGB32);
+// The part `stored` of a 24-bit picture of which rgb holds the part from offset on: no copy.
+QImage StoredPart(const QImage& rgb, QPoint offset, const QRect& stored) {
+    return QImage(rgb.constScanLine(stored.top() - offset.y()) + 3 * (stored.left() - offset.x()),
+                  stored.width(), stored.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
 }
 
 std::atomic<std::int64_t> decodedPictures{0};
@@ -373,14 +367,19 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     QImage picture = std::move(decoded.Image);
     if (picture.format() != QImage::Format_RGB888)
         picture = picture.convertToFormat(QImage::Format_RGB888);
-    const QRect kept = keptIn(decoded.FullSize);
-    if (!QRect(decoded.Offset, picture.size()).contains(plan.turn.StoredPart(kept, decoded.FullSize))) {
+    const QRect stored = plan.turn.StoredPart(keptIn(decoded.FullSize), decoded.FullSize);
+    if (!QRect(decoded.Offset, picture.size()).contains(stored)) {
         result.error = "the picture was not decoded where the card needs it";
         return result;
     }
-    QImage part = KeptPart(picture, decoded.Offset, decoded.FullSize, kept, plan.turn);
-    QImage fitted = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
+    // Fitted to the printer's pixels while it lies as stored, then turned as the
+    // card shows it: the turned copy is no larger than what the page takes.
+    QImage part = StoredPart(picture, decoded.Offset, stored);
+    QImage fitted = printengine::FittedToDevice(part, plan.turn.Turned(plan.device));
     part = QImage(); // fitted may be part itself
+    if (!plan.turn.IsNone())
+        fitted = platform::TurnedPart(fitted, {}, fitted.size(), plan.turn,
+                                      QRect(QPoint(), plan.turn.Turned(fitted.size())), QImage::Format_RGB32);
     std::int64_t alongside = 0;
     if (order.compressed && !fitted.isNull()) {
         // Compressed from the rows as decoded, or as turned or fitted.

@@ -190,14 +190,15 @@ QRect TImageTurn::StoredPart(const QRect& turnedPart, QSize stored) const {
 
 namespace {
 
-// Pixels of 24-bit RGB from origin, stepping so many bytes per column and per
-// row of the result, into a result of 24 or 32 bits.
+// Pixels from origin, stepping so many bytes per column and per row of the
+// result; bytes is the source's bytes per pixel, put copies one.
 template <class TPut>
-void CopyStepping(const uchar* origin, qsizetype columnStep, qsizetype rowStep, QImage& out, TPut put) {
+void CopyStepping(const uchar* origin, qsizetype columnStep, qsizetype rowStep, int bytes, QImage& out,
+                  TPut put) {
     const int w = out.width(), h = out.height();
     uchar* const bits = out.bits();
     const qsizetype line = out.bytesPerLine();
-    if (columnStep == 3 || columnStep == -3) {
+    if (columnStep == bytes || columnStep == -bytes) {
         for (int j = 0; j < h; ++j) {
             const uchar* source = origin + j * rowStep;
             uchar* target = bits + j * line;
@@ -219,37 +220,53 @@ void CopyStepping(const uchar* origin, qsizetype columnStep, qsizetype rowStep, 
     }
 }
 
+// One pixel of 24-bit RGB or of 32-bit RGB (QRgb) into either.
+template <bool From32, bool To32> void PutPixel(uchar* line, int i, const uchar* s) {
+    const QRgb p = From32 ? *reinterpret_cast<const QRgb*>(s) : qRgb(s[0], s[1], s[2]);
+    if constexpr (To32) {
+        reinterpret_cast<QRgb*>(line)[i] = p;
+    } else {
+        uchar* t = line + 3 * i;
+        t[0] = static_cast<uchar>(qRed(p));
+        t[1] = static_cast<uchar>(qGreen(p));
+        t[2] = static_cast<uchar>(qBlue(p));
+    }
+}
+
 } // namespace
 
-QImage TurnedPart(const QImage& rgb888, QPoint offset, QSize stored, TImageTurn turn, const QRect& turnedPart,
-                  QImage::Format format) {
-    if (rgb888.isNull() || turnedPart.isEmpty() ||
+QImage TurnedPart(const QImage& picture, QPoint offset, QSize stored, TImageTurn turn,
+                  const QRect& turnedPart, QImage::Format format) {
+    if (picture.isNull() || turnedPart.isEmpty() ||
         (format != QImage::Format_RGB888 && format != QImage::Format_RGB32))
         return {};
+    const QImage::Format kind = picture.format();
+    const bool from32 = kind == QImage::Format_RGB32 || kind == QImage::Format_ARGB32;
     const QImage source =
-        rgb888.format() == QImage::Format_RGB888 ? rgb888 : rgb888.convertToFormat(QImage::Format_RGB888);
+        from32 || kind == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
     if (!QRect(offset, source.size()).contains(turn.StoredPart(turnedPart, stored)))
         return {};
     QImage out(turnedPart.size(), format);
     if (out.isNull())
         return out;
+    const int bytes = from32 ? 4 : 3;
     const qsizetype stride = source.bytesPerLine();
     const auto at = [&](QPoint turned) {
         const QPoint p = turn.StoredPixel(turned, stored) - offset;
-        return p.y() * stride + 3 * qsizetype{p.x()};
+        return p.y() * stride + bytes * qsizetype{p.x()};
     };
     const QPoint corner = turnedPart.topLeft();
     const qsizetype start = at(corner);
     const uchar* origin = source.constBits() + start;
     const qsizetype columnStep = at(corner + QPoint(1, 0)) - start;
     const qsizetype rowStep = at(corner + QPoint(0, 1)) - start;
-    if (format == QImage::Format_RGB32)
-        CopyStepping(origin, columnStep, rowStep, out, [](uchar* line, int i, const uchar* s) {
-            reinterpret_cast<QRgb*>(line)[i] = qRgb(s[0], s[1], s[2]);
-        });
+    const bool to32 = format == QImage::Format_RGB32;
+    if (from32)
+        CopyStepping(origin, columnStep, rowStep, bytes, out,
+                     to32 ? PutPixel<true, true> : PutPixel<true, false>);
     else
-        CopyStepping(origin, columnStep, rowStep, out,
-                     [](uchar* line, int i, const uchar* s) { std::memcpy(line + 3 * i, s, 3); });
+        CopyStepping(origin, columnStep, rowStep, bytes, out,
+                     to32 ? PutPixel<false, true> : PutPixel<false, false>);
     return out;
 }
 

@@ -59,12 +59,12 @@ private:
 };
 
 // The part turnedPart (a rectangle of the turned picture) of a picture turned
-// by turn, made in one pass from 24-bit rgb888, which holds the picture as
-// stored (of size stored) from offset on and covers the part. The result is
-// Format_RGB888 or Format_RGB32; null when memory runs out or rgb888 does not
-// cover the part.
-QImage TurnedPart(const QImage& rgb888, QPoint offset, QSize stored, TImageTurn turn, const QRect& turnedPart,
-                  QImage::Format format);
+// by turn, made in one pass from picture (24-bit RGB or 32-bit RGB, others are
+// converted first), which holds the picture as stored (of size stored) from
+// offset on and covers the part. The result is Format_RGB888 or Format_RGB32;
+// null when memory runs out or picture does not cover the part.
+QImage TurnedPart(const QImage& picture, QPoint offset, QSize stored, TImageTurn turn,
+                  const QRect& turnedPart, QImage::Format format);
 
 struct TDecodedImage {
     QImage Image;        // Format_RGB888; null when Error is set

@@ -60,6 +60,7 @@ TEST(ImageTurn, EveryTagAndEveryTwoInARowTurnAsTheStandardWordsThem) {
         const QImage seen = SeenWithOrientation(stored, tag);
         EXPECT_EQ(Whole(stored, turn), seen);
         EXPECT_EQ(Whole(stored, turn, QImage::Format_RGB32), seen.convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(Whole(stored.convertToFormat(QImage::Format_RGB32), turn), seen); // from 32 bits
         EXPECT_EQ(turn.Turned(stored.size()), seen.size());
         EXPECT_EQ(StoredForOrientation(seen, tag), stored);
         // The card's quarter turn after the file's own, in one.

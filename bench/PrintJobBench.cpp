@@ -615,6 +615,7 @@ int JobScaleEighths(const std::string& photo, int ppi) {
     order.path = photo;
     order.inner = {0, 0, kCardWidthUnits, kCardHeightUnits};
     order.resizingMode = app::rmCrop;
+    order.autoRotate = true; // as the job and the program print (a tagged photo may stand on end)
     order.ppiX = order.ppiY = ppi > 0 ? ppi : 600;
     const QSize decoded = app::CardPictureDecodedSize(order);
     if (decoded.isEmpty())

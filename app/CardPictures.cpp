@@ -377,9 +377,13 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     QImage part = StoredPart(picture, decoded.Offset, stored);
     QImage fitted = printengine::FittedToDevice(part, plan.turn.Turned(plan.device));
     part = QImage(); // fitted may be part itself
-    if (!plan.turn.IsNone())
+    if (!plan.turn.IsNone()) {
+        // 24 bits for the compressor, 32 for the page; the picture as decoded goes at once.
         fitted = platform::TurnedPart(fitted, {}, fitted.size(), plan.turn,
-                                      QRect(QPoint(), plan.turn.Turned(fitted.size())), QImage::Format_RGB32);
+                                      QRect(QPoint(), plan.turn.Turned(fitted.size())),
+                                      order.compressed ? QImage::Format_RGB888 : QImage::Format_RGB32);
+        picture = QImage();
+    }
     std::int64_t alongside = 0;
     if (order.compressed && !fitted.isNull()) {
         // Compressed from the rows as decoded, or as turned or fitted.

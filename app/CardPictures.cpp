@@ -40,9 +40,29 @@ QRect ScaledPart(const QRect& part, double fx, double fy, const QRect& bounds) {
 }
 
 // The part `stored` of a 24-bit picture of which rgb holds the part from offset on: no copy.
-QImage StoredPart(const QImage& rgb, QPoint offset, const QRect& stored) {
-    return QImage(rgb.constScanLine(stored.top() - offset.y()) + 3 * (stored.left() - offset.x()),
-                  stored.width(), stored.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
+// Its pixels may be changed in place (rgb's own are, which nothing else holds).
+QImage StoredPart(QImage& rgb, QPoint offset, const QRect& stored) {
+    return QImage(rgb.scanLine(stored.top() - offset.y()) + 3 * (stored.left() - offset.x()), stored.width(),
+                  stored.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
+}
+
+// A half turn or a mirror, made in place on a picture of 24 or 32 bits: no
+// copy is needed where rows and columns stay rows and columns.
+void MirrorInPlace(QImage& image, platform::TImageTurn turn) {
+    const QPoint corner = turn.StoredPixel({0, 0}, image.size()); // where the top left comes from
+    const bool acrossX = corner.x() != 0, acrossY = corner.y() != 0;
+    const int w = image.width(), h = image.height(), bytes = image.depth() / 8;
+    uchar* const bits = image.bits();
+    const qsizetype line = image.bytesPerLine();
+    if (acrossY)
+        for (int y = 0; y < h / 2; ++y)
+            std::swap_ranges(bits + y * line, bits + y * line + qsizetype{w} * bytes,
+                             bits + (h - 1 - y) * line);
+    if (acrossX)
+        for (int y = 0; y < h; ++y)
+            for (uchar *left = bits + y * line, *right = left + qsizetype{w - 1} * bytes; left < right;
+                 left += bytes, right -= bytes)
+                std::swap_ranges(left, left + bytes, right);
 }
 
 std::atomic<std::int64_t> decodedPictures{0};
@@ -377,7 +397,9 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     QImage part = StoredPart(picture, decoded.Offset, stored);
     QImage fitted = printengine::FittedToDevice(part, plan.turn.Turned(plan.device));
     part = QImage(); // fitted may be part itself
-    if (!plan.turn.IsNone()) {
+    if (!plan.turn.IsNone() && !plan.turn.SwapsSides()) {
+        MirrorInPlace(fitted, plan.turn);
+    } else if (!plan.turn.IsNone()) {
         // 24 bits for the compressor, 32 for the page; the picture as decoded goes at once.
         fitted = platform::TurnedPart(fitted, {}, fitted.size(), plan.turn,
                                       QRect(QPoint(), plan.turn.Turned(fitted.size())),

@@ -29,6 +29,7 @@ struct TCard {
     app::TCardRect inner;
     int mode;
     bool autoRotate;
+    int ppi = 600;
 };
 
 } // namespace
@@ -44,7 +45,10 @@ TEST(CardPictureTagged, EveryOrientationGivesThePictureOfThePhotoStoredUpright) 
         {"tall card without turning", Millimetres(20, 40), app::rmCrop, false},
         {"wide card, auto-rotate leaves it", Millimetres(40, 20), app::rmCrop, true},
         {"shrunk onto a tall card, turned", Millimetres(20, 40), app::rmShrink, true},
-        {"stretched, at 150 ppi", Millimetres(30, 30), app::rmStretch, false},
+        {"stretched, at 150 ppi", Millimetres(30, 30), app::rmStretch, false, 150},
+        // Read at an eighth and still more than twice the printer's pixels: scaled, then turned.
+        {"tiny card at 75 ppi", Millimetres(5, 5), app::rmCrop, false, 75},
+        {"tiny tall card at 75 ppi, turned", Millimetres(5, 10), app::rmCrop, true, 75},
     };
     for (int tag = 1; tag <= 8; ++tag) {
         const std::string tagged = (dir / ("tagged" + std::to_string(tag) + ".jpg")).string();
@@ -57,7 +61,7 @@ TEST(CardPictureTagged, EveryOrientationGivesThePictureOfThePhotoStoredUpright) 
             order.inner = card.inner;
             order.resizingMode = card.mode;
             order.autoRotate = card.autoRotate;
-            order.ppiX = order.ppiY = card.mode == app::rmStretch ? 150 : 600;
+            order.ppiX = order.ppiY = card.ppi;
             order.path = upright;
             const app::TCardPicture want = app::MakeCardPicture(order);
             const QSize wantDecoded = app::CardPictureDecodedSize(order);

@@ -39,39 +39,30 @@ QRect ScaledPart(const QRect& part, double fx, double fy, const QRect& bounds) {
                : scaled;
 }
 
-// Where a part of the picture as the card shows it (turned a quarter left when
-// turned) lies in the picture as decoded, of size decoded.
-QRect Unturned(const QRect& shown, QSize decoded, bool turned) {
-    if (!turned)
-        return shown;
-    // Turned anticlockwise, row y is the decoded picture's column w - 1 - y read downwards.
-    const int w = decoded.width();
-    return QRect(QPoint(w - 1 - shown.bottom(), shown.left()), QPoint(w - 1 - shown.top(), shown.right()));
+// The part `stored` of a 24-bit picture of which rgb holds the part from offset on: no copy.
+// Its pixels may be changed in place (rgb's own are, which nothing else holds).
+QImage StoredPart(QImage& rgb, QPoint offset, const QRect& stored) {
+    return QImage(rgb.scanLine(stored.top() - offset.y()) + 3 * (stored.left() - offset.x()), stored.width(),
+                  stored.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
 }
 
-// The part `kept` (in the coordinates of the picture as the card shows it) of
-// a 24-bit picture decoded at fullSize, of which rgb holds the part from
-// offset on. Not turned: the part where it lies, no copy. Turned a quarter
-// left: the part as the 32 bits the page takes, made in one pass.
-QImage KeptPart(const QImage& rgb, QPoint offset, QSize fullSize, const QRect& kept, bool turned) {
-    if (!turned)
-        return QImage(rgb.constScanLine(kept.top() - offset.y()) + 3 * (kept.left() - offset.x()),
-                      kept.width(), kept.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
-    QImage out(kept.size(), QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
-    const int w = fullSize.width();
-    const qsizetype stride = rgb.bytesPerLine();
-    for (int j = 0; j < kept.height(); ++j) {
-        auto* target = reinterpret_cast<QRgb*>(out.scanLine(j));
-        const int y = kept.top() + j;
-        const uchar* column = rgb.constBits() + 3 * (w - 1 - y - offset.x());
-        for (int i = 0; i < kept.width(); ++i) {
-            const uchar* source = column + (kept.left() + i - offset.y()) * stride;
-            target[i] = qRgb(source[0], source[1], source[2]);
-        }
-    }
-    return out;
+// A half turn or a mirror, made in place on a picture of 24 or 32 bits: no
+// copy is needed where rows and columns stay rows and columns.
+void MirrorInPlace(QImage& image, platform::TImageTurn turn) {
+    const QPoint corner = turn.StoredPixel({0, 0}, image.size()); // where the top left comes from
+    const bool acrossX = corner.x() != 0, acrossY = corner.y() != 0;
+    const int w = image.width(), h = image.height(), bytes = image.depth() / 8;
+    uchar* const bits = image.bits();
+    const qsizetype line = image.bytesPerLine();
+    if (acrossY)
+        for (int y = 0; y < h / 2; ++y)
+            std::swap_ranges(bits + y * line, bits + y * line + qsizetype{w} * bytes,
+                             bits + (h - 1 - y) * line);
+    if (acrossX)
+        for (int y = 0; y < h; ++y)
+            for (uchar *left = bits + y * line, *right = left + qsizetype{w - 1} * bytes; left < right;
+                 left += bytes, right -= bytes)
+                std::swap_ranges(left, left + bytes, right);
 }
 
 std::atomic<std::int64_t> decodedPictures{0};
@@ -148,19 +139,25 @@ private:
 
 // How a picture of a known size goes onto the card.
 struct TCardPlan {
-    bool turned = false;
-    int width = 0, height = 0; // the picture's size, turned
+    bool turned = false;       // a quarter left for the card's shape (auto-rotate)
+    platform::TImageTurn turn; // from the picture as stored to the card: upright, then turned
+    int width = 0, height = 0; // the picture's size as the card shows it
     TCardFit fit;
     QRect part;           // what the card keeps, in picture pixels (turned)
     QSize device;         // the printer pixels it is drawn on
     QSize minimumDecoded; // the least the file must be decoded at (not turned)
 };
 
-TCardPlan PlanCard(const TCardPictureOrder& order, QSize size) {
+// size is the picture's as stored, orientation its file's tag.
+TCardPlan PlanCard(const TCardPictureOrder& order, QSize size, int orientation) {
     TCardPlan plan;
-    plan.turned = order.autoRotate && NeedsTurn(size.width(), size.height(), order.inner);
-    plan.width = plan.turned ? size.height() : size.width();
-    plan.height = plan.turned ? size.width() : size.height();
+    // The picture as its file says it is seen, then turned to the card's shape.
+    const platform::TImageTurn upright = platform::TImageTurn::FromOrientation(orientation);
+    const QSize seen = upright.Turned(size);
+    plan.turned = order.autoRotate && NeedsTurn(seen.width(), seen.height(), order.inner);
+    plan.turn = plan.turned ? upright.Then(platform::TImageTurn::QuarterLeft()) : upright;
+    plan.width = plan.turn.Turned(size).width();
+    plan.height = plan.turn.Turned(size).height();
     TCardFitInput fitInput;
     fitInput.card = order.inner;
     fitInput.margin = 0;
@@ -182,7 +179,7 @@ TCardPlan PlanCard(const TCardPictureOrder& order, QSize size) {
                                static_cast<double>(plan.device.height()) / plan.part.height()));
     plan.minimumDecoded = QSize(static_cast<int>(std::ceil(plan.width * scale)),
                                 static_cast<int>(std::ceil(plan.height * scale)));
-    if (plan.turned)
+    if (plan.turn.SwapsSides())
         plan.minimumDecoded.transpose();
     return plan;
 }
@@ -306,7 +303,7 @@ QSize CardPictureDecodedSize(const TCardPictureOrder& order) {
     const platform::TImageProbe probe = platform::ProbeImageBytes(Span(bytes), format);
     if (!probe.Ok())
         return {};
-    const TCardPlan plan = PlanCard(order, probe.Size);
+    const TCardPlan plan = PlanCard(order, probe.Size, probe.Orientation);
     if (!plan.fit.drawPicture)
         return {};
     return platform::ProbeImageBytes(Span(bytes), format, plan.minimumDecoded).DecodedSize;
@@ -323,11 +320,16 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     std::int64_t fileBytes = 0;
     if (!platform::ReadImageFileStart(order.path, HeaderBytes, bytes, fileBytes, result.error))
         return result;
+    // The file first, then its name, as the picture pane reads it.
     const platform::TImageFileFormat format = platform::ImageFileFormatOf(order.path);
+    if (format == platform::TImageFileFormat::Unknown) {
+        result.error = "unknown picture file type";
+        return result;
+    }
     platform::TImageProbe probe = platform::ProbeImageBytes(Span(bytes), format);
     TCardPlan plan;
     if (probe.Ok()) {
-        plan = PlanCard(order, probe.Size);
+        plan = PlanCard(order, probe.Size, probe.Orientation);
         if (!plan.fit.drawPicture) {
             result.loaded = true;
             result.turned = plan.turned;
@@ -345,28 +347,23 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
         // The header lies further in (a TIFF directory at the end), or there is none to read.
         probe = platform::ProbeImageBytes(Span(bytes), format);
         if (probe.Ok())
-            plan = PlanCard(order, probe.Size);
+            plan = PlanCard(order, probe.Size, probe.Orientation);
     }
 
-    // The part of the picture as decoded that the card keeps, turned as the card shows it.
+    // The part of the picture as decoded that the card keeps, as the card shows it.
     const auto keptIn = [&plan](QSize decodedSize) {
-        const QSize shown = plan.turned ? decodedSize.transposed() : decodedSize;
+        const QSize shown = plan.turn.Turned(decodedSize);
         return ScaledPart(plan.part, static_cast<double>(shown.width()) / plan.width,
                           static_cast<double>(shown.height()) / plan.height, QRect(QPoint(), shown));
     };
-    // Only that part is decoded, where the reader can leave the rest out.
+    // Only that part is decoded, where the reader can leave the rest out: found
+    // in the picture as stored, and turned only once decoded.
     const QRect wanted = probe.Ok() && !probe.DecodedSize.isEmpty()
-                             ? Unturned(keptIn(probe.DecodedSize), probe.DecodedSize, plan.turned)
+                             ? plan.turn.StoredPart(keptIn(probe.DecodedSize), probe.DecodedSize)
                              : QRect();
     ++decodedPictures;
     platform::TDecodedImage decoded =
         platform::DecodeImageBytes(Span(bytes), format, probe.Ok() ? plan.minimumDecoded : QSize(), wanted);
-    // A whole JPEG ends with its end-of-image marker; what the reader got past in
-    // one that does not is damage the person is told about.
-    const bool cutShort =
-        format == platform::TImageFileFormat::Jpeg &&
-        !(bytes.size() >= 2 && static_cast<unsigned char>(bytes[bytes.size() - 2]) == 0xFF &&
-          static_cast<unsigned char>(bytes.back()) == 0xD9);
     std::string().swap(bytes);
     if (decoded.Ok() && decoded.Image.isNull())
         decoded.Error = "the file holds no picture";
@@ -374,10 +371,11 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
         result.error = decoded.Error;
         return result;
     }
-    if (cutShort)
+    // What the reader got past in a file cut short is damage the person is told about.
+    if (decoded.CutShort)
         result.warning = decoded.Warning;
     if (!probe.Ok())
-        plan = PlanCard(order, decoded.FullSize); // known only now
+        plan = PlanCard(order, decoded.FullSize, decoded.Orientation); // known only now
     result.turned = plan.turned;
     result.width = plan.width;
     result.height = plan.height;
@@ -389,14 +387,25 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     QImage picture = std::move(decoded.Image);
     if (picture.format() != QImage::Format_RGB888)
         picture = picture.convertToFormat(QImage::Format_RGB888);
-    const QRect kept = keptIn(decoded.FullSize);
-    if (!QRect(decoded.Offset, picture.size()).contains(Unturned(kept, decoded.FullSize, plan.turned))) {
+    const QRect stored = plan.turn.StoredPart(keptIn(decoded.FullSize), decoded.FullSize);
+    if (!QRect(decoded.Offset, picture.size()).contains(stored)) {
         result.error = "the picture was not decoded where the card needs it";
         return result;
     }
-    QImage part = KeptPart(picture, decoded.Offset, decoded.FullSize, kept, plan.turned);
-    QImage fitted = part.isNull() ? QImage() : printengine::FittedToDevice(part, plan.device);
+    // Fitted to the printer's pixels while it lies as stored, then turned as the
+    // card shows it: the turned copy is no larger than what the page takes.
+    QImage part = StoredPart(picture, decoded.Offset, stored);
+    QImage fitted = printengine::FittedToDevice(part, plan.turn.Turned(plan.device));
     part = QImage(); // fitted may be part itself
+    if (!plan.turn.IsNone() && !plan.turn.SwapsSides()) {
+        MirrorInPlace(fitted, plan.turn);
+    } else if (!plan.turn.IsNone()) {
+        // 24 bits for the compressor, 32 for the page; the picture as decoded goes at once.
+        fitted = platform::TurnedPart(fitted, {}, fitted.size(), plan.turn,
+                                      QRect(QPoint(), plan.turn.Turned(fitted.size())),
+                                      order.compressed ? QImage::Format_RGB888 : QImage::Format_RGB32);
+        picture = QImage();
+    }
     std::int64_t alongside = 0;
     if (order.compressed && !fitted.isNull()) {
         // Compressed from the rows as decoded, or as turned or fitted.

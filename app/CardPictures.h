@@ -3,7 +3,8 @@
 // about the resolution the printer shows at the card's size (a JPEG file is
 // decoded at the smallest eighth of its size that still covers the card's
 // device pixels, other formats reduced by a whole factor while they are read),
-// turned and cut as the card asks in one copy, and never kept at more than
+// stood upright as its file's orientation tag says, turned and cut as the card
+// asks in one copy, and never kept at more than
 // twice those pixels. Making one is plain work on images and may run on any
 // thread, within one memory budget shared by every picture being made;
 // TCardPictureQueue makes the pictures of the next cards on worker threads
@@ -43,8 +44,9 @@ struct TCardPicture {
     bool loaded = false; // false: the file could not be read, error says why
     std::string error;
     std::string warning; // read, but only in part (a JPEG cut short): why
-    bool turned = false;
-    // The file's picture size, turned: what the card is fitted to.
+    bool turned = false; // a quarter left for the card's shape (auto-rotate)
+    // The file's picture size as it is seen (its orientation tag) and turned:
+    // what the card is fitted to.
     int width = 0, height = 0;
     // Turned and cut, at most twice the device pixels it is drawn on (see
     // printengine::FittedToDevice); Format_RGB32. For an order compressed, the

@@ -931,15 +931,22 @@ void TXCM_MainForm::PreviewImageFileLine(TStrings& lines, int line) {
         return;
     // Trimmed as printing trims it, so the preview shows what will print.
     const std::string path = Trim(lines.Get(line));
-    if (LoadStillImage(path) || path.empty()) {
-        // The pane shows another picture (or none): an earlier error no longer holds.
-        WithdrawStillImageError();
-    } else if (!path.empty()) {
-        stillImageError_ = "Cannot show \"" + std::filesystem::path(path).filename().string() +
-                           "\": " + ImageEnVectStillImage->View().GetLoadError();
-        stillImageErrorPath_ = path;
-        StatusDisplay(stillImageError_);
-    }
+    const bool shown = LoadStillImage(path);
+    // The pane shows another picture (or none): an earlier message no longer holds.
+    WithdrawStillImageError();
+    if (path.empty())
+        return;
+    // What printing says of the file, said of the pane: not read, or read only in part.
+    const TImageView& view = ImageEnVectStillImage->View();
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (!shown)
+        stillImageError_ = "Cannot show \"" + name + "\": " + view.GetLoadError();
+    else if (!view.GetLoadWarning().empty())
+        stillImageError_ = "\"" + name + "\" was read only in part: " + view.GetLoadWarning();
+    else
+        return;
+    stillImageErrorPath_ = path;
+    StatusDisplay(stillImageError_);
 }
 
 void TXCM_MainForm::WithdrawStillImageError() {

@@ -130,7 +130,7 @@ public:
     // What a slot's image index stands for now (see app::ClassifyCardSlot).
     app::TCardSlotKind ClassifyCardSlot(int imageIndex, int& lineIndex) const;
     void PreviewImageFileLine(platform::TStrings& lines, int line);
-    // Takes the picture pane's "Cannot show" back from the status bar.
+    // Takes the picture pane's "Cannot show" (or "read only in part") back from the status bar.
     void WithdrawStillImageError();
     // Reads a picture file into the picture pane's view; the file read last is
     // not read again. False (and an empty view) when it could not be read.
@@ -514,7 +514,7 @@ private:
     std::string lastStillImagePath_;         // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
     std::string webPage_;             // the program's web page the Help menu opens; empty when none is known
-    std::string stillImageError_;     // why the picture pane could not show the line clicked last
+    std::string stillImageError_;     // why the picture pane could not show the line clicked last, or not whole
     std::string stillImageErrorPath_; // that line, trimmed
     // The picture of the last card drawn (null when it could not be read), for
     // the picture pane once the preview or the job is done.

@@ -10,14 +10,19 @@
 // bytes). Every PDF is checked (page count, and one picture on each card, with
 // poppler's pdfinfo and pdfimages) before it is deleted.
 //
-//   print_job [--photos N]... [--runs N] [--cache DIR] [--program FILE] [--budget MiB] [--keep]
+//   print_job [--photos N]... [--runs N] [--cache DIR] [--program FILE] [--budget MiB]
+//             [--orientation TAG] [--keep]
 //
 // --runs repeats the job, the program and the floors that many times per size,
 // one after the other, printing every run; the targets hold the medians of the
 // times and the highest peak. --program names the tessaly to run (by default
 // the one built beside this bench). --budget sets the limit of the picture
 // budget in the bench's own jobs (not the program's), to try other limits; the
-// jobs print the most the budget counted. --keep leaves each PDF in its temporary
+// jobs print the most the budget counted. --orientation gives every photo an
+// EXIF orientation tag of that value (1 to 8; copies of the photos, kept in the
+// cache beside them), as a phone tags its photos (6 for one held upright): the
+// job and the program then turn every picture as the tag says before it is cut
+// to the card. --keep leaves each PDF in its temporary
 // folder and says where. Each job runs in a child process of its own so the
 // sizes and runs do not share a peak.
 #include "app/CardPictures.h"
@@ -34,8 +39,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -142,9 +149,54 @@ std::string CheckPdf(const std::filesystem::path& pdfDir, int photos) {
     return {};
 }
 
+// The photos' EXIF orientation tag (--orientation); 0: the photos as they are made, without one.
+int orientation = 0;
+
+// An EXIF APP1 segment, marker and length included, whose first directory
+// holds only the orientation tag, little-endian as most cameras write it.
+std::string ExifSegment(int tag) {
+    // clang-format off
+    const unsigned char segment[] = {
+        0xFF, 0xE1, 0, 34,                      // APP1 and its length
+        'E', 'x', 'i', 'f', 0, 0,               // the EXIF name
+        'I', 'I', 42, 0, 8, 0, 0, 0,            // TIFF header, the directory at 8
+        1, 0,                                   // one entry:
+        0x12, 0x01, 3, 0, 1, 0, 0, 0,           // orientation, one SHORT,
+        static_cast<unsigned char>(tag), 0, 0, 0, // the tag
+        0, 0, 0, 0};                            // no next directory
+    // clang-format on
+    return std::string(reinterpret_cast<const char*>(segment), sizeof segment);
+}
+
+// The photos with the orientation tag, made beside them in the cache once:
+// each photo's bytes with the EXIF segment after the start-of-image marker.
+std::vector<std::string> TaggedPhotos(const std::string& cacheDir, const std::vector<std::string>& photos) {
+    if (orientation == 0)
+        return photos;
+    const fs::path folder = fs::path(cacheDir) / ("orientation-" + std::to_string(orientation));
+    fs::create_directories(folder);
+    std::vector<std::string> tagged;
+    for (const std::string& photo : photos)
+        tagged.push_back((folder / fs::path(photo).filename()).string());
+    bench::MakeMissingFiles(
+        tagged,
+        [&photos](const std::string& path, int index) {
+            std::ifstream in(photos[static_cast<size_t>(index)], std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.size() < 2)
+                throw std::runtime_error("cannot read " + photos[static_cast<size_t>(index)]);
+            const std::string temporary = path + ".part";
+            std::ofstream(temporary, std::ios::binary)
+                << bytes.substr(0, 2) << ExifSegment(orientation) << bytes.substr(2);
+            fs::rename(temporary, path);
+        },
+        "tagged photos");
+    return tagged;
+}
+
 // The child's side: one job (or preview), its figures as one line on stdout.
 int RunChild(const std::string& cacheDir, int photos, bool preview, bool keep) {
-    const std::vector<std::string> files = bench::EnsurePhotos(cacheDir, photos);
+    const std::vector<std::string> files = TaggedPhotos(cacheDir, bench::EnsurePhotos(cacheDir, photos));
     std::string pattern = (fs::temp_directory_path() / "tessaly-bench-pdf-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
@@ -206,8 +258,9 @@ std::optional<TJobFigures> RunJobInChild(const std::string& cacheDir, int photos
         close(pipeFds[0]);
         close(pipeFds[1]);
         const std::string budget = std::to_string(budgetMiB);
+        const std::string tag = std::to_string(orientation);
         execl("/proc/self/exe", "print_job", preview ? "--child-preview" : "--child", count.c_str(),
-              "--cache", cacheDir.c_str(), "--budget", budget.c_str(),
+              "--cache", cacheDir.c_str(), "--budget", budget.c_str(), "--orientation", tag.c_str(),
               keep ? "--keep" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
         std::perror("exec");
         _exit(127);
@@ -562,6 +615,7 @@ int JobScaleEighths(const std::string& photo, int ppi) {
     order.path = photo;
     order.inner = {0, 0, kCardWidthUnits, kCardHeightUnits};
     order.resizingMode = app::rmCrop;
+    order.autoRotate = true; // as the job and the program print (a tagged photo may stand on end)
     order.ppiX = order.ppiY = ppi > 0 ? ppi : 600;
     const QSize decoded = app::CardPictureDecodedSize(order);
     if (decoded.isEmpty())
@@ -571,7 +625,7 @@ int JobScaleEighths(const std::string& photo, int ppi) {
 
 int Usage() {
     std::fprintf(stderr, "usage: print_job [--photos N]... [--runs N] [--cache DIR] [--program FILE] "
-                         "[--budget MiB] [--keep]\n");
+                         "[--budget MiB] [--orientation TAG] [--keep]\n");
     return 1;
 }
 
@@ -600,7 +654,11 @@ int main(int argc, char** argv) {
             budgetMiB = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--program" && hasValue)
             program = argv[++i];
-        else if (arg == "--keep")
+        else if (arg == "--orientation" && hasValue) {
+            orientation = std::atoi(argv[++i]);
+            if (orientation < 0 || orientation > 8)
+                return Usage();
+        } else if (arg == "--keep")
             keep = true;
         else
             return Usage();
@@ -632,7 +690,7 @@ int main(int argc, char** argv) {
         for (int size : sizes)
             most = std::max(most, size);
         const auto made = std::chrono::steady_clock::now();
-        const std::vector<std::string> files = bench::EnsurePhotos(cacheDir, most);
+        const std::vector<std::string> files = TaggedPhotos(cacheDir, bench::EnsurePhotos(cacheDir, most));
         const double makeSeconds = SecondsSince(made);
         long long photoBytes = 0;
         for (const std::string& file : files)
@@ -641,6 +699,8 @@ int main(int argc, char** argv) {
         std::printf("photos      %d of %d x %d in %s, %.2f MiB each on average (ready in %.1f s)\n", most,
                     bench::kPhotoWidth, bench::kPhotoHeight, cacheDir.c_str(), photoBytes / kMiB / most,
                     makeSeconds);
+        if (orientation > 0)
+            std::printf("orientation every photo tagged %d (EXIF)\n", orientation);
         std::printf("program     %s\n", program.c_str());
         std::printf(
             "sizes in MiB (2^20 bytes); floors on %d threads, the job's picture workers; %d run%s a size\n",

@@ -40,6 +40,12 @@ TDecodedImage DecodeTiff(TBytes bytes, QSize minimumSize);
 TDecodedImage DecodeJpeg2000(TBytes bytes, QSize minimumSize);
 TDecodedImage DecodeCameraRaw(TBytes bytes);
 
+// Whether a JPEG APP1 segment's data (after its length) is an EXIF segment, and
+// the orientation tag of its first directory (1 to 8); 1 when there is none,
+// or it or the segment cannot be read. Any bytes are safe.
+bool IsExifSegment(TBytes app1);
+int ExifOrientation(TBytes app1);
+
 // What each reader learns from the file's header alone (see ProbeImageBytes).
 TImageProbe ProbeJpeg(TBytes bytes, QSize minimumSize);
 TImageProbe ProbePng(TBytes bytes, QSize minimumSize);

@@ -71,6 +71,19 @@ unsigned ScaleEighths(JDIMENSION width, JDIMENSION height, QSize minimumSize) {
     return 8;
 }
 
+// The EXIF segment's, among the markers libjpeg kept (APP1 only).
+int OrientationOf(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && IsExifSegment({marker->data, marker->data_length}))
+            return ExifOrientation({marker->data, marker->data_length});
+    return 1;
+}
+
+// Has libjpeg keep the APP1 segments, where EXIF lies, while it reads the header.
+void KeepExif(jpeg_decompress_struct& info) {
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+}
+
 struct TJpegJob {
     TBytes Bytes;
     QSize MinimumSize;
@@ -79,6 +92,7 @@ struct TJpegJob {
     QImage Image;
     QPoint Offset;
     QSize FullSize;
+    int Orientation = 1;
     std::string SizeError;
 };
 
@@ -111,7 +125,9 @@ bool ReadJpeg(TJpegJob& job) {
     info.progress = &progress;
     info.mem->max_memory_to_use = JpegMaxWorkingMemory;
     jpeg_mem_src(&info, job.Bytes.data(), static_cast<unsigned long>(job.Bytes.size()));
+    KeepExif(info);
     jpeg_read_header(&info, TRUE);
+    job.Orientation = OrientationOf(info);
     job.SizeError =
         CheckPictureSize(info.image_width, info.image_height, job.Bytes.size(), JpegDensestPixelsPerByte);
     if (!job.SizeError.empty()) {
@@ -196,7 +212,9 @@ TImageProbe ProbeJpeg(TBytes bytes, QSize minimumSize) {
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    KeepExif(info);
     jpeg_read_header(&info, TRUE);
+    probe.Orientation = OrientationOf(info);
     info.scale_num = ScaleEighths(info.image_width, info.image_height, minimumSize);
     info.scale_denom = 8;
     jpeg_calc_output_dimensions(&info);
@@ -222,8 +240,11 @@ TDecodedImage DecodeJpeg(TBytes bytes, QSize minimumSize, QRect part) {
     result.Image = std::move(job.Image);
     result.Offset = job.Offset;
     result.FullSize = job.FullSize;
+    result.Orientation = job.Orientation;
     if (job.Errors.Warnings > 0)
         result.Warning = job.Errors.FirstWarning;
+    // A whole file ends with its end-of-image marker.
+    result.CutShort = !(bytes.size() >= 2 && bytes[bytes.size() - 2] == 0xFF && bytes.back() == 0xD9);
     return result;
 }
 

@@ -160,31 +160,17 @@ std::int64_t DensestPixelsPerByte(TIFF* tiff) {
     return TiffDensestPixelsPerByte;
 }
 
-// Which way the file's rows lie, as libtiff's RGBA reader turns them upright.
-struct TFlips {
-    bool Vertical = false;
-    bool Horizontal = false;
-};
-TFlips FlipsOf(std::uint16_t orientation) {
-    switch (orientation) {
-    case ORIENTATION_BOTRIGHT:
-    case ORIENTATION_RIGHTBOT:
-        return {true, true};
-    case ORIENTATION_TOPRIGHT:
-    case ORIENTATION_RIGHTTOP:
-        return {false, true};
-    case ORIENTATION_BOTLEFT:
-    case ORIENTATION_LEFTBOT:
-        return {true, false};
-    default:
-        return {};
-    }
+// The orientation tag, 1 to 8; 1 without one (libtiff refuses other values).
+int OrientationOf(TIFF* tiff) {
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    return orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT ? orientation : 1;
 }
 
 // RGBA pixels, alpha premultiplied as the reader gives them, over white.
-void PutRow(const std::uint32_t* pixel, std::uint32_t width, bool mirrored, unsigned char* out) {
+void PutRow(const std::uint32_t* pixel, std::uint32_t width, unsigned char* out) {
     for (std::uint32_t x = 0; x < width; ++x, out += 3) {
-        const std::uint32_t p = pixel[mirrored ? width - 1 - x : x];
+        const std::uint32_t p = pixel[x];
         const unsigned background = 255 - TIFFGetA(p);
         out[0] = static_cast<unsigned char>(std::min(255u, TIFFGetR(p) + background));
         out[1] = static_cast<unsigned char>(std::min(255u, TIFFGetG(p) + background));
@@ -220,26 +206,24 @@ bool ReadsRowByRow(TIFF* tiff, const TIFFRGBAImage& reader) {
 std::string ReadRows(TIFF* tiff, TIFFRGBAImage& reader, const TTiffSource& source, TRowSink& sink) {
     const std::uint32_t width = reader.width;
     const std::uint32_t height = reader.height;
-    const TFlips flips = FlipsOf(reader.orientation);
     std::vector<unsigned char> line(static_cast<std::size_t>(std::max<tmsize_t>(TIFFScanlineSize(tiff), 1)));
     std::vector<std::uint32_t> rgba(width);
     for (std::uint32_t row = 0; row < height; ++row) {
         if (TIFFReadScanline(tiff, line.data(), row, 0) < 0)
             return ErrorOf(source, "cannot decode the picture");
         (*reader.put.contig)(&reader, rgba.data(), 0, row, width, 1, 0, 0, line.data());
-        const int y = static_cast<int>(flips.Vertical ? height - 1 - row : row);
-        PutRow(rgba.data(), width, flips.Horizontal, sink.Row(y));
+        const int y = static_cast<int>(row);
+        PutRow(rgba.data(), width, sink.Row(y));
         sink.Done(y);
     }
     return {};
 }
 
 // Tiles, separate sample planes and subsampled colour: libtiff's RGBA reader
-// a band of whole strips or tiles at a time (it turns each band upright).
+// a band of whole strips or tiles at a time.
 std::string ReadBands(TIFF* tiff, TIFFRGBAImage& reader, const TTiffSource& source, TRowSink& sink) {
     const std::uint32_t width = reader.width;
     const std::uint32_t height = reader.height;
-    const bool bottomUp = FlipsOf(reader.orientation).Vertical;
     const std::uint32_t band = BandRows(tiff, height);
     if (std::uint64_t{width} * band * 4 > std::uint64_t{TiffMaxSingleAllocation})
         return "strips too large";
@@ -250,12 +234,10 @@ std::string ReadBands(TIFF* tiff, TIFFRGBAImage& reader, const TTiffSource& sour
         reader.col_offset = 0;
         if (!TIFFRGBAImageGet(&reader, raster.data(), width, rows))
             return ErrorOf(source, "cannot decode the picture");
-        // Rows go to the sink in one direction: down the picture, or up it.
-        for (std::uint32_t i = 0; i < rows; ++i) {
-            const std::uint32_t r = bottomUp ? rows - 1 - i : i;
-            const std::uint32_t y = bottomUp ? height - top - rows + r : top + r;
-            PutRow(raster.data() + std::size_t{r} * width, width, false, sink.Row(static_cast<int>(y)));
-            sink.Done(static_cast<int>(y));
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const int y = static_cast<int>(top + r);
+            PutRow(raster.data() + std::size_t{r} * width, width, sink.Row(y));
+            sink.Done(y);
         }
     }
     return {};
@@ -296,6 +278,7 @@ TImageProbe ProbeTiff(TBytes bytes, QSize minimumSize) {
     if (width == 0 || height == 0 || width > MaxImageSide || height > MaxImageSide)
         return probe;
     probe.Size = QSize(static_cast<int>(width), static_cast<int>(height));
+    probe.Orientation = OrientationOf(open.Tiff.get());
     probe.DecodedSize = ReducedSize(width, height, ReductionFactor(width, height, minimumSize));
     // A band of RGBA rows and the strip or tile libtiff decodes it from.
     const std::int64_t band = BandRows(open.Tiff.get(), height);
@@ -330,7 +313,8 @@ TDecodedImage DecodeTiff(TBytes bytes, QSize minimumSize) {
     if (!TIFFRGBAImageBegin(&reader, tiff, 1, message))
         return Failed(message);
     std::unique_ptr<TIFFRGBAImage, TEndRgba> readerEnd(&reader);
-    reader.req_orientation = ORIENTATION_TOPLEFT;
+    // The rows as stored, top down; the orientation tag says how they are turned.
+    reader.req_orientation = reader.orientation;
 
     TRowSink sink(static_cast<int>(width), static_cast<int>(height),
                   ReductionFactor(width, height, minimumSize));
@@ -343,6 +327,7 @@ TDecodedImage DecodeTiff(TBytes bytes, QSize minimumSize) {
         return Failed(std::move(error));
     TDecodedImage result;
     result.Image = sink.Take();
+    result.Orientation = OrientationOf(tiff);
     if (source.Warning[0] != '\0')
         result.Warning = source.Warning;
     return result;

@@ -130,15 +130,162 @@ bool ReadImageFileStart(const std::string& path, std::size_t maxBytes, std::stri
 }
 
 TDecodedImage DecodeImageFile(const std::string& path, QSize minimumSize) {
+    // The file before its name: a missing file or a folder is said as such,
+    // whatever its name ends in; a file of no known kind is not read.
     const TImageFileFormat format = ImageFileFormatOf(path);
-    if (format == TImageFileFormat::Unknown)
-        return decode::Failed("unknown picture file type");
     std::string bytes;
     std::string error;
-    if (!ReadImageFileBytes(path, bytes, error))
+    std::int64_t fileBytes = 0;
+    if (!ReadFileStart(path, format == TImageFileFormat::Unknown ? 0 : MaxImageFileBytes, bytes, fileBytes,
+                       error))
         return decode::Failed(error);
-    return DecodeImageBytes({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, format,
-                            minimumSize);
+    if (format == TImageFileFormat::Unknown)
+        return decode::Failed("unknown picture file type");
+    TDecodedImage decoded = DecodeImageBytes(
+        {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, format, minimumSize);
+    std::string().swap(bytes);
+    if (decoded.Ok())
+        TurnUpright(decoded);
+    return decoded;
+}
+
+// --- turning ----------------------------------------------------------------------
+
+TImageTurn TImageTurn::FromOrientation(int tag) {
+    // swap, flipX, flipY of each tag (see the class).
+    static constexpr bool Turns[8][3] = {{false, false, false}, {false, true, false}, {false, true, true},
+                                         {false, false, true},  {true, false, false}, {true, false, true},
+                                         {true, true, true},    {true, true, false}};
+    if (tag < 1 || tag > 8)
+        return {};
+    const bool* t = Turns[tag - 1];
+    return {t[0], t[1], t[2]};
+}
+
+TImageTurn TImageTurn::QuarterLeft() {
+    return FromOrientation(8);
+}
+
+TImageTurn TImageTurn::Then(TImageTurn next) const {
+    // A pixel of the final picture is found through next's mapping, then this one's.
+    if (!swap_)
+        return {next.swap_, next.flipX_ != flipX_, next.flipY_ != flipY_};
+    return {!next.swap_, flipX_ != next.flipY_, flipY_ != next.flipX_};
+}
+
+QPoint TImageTurn::StoredPixel(QPoint turned, QSize stored) const {
+    const int p = swap_ ? turned.y() : turned.x();
+    const int q = swap_ ? turned.x() : turned.y();
+    return {flipX_ ? stored.width() - 1 - p : p, flipY_ ? stored.height() - 1 - q : q};
+}
+
+QRect TImageTurn::StoredPart(const QRect& turnedPart, QSize stored) const {
+    if (turnedPart.isEmpty())
+        return {};
+    const QPoint a = StoredPixel(turnedPart.topLeft(), stored);
+    const QPoint b = StoredPixel(turnedPart.bottomRight(), stored);
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+namespace {
+
+// Pixels from origin, stepping so many bytes per column and per row of the
+// result; bytes is the source's bytes per pixel, put copies one.
+template <class TPut>
+void CopyStepping(const uchar* origin, qsizetype columnStep, qsizetype rowStep, int bytes, QImage& out,
+                  TPut put) {
+    const int w = out.width(), h = out.height();
+    uchar* const bits = out.bits();
+    const qsizetype line = out.bytesPerLine();
+    if (columnStep == bytes || columnStep == -bytes) {
+        for (int j = 0; j < h; ++j) {
+            const uchar* source = origin + j * rowStep;
+            uchar* target = bits + j * line;
+            for (int i = 0; i < w; ++i, source += columnStep)
+                put(target, i, source);
+        }
+        return;
+    }
+    // Read along the stored rows: a band of result rows at a time, so that each
+    // stored row is read in runs rather than a pixel at a time.
+    constexpr int Band = 32;
+    for (int top = 0; top < h; top += Band) {
+        const int end = std::min(h, top + Band);
+        for (int i = 0; i < w; ++i) {
+            const uchar* source = origin + i * columnStep + top * rowStep;
+            for (int j = top; j < end; ++j, source += rowStep)
+                put(bits + j * line, i, source);
+        }
+    }
+}
+
+// One pixel of 24-bit RGB or of 32-bit RGB (QRgb) into either.
+template <bool From32, bool To32> void PutPixel(uchar* line, int i, const uchar* s) {
+    const QRgb p = From32 ? *reinterpret_cast<const QRgb*>(s) : qRgb(s[0], s[1], s[2]);
+    if constexpr (To32) {
+        reinterpret_cast<QRgb*>(line)[i] = p;
+    } else {
+        uchar* t = line + 3 * i;
+        t[0] = static_cast<uchar>(qRed(p));
+        t[1] = static_cast<uchar>(qGreen(p));
+        t[2] = static_cast<uchar>(qBlue(p));
+    }
+}
+
+} // namespace
+
+QImage TurnedPart(const QImage& picture, QPoint offset, QSize stored, TImageTurn turn,
+                  const QRect& turnedPart, QImage::Format format) {
+    if (picture.isNull() || turnedPart.isEmpty() ||
+        (format != QImage::Format_RGB888 && format != QImage::Format_RGB32))
+        return {};
+    const QImage::Format kind = picture.format();
+    const bool from32 = kind == QImage::Format_RGB32 || kind == QImage::Format_ARGB32;
+    const QImage source =
+        from32 || kind == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
+    if (!QRect(offset, source.size()).contains(turn.StoredPart(turnedPart, stored)))
+        return {};
+    QImage out(turnedPart.size(), format);
+    if (out.isNull())
+        return out;
+    const int bytes = from32 ? 4 : 3;
+    const qsizetype stride = source.bytesPerLine();
+    const auto at = [&](QPoint turned) {
+        const QPoint p = turn.StoredPixel(turned, stored) - offset;
+        return p.y() * stride + bytes * qsizetype{p.x()};
+    };
+    const QPoint corner = turnedPart.topLeft();
+    const qsizetype start = at(corner);
+    const uchar* origin = source.constBits() + start;
+    const qsizetype columnStep = at(corner + QPoint(1, 0)) - start;
+    const qsizetype rowStep = at(corner + QPoint(0, 1)) - start;
+    const bool to32 = format == QImage::Format_RGB32;
+    if (from32)
+        CopyStepping(origin, columnStep, rowStep, bytes, out,
+                     to32 ? PutPixel<true, true> : PutPixel<true, false>);
+    else
+        CopyStepping(origin, columnStep, rowStep, bytes, out,
+                     to32 ? PutPixel<false, true> : PutPixel<false, false>);
+    return out;
+}
+
+void TurnUpright(TDecodedImage& decoded) {
+    const TImageTurn turn = TImageTurn::FromOrientation(decoded.Orientation);
+    decoded.Orientation = 1;
+    if (turn.IsNone() || decoded.Image.isNull())
+        return;
+    const QSize size = decoded.Image.size();
+    QImage upright =
+        TurnedPart(decoded.Image, {}, size, turn, QRect(QPoint(), turn.Turned(size)), QImage::Format_RGB888);
+    decoded.Image = QImage();
+    if (upright.isNull()) {
+        decoded.Error = "not enough memory";
+        return;
+    }
+    decoded.Image = std::move(upright);
+    decoded.Offset = {};
+    decoded.FullSize = decoded.Image.size();
 }
 
 namespace {

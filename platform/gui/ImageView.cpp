@@ -24,33 +24,18 @@ TDecodedImage Decode(const std::string& path, int format) {
         return Failed(error);
     const std::span<const unsigned char> data(reinterpret_cast<const unsigned char*>(bytes.data()),
                                               bytes.size());
-    return DecodeImageBytes(data, static_cast<TImageFileFormat>(format));
+    TDecodedImage decoded = DecodeImageBytes(data, static_cast<TImageFileFormat>(format));
+    if (decoded.Ok())
+        TurnUpright(decoded);
+    return decoded;
 }
 
 } // namespace
 
 QImage TurnQuarterLeft(const QImage& picture) {
-    if (picture.isNull())
-        return {};
-    const QImage source =
-        picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
-    const int w = source.width(), h = source.height();
-    QImage turned(h, w, QImage::Format_RGB888);
-    if (turned.isNull())
-        return {};
-    uchar* const target = turned.bits();
-    const qsizetype stride = turned.bytesPerLine();
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = source.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            // (x, y) goes to (y, w - 1 - x).
-            uchar* to = target + (w - 1 - x) * stride + 3 * y;
-            to[0] = row[3 * x];
-            to[1] = row[3 * x + 1];
-            to[2] = row[3 * x + 2];
-        }
-    }
-    return turned;
+    const TImageTurn turn = TImageTurn::QuarterLeft();
+    return TurnedPart(picture, {}, picture.size(), turn, QRect(QPoint(), turn.Turned(picture.size())),
+                      QImage::Format_RGB888);
 }
 
 const TClassInfo& TImageView::StaticClassInfo() {
@@ -64,9 +49,12 @@ TImageView::~TImageView() = default;
 
 bool TImageView::LoadFromFile(const std::string& path, int format) {
     TDecodedImage decoded = Decode(path, format);
+    loadWarning_.clear();
     if (decoded.Ok() && !decoded.Image.isNull()) {
         bitmap_ = decoded.Image;
         loadError_.clear();
+        if (decoded.CutShort)
+            loadWarning_ = decoded.Warning;
     } else {
         bitmap_ = QImage();
         loadError_ = decoded.Error.empty() ? std::string("the file could not be read") : decoded.Error;
@@ -78,6 +66,7 @@ bool TImageView::LoadFromFile(const std::string& path, int format) {
 void TImageView::Clear() {
     bitmap_ = QImage();
     loadError_.clear();
+    loadWarning_.clear();
     Changed();
 }
 
@@ -86,6 +75,7 @@ void TImageView::AssignBitmap(const QImage& image) {
                   ? image
                   : image.convertToFormat(QImage::Format_RGB888);
     loadError_.clear();
+    loadWarning_.clear();
     Changed();
 }
 

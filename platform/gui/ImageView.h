@@ -27,8 +27,9 @@ public:
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     // Reads the file with the reader of format: -1 chooses by the extension,
-    // another value is a TImageFileFormat used whatever the name. True when a
-    // picture was loaded; otherwise the view is empty and GetLoadError says why.
+    // another value is a TImageFileFormat used whatever the name; the picture
+    // stands as its orientation tag says. True when a picture was loaded;
+    // otherwise the view is empty and GetLoadError says why.
     bool LoadFromFile(const std::string& path, int format = -1);
     void Clear();
 
@@ -40,6 +41,9 @@ public:
     int GetImageWidth() const { return bitmap_.width(); }
     int GetImageHeight() const { return bitmap_.height(); }
     const std::string& GetLoadError() const { return loadError_; }
+    // What is missing of a picture loaded from a file cut short (the reader's
+    // words); empty for a whole one.
+    const std::string& GetLoadWarning() const { return loadWarning_; }
 
     TImagePixelFormat GetPixelFormat() const { return TImagePixelFormat::ie24RGB; }
     // The picture is kept as 24-bit RGB already; setting the format keeps it so.
@@ -60,6 +64,7 @@ private:
 
     QImage bitmap_;
     std::string loadError_;
+    std::string loadWarning_;
 };
 
 } // namespace platform

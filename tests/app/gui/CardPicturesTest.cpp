@@ -14,15 +14,7 @@
 
 namespace {
 
-// Quadrants (red, green / blue, yellow) with black bands of a tenth of the
-// width down both sides: a picture cut in the wrong place shows black.
-QImage BandedQuadrants(int width, int height) {
-    QImage image = imagesamples::Quadrants(width, height);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, width / 10, height, Qt::black);
-    painter.fillRect(width - width / 10, 0, width / 10, height, Qt::black);
-    return image;
-}
+using imagesamples::BandedQuadrants;
 
 app::TCardRect Millimetres(double width, double height) {
     return {1000, 1000, 1000 + width * 100, 1000 + height * 100};

@@ -143,9 +143,10 @@ TEST(HostilePictures, TiffRowsComeUprightWhicheverWayTheFileStoresThem) {
         for (const bool tiled : {false, true}) {
             SCOPED_TRACE(testing::Message()
                          << "orientation " << c.orientation << (tiled ? " tiled" : " strips"));
-            const TDecodedImage decoded =
-                Decode(EncodeTiff(scratch / "o.tif", q, {.Tiled = tiled, .Orientation = c.orientation}),
-                       TImageFileFormat::Tiff);
+            testsupport::WriteFile(
+                scratch / "turned.tif",
+                EncodeTiff(scratch / "o.tif", q, {.Tiled = tiled, .Orientation = c.orientation}));
+            const TDecodedImage decoded = DecodeImageFile((scratch / "turned.tif").string());
             ASSERT_TRUE(decoded.Ok()) << decoded.Error;
             for (const auto& [x, y] :
                  {std::pair{8, 8}, std::pair{56, 8}, std::pair{8, 40}, std::pair{56, 40}}) {

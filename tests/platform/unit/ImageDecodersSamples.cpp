@@ -3,6 +3,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +50,14 @@ QRgb QuadrantColour(int width, int height, int x, int y) {
     return right ? qRgb(255, 255, 0) : qRgb(0, 0, 255);
 }
 
+QImage BandedQuadrants(int width, int height) {
+    QImage image = Quadrants(width, height);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 10, height, Qt::black);
+    painter.fillRect(width - width / 10, 0, width / 10, height, Qt::black);
+    return image;
+}
+
 std::string EncodeJpeg(const QImage& rgb, TJpegOptions options) {
     QImage source = rgb.convertToFormat(options.Grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     if (options.Cmyk) {
@@ -87,7 +97,12 @@ std::string EncodeJpeg(const QImage& rgb, TJpegOptions options) {
         info.scan_info = scans.data();
         info.num_scans = static_cast<int>(scans.size());
     }
+    if (!options.App1.empty())
+        info.write_JFIF_header = FALSE;
     jpeg_start_compress(&info, TRUE);
+    if (!options.App1.empty())
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(options.App1.data()),
+                          static_cast<unsigned>(options.App1.size()));
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(source.constScanLine(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
@@ -97,6 +112,54 @@ std::string EncodeJpeg(const QImage& rgb, TJpegOptions options) {
     std::string bytes(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
     return bytes;
+}
+
+std::string ExifSegment(int orientation, bool bigEndian) {
+    std::string tiff;
+    const auto put = [&tiff, bigEndian](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+            tiff += static_cast<char>((value >> shift) & 0xFF);
+        }
+    };
+    tiff += bigEndian ? "MM" : "II";
+    put(42, 2);
+    put(8, 4); // the first directory follows the header
+    put(1, 2); // one entry
+    put(0x0112, 2);
+    put(3, 2); // SHORT
+    put(1, 4);
+    put(static_cast<std::uint32_t>(orientation), 2);
+    put(0, 2);
+    put(0, 4); // no next directory
+    return std::string("Exif\0\0", 6) + tiff;
+}
+
+namespace {
+
+// Each tag as the standard words it: mirrored left to right first or not, then turned clockwise.
+struct TTagTurn {
+    bool mirrored;
+    int clockwise;
+};
+constexpr TTagTurn TagTurns[8] = {{false, 0},  {true, 0},   {false, 180}, {true, 180},
+                                  {true, 270}, {false, 90}, {true, 90},   {false, 270}};
+
+} // namespace
+
+QImage SeenWithOrientation(const QImage& stored, int orientation) {
+    const TTagTurn turn = TagTurns[orientation - 1];
+    QImage image = stored.convertToFormat(QImage::Format_RGB888);
+    if (turn.mirrored)
+        image = image.mirrored(true, false);
+    return image.transformed(QTransform().rotate(turn.clockwise));
+}
+
+QImage StoredForOrientation(const QImage& seen, int orientation) {
+    const TTagTurn turn = TagTurns[orientation - 1];
+    QImage image =
+        seen.convertToFormat(QImage::Format_RGB888).transformed(QTransform().rotate(-turn.clockwise));
+    return turn.mirrored ? image.mirrored(true, false) : image;
 }
 
 std::string EncodePng(const QImage& image, bool interlaced) {

@@ -16,6 +16,9 @@ namespace imagesamples {
 QImage Quadrants(int width, int height);
 // The quadrant colour expected at a point (RGB).
 QRgb QuadrantColour(int width, int height, int x, int y);
+// The quadrants with black bands of a tenth of the width down both sides: a
+// picture cut in the wrong place shows black.
+QImage BandedQuadrants(int width, int height);
 
 struct TJpegOptions {
     int Quality = 90;
@@ -23,8 +26,20 @@ struct TJpegOptions {
     bool Grey = false;
     bool Cmyk = false;      // Adobe-style inverted CMYK
     bool ManyScans = false; // progressive, every coefficient in three scans of its own (570 scans)
+    // Written as an APP1 segment (in place of the JFIF one) when not empty: see ExifSegment.
+    std::string App1{};
 };
 std::string EncodeJpeg(const QImage& rgb, TJpegOptions options = {});
+
+// The data of an EXIF APP1 segment ("Exif", two zero bytes, a TIFF header in
+// either byte order) whose first directory holds one entry: the orientation
+// tag with that value, as a camera writes it.
+std::string ExifSegment(int orientation, bool bigEndian = false);
+// The same picture as a file tagged with that orientation would store it: the
+// pixels that, turned as the tag says, show `seen`.
+QImage StoredForOrientation(const QImage& seen, int orientation);
+// A picture as a viewer shows a file tagged so: its pixels turned as the tag says.
+QImage SeenWithOrientation(const QImage& stored, int orientation);
 
 // PNG through libpng: RGBA when the image has alpha (Format_RGBA8888), else RGB.
 std::string EncodePng(const QImage& image, bool interlaced);

@@ -461,6 +461,12 @@ TEST_F(ImageDecoders, FilesThatCannotBeReadGiveTheReason) {
     EXPECT_EQ(DecodeImageFile((scratch_ / "picture.txt").string()).Error, "unknown picture file type");
     std::filesystem::create_directory(scratch_ / "folder.png");
     EXPECT_EQ(DecodeImageFile((scratch_ / "folder.png").string()).Error, "not a regular file");
+    // The file is looked at before its name: whatever the name ends in, a
+    // folder is no regular file and a missing file is not found.
+    std::filesystem::create_directory(scratch_ / "folder");
+    EXPECT_EQ(DecodeImageFile((scratch_ / "folder").string()).Error, "not a regular file");
+    EXPECT_EQ(DecodeImageFile((scratch_ / "missing.jpg'").string()).Error, "file not found");
+    EXPECT_EQ(DecodeImageFile((scratch_ / "missing.txt").string()).Error, "file not found");
     // A named pipe nobody writes to must not block the reader.
     ASSERT_EQ(mkfifo((scratch_ / "pipe.jpg").c_str(), 0600), 0);
     EXPECT_EQ(DecodeImageFile((scratch_ / "pipe.jpg").string()).Error, "not a regular file");

@@ -60,6 +60,12 @@ function(tessaly_discover_tests target)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
     set(properties "ENVIRONMENT [==[TESSALY_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QT_QPA_PLATFORM=offscreen]==]")
+    if(TESSALY_SANITIZE)
+        # Leaks inside system libraries are not ours to mend: the file names
+        # them. Added to what the caller's LSAN_OPTIONS holds; quoted, since
+        # the sanitizers part options at spaces and colons.
+        string(APPEND properties " ENVIRONMENT_MODIFICATION [==[LSAN_OPTIONS=string_append::suppressions=\"${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt\"]==]")
+    endif()
     if(ARG_LABEL STREQUAL "printer")
         string(APPEND properties " RESOURCE_LOCK tessaly_test_queue")
     endif()

@@ -29,7 +29,7 @@ start() {
             echo "test-printer.sh: $capture keeps jobs this user cannot remove; set it up again: sudo $0 start" >&2
             return 1
         fi
-        echo "test-printer.sh: needs root to start cupsd and install the backend: sudo $0 start" >&2
+        echo "test-printer.sh: no queue $queue; setting it up needs root, once for the machine: sudo $0 start" >&2
         return 1
     fi
     command -v cupsd >/dev/null || { echo "test-printer.sh: cupsd is not installed" >&2; return 1; }

@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -93,12 +94,18 @@ bool PrintTabWithAPreviewedPage(const QString& folder) {
         QApplication::processEvents();
     const bool saved = Save(form->Window(), QString("%1/print-tab.png").arg(folder));
     if (QGuiApplication::platformName() == "xcb") {
-        // The whole screen, as the window manager shows it; listed like the others.
+        // The whole screen, as the window manager shows it, when ImageMagick's
+        // import is there to take it; listed like the others either way.
         const QString root = QString("%1/print-root.png").arg(folder);
-        const bool taken =
-            QProcess::execute("import", {"-window", "root", root}) == 0 && QFileInfo::exists(root);
-        std::fprintf(taken ? stdout : stderr, "%s %s\n", taken ? "wrote" : "could not write",
-                     qPrintable(root));
+        if (QStandardPaths::findExecutable("import").isEmpty()) {
+            std::fprintf(stderr, "could not write %s: ImageMagick's import is not installed\n",
+                         qPrintable(root));
+        } else {
+            const bool taken =
+                QProcess::execute("import", {"-window", "root", root}) == 0 && QFileInfo::exists(root);
+            std::fprintf(taken ? stdout : stderr, "%s %s\n", taken ? "wrote" : "could not write",
+                         qPrintable(root));
+        }
     }
     return saved;
 }

@@ -50,20 +50,10 @@ inline std::string TestQueueMissing() {
     return "";
 }
 
-// The user name CUPS sends this process's jobs under.
+// The user name CUPS sends this process's jobs under; a job sent under
+// "<this name>@<anything>" is captured as this user's too.
 inline std::string CupsUserName() {
     return cupsUser();
-}
-
-// The highest job number the test queue has had; a job sent after this call has a higher one.
-inline int LastJobOnTestQueue() {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, TestQueue, 0, CUPS_WHICHJOBS_ALL);
-    int last = 0;
-    for (int i = 0; i < count; ++i)
-        last = std::max(last, jobs[i].id);
-    cupsFreeJobs(count, jobs);
-    return last;
 }
 
 // A captured job; its files are removed when the test is done with it.

@@ -15,9 +15,9 @@ using namespace testsupport;
 
 namespace {
 
-// The numbers of the captured jobs sent by this user after the job numbered
-// after. The backend writes a job's options before its document.
-std::vector<int> CapturedJobsOf(const std::string& user, int after) {
+// The numbers of the captured jobs sent by this user. The backend writes a
+// job's options before its document.
+std::vector<int> CapturedJobsOf(const std::string& user) {
     std::vector<int> jobs;
     for (const auto& entry : fs::directory_iterator(CaptureDir())) {
         if (entry.path().extension() != ".options")
@@ -27,7 +27,7 @@ std::vector<int> CapturedJobsOf(const std::string& user, int after) {
         for (std::string line; std::getline(options, line);) {
             if (line.rfind("job=", 0) == 0)
                 job = line.substr(4);
-            else if (line == "user=" + user && !job.empty() && std::stoi(job) > after)
+            else if (line == "user=" + user && !job.empty())
                 jobs.push_back(std::stoi(job));
         }
     }
@@ -41,20 +41,20 @@ TEST(ProgramOnTheTestQueue, PrintsEveryPictureTwice) {
         GTEST_SKIP() << missing;
     TInstallation installation;
     const fs::path project = WriteDeckProject(installation, TestQueue);
-    // The program's job is the one this user sends from here on: it is sent
-    // under the user's own name, so that the capture backend gives it to this
-    // user, who can then remove it.
-    const std::string user = CupsUserName();
-    const int before = LastJobOnTestQueue();
+    // Other tests print on the queue at the same time, and their jobs carry the
+    // same title: the program's job is the one sent under a user name of its own,
+    // of a form that the capture counts as this user's, so this user may remove it.
+    const std::string user = CupsUserName() + "@tessaly-test-" + std::to_string(getpid());
     const TRun run = installation.Run(
-        {"-project", QString::fromStdString(project.string()), "-count", "2", "-print", "-exit"});
+        {"-project", QString::fromStdString(project.string()), "-count", "2", "-print", "-exit"},
+        {{"CUPS_USER", user}});
     ASSERT_TRUE(run.Finished && run.ExitCode == 0) << run.ExitCode << "\n" << run.Stderr;
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::vector<int> ids = CapturedJobsOf(user, before);
+    std::vector<int> ids = CapturedJobsOf(user);
     while (ids.empty() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ids = CapturedJobsOf(user, before);
+        ids = CapturedJobsOf(user);
     }
     ASSERT_FALSE(ids.empty()) << "no job of user " << user << " arrived on " << TestQueue;
     std::vector<TCapturedJob> jobs;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -82,24 +83,45 @@ struct ListDeleter {
 // How long one wait for the network may last before the caller is asked again.
 constexpr int kPollMs = 25;
 
+using Clock = std::chrono::steady_clock;
+
+// The finest step the deadline is kept to: libcurl and the waits here count
+// whole milliseconds, so less than one left counts as none.
+constexpr auto kDeadlineStep = std::chrono::milliseconds(1);
+
+bool Spent(Clock::time_point deadline) {
+    return deadline - Clock::now() < kDeadlineStep;
+}
+
+// The time until the deadline, rounded up, so that a wait of that long ends with it spent.
+long WholeMillisecondsUntil(Clock::time_point deadline) {
+    return static_cast<long>(std::max<long long>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+}
+
 } // namespace
 
 KtDownloadResult KT_DownloadToMemory(const std::string& url, const KtDownloadLimits& limits,
                                      const std::function<bool()>& keepWaiting) {
     KtDownloadResult result;
+    const bool hasDeadline = limits.deadline != Clock::time_point::max();
+    if (hasDeadline && Spent(limits.deadline)) {
+        result.timedOut = true;
+        result.error = Reason(CURLE_OPERATION_TIMEDOUT, nullptr);
+        return result;
+    }
     long connectTimeoutMs = limits.connectTimeoutMs;
     long totalTimeoutMs = limits.totalTimeoutMs;
-    if (limits.deadline != std::chrono::steady_clock::time_point::max()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              limits.deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0) {
-            result.timedOut = true;
-            result.error = Reason(CURLE_OPERATION_TIMEDOUT, nullptr);
-            return result;
-        }
-        connectTimeoutMs = std::min<long>(connectTimeoutMs, left);
-        totalTimeoutMs = std::min<long>(totalTimeoutMs, left);
+    if (hasDeadline) {
+        // The loop below ends the transfer at the deadline, on the caller's
+        // clock. libcurl keeps its own, which may run ahead by a millisecond or
+        // two: its limits stay past the deadline, only as a guard for a wait
+        // inside libcurl, so that a transfer never ends before the deadline is spent.
+        const long guardMs = WholeMillisecondsUntil(limits.deadline) + kPollMs;
+        // 0 is no limit of its own.
+        const auto guarded = [guardMs](long ownMs) { return ownMs > 0 ? std::min(ownMs, guardMs) : guardMs; };
+        connectTimeoutMs = guarded(connectTimeoutMs);
+        totalTimeoutMs = guarded(totalTimeoutMs);
     }
     InitialiseCurlOnce();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -152,7 +174,17 @@ KtDownloadResult KT_DownloadToMemory(const std::string& url, const KtDownloadLim
             result.cancelled = true;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+        int waitMs = kPollMs;
+        if (hasDeadline) {
+            if (Spent(limits.deadline)) {
+                code = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+            // Wakes when less than one step is left, which is spent.
+            waitMs = static_cast<int>(
+                std::min<long>(waitMs, WholeMillisecondsUntil(limits.deadline - kDeadlineStep)));
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
     }
     if (!result.cancelled && code == CURLE_OK) {
         code = CURLE_GOT_NOTHING;

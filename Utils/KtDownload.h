@@ -20,7 +20,9 @@ struct KtDownloadLimits {
     // set) instead of failing; no more than that is ever held.
     bool keepFirstBytes = false;
     // No transfer runs past this moment, whatever its own timeouts allow; one
-    // asked for after it fails at once as timed out.
+    // asked for after it fails at once as timed out. Less than a millisecond
+    // before it counts as after it: a transfer that it ended returns with the
+    // deadline spent, so a request after that one is never sent.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 

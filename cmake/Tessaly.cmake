@@ -56,6 +56,21 @@ endfunction()
 # apart into separate property names.
 function(tessaly_discover_tests target)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "" ${ARGN})
+    if(TESSALY_SANITIZE)
+        # Leaks inside system libraries are not ours to mend: a file names
+        # them. CTest reads this before it lists the cases, and sets it in its
+        # own environment, so the listing, every test and every program a test
+        # starts keep to it; what the caller's LSAN_OPTIONS holds stays. Quoted,
+        # since the sanitizers part their options at spaces and colons.
+        set(lsan ${CMAKE_BINARY_DIR}/lsan-suppressions.cmake)
+        file(WRITE ${lsan}
+             "set(suppressions [==[suppressions=\"${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt\"]==])\n"
+             "string(FIND \"\$ENV{LSAN_OPTIONS}\" \"\${suppressions}\" found)\n"
+             "if(found EQUAL -1)\n"
+             "    set(ENV{LSAN_OPTIONS} \"\$ENV{LSAN_OPTIONS}:\${suppressions}\")\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lsan})
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})

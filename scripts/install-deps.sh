@@ -21,10 +21,27 @@ if ((${#missing[@]} == 0 && need_locale == 0)); then
     exit 0
 fi
 
+# What is missing, named before anything is asked for.
+((${#missing[@]} == 0)) || echo "install-deps: missing packages: ${missing[*]}"
+((need_locale == 0)) || echo "install-deps: missing locale: de_DE.UTF-8 (the number-text tests need it)"
+
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-    sudo_cmd=(sudo)
+    # sudo only when it can do the work: without a password, or with a terminal
+    # to ask for one. Otherwise the one command that does it is said.
+    if command -v sudo >/dev/null && { sudo -n true 2>/dev/null || [[ -t 0 ]]; }; then
+        sudo_cmd=(sudo)
+    else
+        this=$(printf '%q' "$here/install-deps.sh")
+        if command -v sudo >/dev/null; then
+            echo "install-deps: installing needs root; sudo needs a password and there is no terminal to type it." >&2
+            echo "install-deps: install them with: sudo bash $this" >&2
+        else
+            echo "install-deps: installing needs root, and sudo is not installed." >&2
+            echo "install-deps: install them as root with: bash $this" >&2
+        fi
+        exit 1
+    fi
 fi
 
 if ((${#missing[@]} > 0)); then

@@ -4,8 +4,8 @@
 # Runs under xvfb-run when it is installed (the whole screen is taken too),
 # else on Qt's offscreen platform. The default folder, screenshots/ in the
 # project, is ignored by git. The build's and the program's messages go to
-# screenshots.log in that folder; only the pictures written are listed here,
-# and the end of the log when something fails.
+# screenshots.log in that folder; only the pictures written (and any that could
+# not be) are listed here, and the end of the log when something fails.
 # Usage: scripts/screenshots.sh [folder] [build-folder]   (defaults: screenshots, build in the project)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,4 +27,4 @@ else
     export QT_QPA_PLATFORM=offscreen
 fi
 "${shots[@]}" >>"$log" 2>&1 || failed "taking the pictures"
-grep '^wrote ' "$log" || true
+grep -E '^(wrote|could not write) ' "$log" || true

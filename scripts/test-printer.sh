@@ -8,7 +8,9 @@
 #   remove  takes the queue away and removes the capture backend and captured jobs
 # The queue passes documents through unchanged to our capture backend, which
 # keeps each job's PDF and options in /var/spool/tessaly-capture (see
-# platform/README.md).
+# platform/README.md). That folder is sticky and open to all, like /tmp: a
+# job's files belong to the user who sent it and only that user (and root) may
+# read them, so a test run by any user removes its own jobs, and only those.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 queue=Tessaly_Test
@@ -18,15 +20,21 @@ start() {
     if [ "$(id -u)" -ne 0 ]; then
         # Set up before (by root): nothing to do.
         if lpstat -r 2>/dev/null | grep -q "is running" && lpstat -p "$queue" >/dev/null 2>&1; then
-            echo "test-printer.sh: queue $queue ready, jobs captured in $capture"
-            return 0
+            # A capture folder set up by an older version of this script keeps
+            # jobs that only root can remove.
+            if [ -d "$capture" ] && [ -k "$capture" ] && [ -w "$capture" ]; then
+                echo "test-printer.sh: queue $queue ready, jobs captured in $capture"
+                return 0
+            fi
+            echo "test-printer.sh: $capture keeps jobs this user cannot remove; set it up again: sudo $0 start" >&2
+            return 1
         fi
-        echo "test-printer.sh: needs root to start cupsd and install the backend: sudo $0 start" >&2
+        echo "test-printer.sh: no queue $queue; setting it up needs root, once for the machine: sudo $0 start" >&2
         return 1
     fi
     command -v cupsd >/dev/null || { echo "test-printer.sh: cupsd is not installed" >&2; return 1; }
     install -m 0700 -o root -g root "$here/cups/tessaly-capture" "$(backend_path)"
-    install -d -m 0755 "$capture"
+    install -d -m 1777 -o root -g root "$capture"
 
     if ! lpstat -r 2>/dev/null | grep -q "is running"; then
         mkdir -p /run/cups /var/spool/cups /var/cache/cups /var/log/cups

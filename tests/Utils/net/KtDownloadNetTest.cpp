@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -57,21 +58,41 @@ TEST(KtDownloadToMemory, FollowsBoundedRedirectsBetweenWebAddressesOnly) {
     EXPECT_FALSE(KT_DownloadToMemory("file:///etc/hostname", {}).ok);
 }
 
+// The deadline alone can end a stalled transfer here: its own limits are far
+// past the test's time-out, so a deadline not kept hangs the test.
 TEST(KtDownloadToMemory, KeepsToADeadlineBeforeItsOwnLimits) {
+    using Clock = std::chrono::steady_clock;
     Server server;
     server.Set("/stall", Server::Stall());
+    server.Set("/f", Server::Text("found"));
     KtDownloadLimits limits;
-    limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    limits.connectTimeoutMs = limits.totalTimeoutMs = 3600 * 1000;
+    limits.lowSpeedSeconds = 3600;
+    limits.deadline = Clock::now() + std::chrono::milliseconds(300);
     KtDownloadResult result = KT_DownloadToMemory(server.Url("/stall"), limits);
-    EXPECT_LT(std::chrono::steady_clock::now() - limits.deadline, std::chrono::seconds(1));
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_EQ(result.error, "timed out");
-
-    // Past the deadline nothing is asked for.
-    result = KT_DownloadToMemory(server.Url("/stall"), limits);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.timedOut);
-    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(result.error, "timed out");
+    // It ended for the deadline, so the deadline is spent: less than a millisecond is left.
+    EXPECT_LT(limits.deadline - Clock::now(), std::chrono::milliseconds(1));
+
+    // A deadline spent, at its edge or long ago, sends nothing.
+    const Clock::time_point spent[] = {limits.deadline, Clock::now() + std::chrono::microseconds(999),
+                                       Clock::now(), Clock::now() - std::chrono::hours(1)};
+    for (const Clock::time_point deadline : spent) {
+        limits.deadline = deadline;
+        result = KT_DownloadToMemory(server.Url("/after"), limits);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.timedOut);
+        EXPECT_EQ(result.error, "timed out");
+    }
+    // The server takes one connection after another: once it has answered
+    // this one, it has seen every request sent before it.
+    EXPECT_TRUE(KT_DownloadToMemory(server.Url("/f"), {}).ok);
+    const auto requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), "/f");
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/after"), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/Utils/unit/KtTestSystem.h"
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -273,13 +274,17 @@ TEST_F(UpdateCheck, OnlyWebAddressesAreFetched) {
     EXPECT_EQ(contents, VersionFile("1.2"));
 
     sys.Write("secret.txt", VersionFile("1.2"));
-    server.Set("/app/version.txt", Server::Text("<Override_VersionFileRemote>file://" +
-                                                sys.Path("secret.txt") + "</Override_VersionFileRemote>"));
+    // Escaped as a real address of a local file is, whatever the folder's name holds.
+    const std::string secret = QUrl::fromLocalFile(QString::fromStdString(sys.Path("secret.txt")))
+                                   .toString(QUrl::FullyEncoded)
+                                   .toStdString();
+    server.Set("/app/version.txt",
+               Server::Text("<Override_VersionFileRemote>" + secret + "</Override_VersionFileRemote>"));
     EXPECT_EQ(
         KT_UbuDownloadVersionFile("Tessaly", server.Url("/app/version.txt"), finalUrl, message, contents),
         -1);
-    EXPECT_EQ(message, "Could not download internet version file for Tessaly at file://" +
-                           sys.Path("secret.txt") + " (originally " + server.Url("/app/version.txt") +
+    EXPECT_EQ(message, "Could not download internet version file for Tessaly at " + secret + " (originally " +
+                           server.Url("/app/version.txt") +
                            " before redirect): only http and https addresses are fetched");
     EXPECT_EQ(contents, "");
 }

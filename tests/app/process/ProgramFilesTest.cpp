@@ -232,7 +232,7 @@ mount -t tmpfs -o size=16k tmpfs "$docs" || exit 97
 "$@" 2>"$out/err1"; echo $? >"$out/rc1"
 cp "$log" "$out/log1"
 ls -A "$docs/Quorvane/Tessaly" >"$out/ls1"
-mount -o remount,size=4m "$docs" || exit 98
+mount -t tmpfs -o remount,size=4m tmpfs "$docs" || exit 98
 "$@" 2>"$out/err2"; echo $? >"$out/rc2"
 ls -A "$docs/Quorvane/Tessaly/CardStockTemplates" >"$out/ls2"
 )";

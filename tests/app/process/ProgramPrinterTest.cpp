@@ -42,8 +42,9 @@ TEST(ProgramOnTheTestQueue, PrintsEveryPictureTwice) {
     TInstallation installation;
     const fs::path project = WriteDeckProject(installation, TestQueue);
     // Other tests print on the queue at the same time, and their jobs carry the
-    // same title: the program's job is the one sent under a user name of its own.
-    const std::string user = "tessaly-test-" + std::to_string(getpid());
+    // same title: the program's job is the one sent under a user name of its own,
+    // of a form that the capture counts as this user's, so this user may remove it.
+    const std::string user = CupsUserName() + "@tessaly-test-" + std::to_string(getpid());
     const TRun run = installation.Run(
         {"-project", QString::fromStdString(project.string()), "-count", "2", "-print", "-exit"},
         {{"CUPS_USER", user}});

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMainWindow>
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -91,8 +93,20 @@ bool PrintTabWithAPreviewedPage(const QString& folder) {
     for (int n = 0; n < 20; ++n)
         QApplication::processEvents();
     const bool saved = Save(form->Window(), QString("%1/print-tab.png").arg(folder));
-    if (QGuiApplication::platformName() == "xcb")
-        QProcess::execute("import", {"-window", "root", QString("%1/print-root.png").arg(folder)});
+    if (QGuiApplication::platformName() == "xcb") {
+        // The whole screen, as the window manager shows it, when ImageMagick's
+        // import is there to take it; listed like the others either way.
+        const QString root = QString("%1/print-root.png").arg(folder);
+        if (QStandardPaths::findExecutable("import").isEmpty()) {
+            std::fprintf(stderr, "could not write %s: ImageMagick's import is not installed\n",
+                         qPrintable(root));
+        } else {
+            const bool taken =
+                QProcess::execute("import", {"-window", "root", root}) == 0 && QFileInfo::exists(root);
+            std::fprintf(taken ? stdout : stderr, "%s %s\n", taken ? "wrote" : "could not write",
+                         qPrintable(root));
+        }
+    }
     return saved;
 }
 

@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cups/cups.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -37,7 +40,20 @@ inline std::string TestQueueMissing() {
         return "no CUPS queue \"Tessaly_Test\" (run scripts/test-printer.sh start as root)";
     if (!std::filesystem::is_directory(CaptureDir()))
         return "no capture folder " + CaptureDir().string();
+    // The backend gives each job to the user who sent it; only a sticky folder
+    // open to all lets that user remove it.
+    struct stat folder {};
+    if (::geteuid() != 0 && (::stat(CaptureDir().c_str(), &folder) != 0 || !(folder.st_mode & S_ISVTX) ||
+                             ::access(CaptureDir().c_str(), W_OK | X_OK) != 0))
+        return "the capture folder " + CaptureDir().string() +
+               " keeps jobs this user cannot remove (run scripts/test-printer.sh start as root again)";
     return "";
+}
+
+// The user name CUPS sends this process's jobs under; a job sent under
+// "<this name>@<anything>" is captured as this user's too.
+inline std::string CupsUserName() {
+    return cupsUser();
 }
 
 // A captured job; its files are removed when the test is done with it.

@@ -11,7 +11,6 @@
 #include <malloc.h>
 #include <string>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -40,14 +39,6 @@ inline void ResetPeakResident() {
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The processor time this process has used, in seconds: unlike the time on the
-// wall, it does not grow while other programs keep the machine busy.
-inline double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Runs measure in a child process of its own, so that one run's peak memory

@@ -3,8 +3,18 @@
 
 #include <filesystem>
 #include <string>
+#include <time.h>
 
 namespace testsupport {
+
+// The processor time this process has used, in seconds. A bound on work that
+// could run away is a bound on this: unlike the time on the wall, it does not
+// grow while other programs keep the machine busy.
+inline double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes.

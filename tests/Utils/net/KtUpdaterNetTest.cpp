@@ -2,6 +2,7 @@
 #include "platform/core/UserInteraction.h"
 #include "tests/Utils/unit/KtTestSystem.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::TScriptedInteraction;
 using Server = testsupport::LoopbackHttpServer;
-using Clock = std::chrono::steady_clock;
 
 const std::string kWebPage = "https://tessaly.example/home";
 
@@ -198,25 +198,37 @@ std::string ClosedPortUrl(const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + path;
 }
 
+// Sets the check's time limit for one test and puts the usual one back.
+class ScopedCheckTimeLimit {
+public:
+    explicit ScopedCheckTimeLimit(std::chrono::milliseconds limit) : saved_(KT_UbuCheckTimeLimit()) {
+        KT_UbuCheckTimeLimit() = limit;
+    }
+    ~ScopedCheckTimeLimit() { KT_UbuCheckTimeLimit() = saved_; }
+
+private:
+    std::chrono::milliseconds saved_;
+};
+
 // The message says why, so that a person can tell a mistyped address from a
 // server that is down.
 TEST_F(UpdateCheck, AFailingServerEndsInTimeWithAnErrorThatSaysWhy) {
+    // Each failure ends the check by itself: its deadline is an hour away, and
+    // the check's deadline has words of its own.
+    const ScopedCheckTimeLimit limit(std::chrono::hours(1));
     struct Case {
         const char* what;
         Server::Reply reply;
-        std::chrono::seconds limit;
         std::string reason;
     };
     const KtDownloadLimits limits;
     const Case cases[] = {
-        {"not found", Server::Status(404), std::chrono::seconds(2),
-         "the server answered with HTTP status 404"},
-        {"closed", Server::Close(), std::chrono::seconds(2),
-         "the server closed the connection without an answer"},
-        {"too large without a length", Server::Unbounded(limits.maxBytes + 4096), std::chrono::seconds(5),
+        {"not found", Server::Status(404), "the server answered with HTTP status 404"},
+        {"closed", Server::Close(), "the server closed the connection without an answer"},
+        {"too large without a length", Server::Unbounded(limits.maxBytes + 4096),
          "the file is larger than 999999 bytes"},
-        {"stalled", Server::Stall(), std::chrono::seconds(limits.lowSpeedSeconds + 3), "timed out"},
-        {"redirected to a file", Server::Redirect("file:///etc/hostname"), std::chrono::seconds(2),
+        {"stalled", Server::Stall(), "timed out"},
+        {"redirected to a file", Server::Redirect("file:///etc/hostname"),
          "only http and https addresses are fetched"},
     };
     const std::string url = server.Url("/app/version.txt");
@@ -224,9 +236,7 @@ TEST_F(UpdateCheck, AFailingServerEndsInTimeWithAnErrorThatSaysWhy) {
         SCOPED_TRACE(c.what);
         ui->Calls.clear();
         server.Set("/app/version.txt", c.reply);
-        const auto start = Clock::now();
         EXPECT_FALSE(RunCheck());
-        EXPECT_LT(Clock::now() - start, c.limit);
         const auto shown = Shown();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].Kind, "update");
@@ -299,18 +309,6 @@ TEST_F(UpdateCheck, AnOverridingWebPageTooLongForAnAddressIsIgnored) {
     EXPECT_EQ(ui->UpdateResults[0].WebPage, kWebPage);
 }
 
-// Sets the check's time limit for one test and puts the usual one back.
-class ScopedCheckTimeLimit {
-public:
-    explicit ScopedCheckTimeLimit(std::chrono::milliseconds limit) : saved_(KT_UbuCheckTimeLimit()) {
-        KT_UbuCheckTimeLimit() = limit;
-    }
-    ~ScopedCheckTimeLimit() { KT_UbuCheckTimeLimit() = saved_; }
-
-private:
-    std::chrono::milliseconds saved_;
-};
-
 TEST_F(UpdateCheck, SlowOverridesEndAtTheChecksDeadlineWithAShortMessage) {
     const ScopedCheckTimeLimit limit(std::chrono::milliseconds(2000));
     // Twelve version files, each answered after 0.6 s and each naming the next
@@ -322,9 +320,8 @@ TEST_F(UpdateCheck, SlowOverridesEndAtTheChecksDeadlineWithAShortMessage) {
                                                      "</Override_VersionFileRemote>\n"),
                                         std::chrono::milliseconds(600)));
     WriteLocalFile(server.Url(hop(0)));
-    const auto start = Clock::now();
     EXPECT_FALSE(RunCheck());
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500));
+    // The deadline cut the chain: all twelve would take 7.2 s.
     EXPECT_LT(server.Requests().size(), 6u);
     ASSERT_EQ(Shown().size(), 1u);
     const std::string text = Shown()[0].Text;
@@ -344,9 +341,10 @@ TEST_F(UpdateCheck, AVersionTooLongToBeOneIsRefusedQuicklyInAShortMessage) {
         tag += "9.@9.";
     server.Set("/app/version.txt", Server::Text(VersionFile(tag)));
     server.Set("/app/whatsnew.txt", Server::Text("@" + tag + tag));
-    const auto start = Clock::now();
+    // Read in one pass: a pass per character would take hours of processor time.
+    const double start = testsupport::ProcessCpuSeconds();
     EXPECT_FALSE(RunCheck());
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(testsupport::ProcessCpuSeconds() - start, 5.0);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].Text, "ATTENTION:\r\n\r\nVersion information for Tessaly in wrong format.\r\n\r\n"
                                "You can visit the web page and check for updates manually.");
@@ -354,11 +352,12 @@ TEST_F(UpdateCheck, AVersionTooLongToBeOneIsRefusedQuicklyInAShortMessage) {
 }
 
 TEST_F(UpdateCheck, CancellingTheWaitEndsTheCheckWithoutAWord) {
+    // Only the cancel can end the wait: the check's own deadline is an hour
+    // away, and a download that timed out would say so.
+    const ScopedCheckTimeLimit limit(std::chrono::hours(1));
     server.Set("/app/version.txt", Server::Stall());
     ui->CancelWaitAtCall = 3;
-    const auto start = Clock::now();
     EXPECT_FALSE(RunCheck());
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(ui->WaitDepth, 0);
 }

@@ -1,10 +1,10 @@
 #include "Utils/KtUpdater.h"
 #include "KtTestSystem.h"
 #include "platform/core/UserInteraction.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -133,9 +133,10 @@ TEST(KtUbuCutWhatsNew, ALongMarkerThatNearlyMatchesEverywhereCostsOnePass) {
     while (remote.size() < 300000)
         remote += "9.@";
     std::string cut;
-    const auto start = std::chrono::steady_clock::now();
+    // A pass per character would take hours of processor time.
+    const double start = testsupport::ProcessCpuSeconds();
     EXPECT_EQ(KT_UbuCutWhatsNew(text, "1", remote, cut), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(testsupport::ProcessCpuSeconds() - start, 5.0);
     EXPECT_EQ(cut, text);
 }
 

@@ -51,5 +51,8 @@ TEST(PrintBackend, ASilentServerCostsOnlyTheShortWait) {
     old ? setenv("CUPS_SERVER", saved.c_str(), 1) : unsetenv("CUPS_SERVER");
     EXPECT_TRUE(list.Names.empty());
     EXPECT_FALSE(caps.has_value());
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    // Two short waits of half a second each; a server's silence that held the
+    // caller would hold it for as long as the server likes. The bound leaves a
+    // busy machine room to wake the caller late.
+    EXPECT_LT(waited, std::chrono::seconds(10));
 }

@@ -13,6 +13,7 @@
 #include "tests/printengine/MemoryFigures.h"
 #include "tests/printengine/MetafileFixtures.h"
 #include "tests/printengine/PageListSample.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QPainter>

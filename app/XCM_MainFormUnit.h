@@ -513,8 +513,8 @@ private:
     std::vector<std::string> dropsAfterJob_; // files dropped on the image list meanwhile
     std::string lastStillImagePath_;         // the picture pane's file; not read twice in a row
     bool stillImageLoaded_ = false;
-    std::string webPage_;             // the program's web page the Help menu opens; empty when none is known
-    std::string stillImageError_;     // why the picture pane could not show the line clicked last, or not whole
+    std::string webPage_;         // the program's web page the Help menu opens; empty when none is known
+    std::string stillImageError_; // why the picture pane could not show the line clicked last, or not whole
     std::string stillImageErrorPath_; // that line, trimmed
     // The picture of the last card drawn (null when it could not be read), for
     // the picture pane once the preview or the job is done.

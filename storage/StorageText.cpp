@@ -374,7 +374,8 @@ double EncodeDateTime(const TDateTimeParts& p) {
         p.Millisecond < 0 || p.Millisecond > 999)
         throw EConvertError("Invalid argument to time encode");
     double days = static_cast<double>(
-        DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day)) - kSerialDateEpoch);
+        DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day)) -
+        kSerialDateEpoch);
     double time = ((p.Hour * 60.0 + p.Minute) * 60.0 + p.Second + p.Millisecond / 1000.0) / 86400.0;
     // Before the epoch the fraction still counts forward from midnight.
     return days < 0 ? days - time : days + time;

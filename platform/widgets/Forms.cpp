@@ -26,8 +26,10 @@ void TFormWidget::closeEvent(QCloseEvent* event) {
 
 void TFormWidget::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (form_)
+    if (form_) {
+        form_->shown_ = true;
         form_->DoShow();
+    }
 }
 
 void TFormWidget::resizeEvent(QResizeEvent* event) {

@@ -51,6 +51,9 @@ public:
 
     TWindowState GetWindowState() const;
     void SetWindowState(TWindowState state);
+    // Whether the window has been shown at least once. A run of the command
+    // line alone may end without ever showing it.
+    bool WasShown() const { return shown_; }
 
     // Asks OnCloseQuery, then OnClose; hides the window unless told otherwise.
     void Close();
@@ -74,6 +77,7 @@ protected:
 
 private:
     QPointer<QWidget> client_;
+    bool shown_ = false;
 };
 
 class TApplication : public TComponent {

@@ -1,6 +1,7 @@
 // The settings file, project files and card stock template files: their
 // property lists, loading, saving, the save questions, the template list and
 // the saved projects in the "&Projects" menu.
+#include "app/CommandLine.h"
 #include "app/ScopeGuards.h"
 #include "app/XCM_MainFormUnit.h"
 
@@ -523,6 +524,23 @@ std::uint64_t HeldSize(const TComponent& form, TrsStorage& storage, const TrsIni
     return size;
 }
 
+// Whether text is a window placement as the saver writes it: ten whole numbers
+// between commas, no wider than HeldSize counts one.
+bool IsPlacementText(const std::string& text) {
+    if (text.size() + 2 > WidestFormPlacementText)
+        return false;
+    int fields = 0;
+    for (std::size_t from = 0;; ++fields) {
+        const std::size_t comma = text.find(',', from);
+        long number = 0;
+        if (!app::IsWholeNumber(Trim(text.substr(from, comma - from)), number))
+            return false;
+        if (comma == std::string::npos)
+            return fields + 1 == 10;
+        from = comma + 1;
+    }
+}
+
 // The saver works through another storage while it lives.
 class TSaverBoundTo {
 public:
@@ -769,6 +787,8 @@ bool TXCM_MainForm::WriteSettingsFile(TrsStorage& storage, TrsIniData& ini, TrsP
     try {
         ini.SetFileName(path);
         saver.SaveValues();
+        if (&saver == rsPropSaver)
+            KeepPlacementOfAnUnseenWindow(storage);
         error = SavedSizeProblem(storage, ini, saver);
         if (!error.empty())
             return false;
@@ -792,6 +812,12 @@ bool TXCM_MainForm::LoadConfig() {
     std::vector<std::string> notTaken;
     const bool loaded =
         !file.empty() && ReadSettingsFile(*rsStorage, *rsIniData, *rsPropSaver, file, error, notTaken);
+    const std::string placementKey = rsPropSaver->SectionPrefix() + "FormPlacement";
+    placementRead_.reset();
+    if (loaded && rsStorage->KeyExist(placementKey))
+        if (std::string text = rsStorage->ReadString(placementKey, ""); IsPlacementText(text))
+            placementRead_ = std::move(text);
+    placementTaken_ = rsPropSaver->GetFormPlacement();
     if (!loaded) {
         if (file.empty()) {
             if (KtDebug::IsEnabled())
@@ -817,6 +843,20 @@ bool TXCM_MainForm::LoadConfig() {
     if (KtDebug::IsEnabled())
         debugout() << "done xcm Loading ini rspropsaver.";
     return loaded;
+}
+
+void TXCM_MainForm::KeepPlacementOfAnUnseenWindow(TrsStorage& held) {
+    if (WasShown() || !(rsPropSaver->GetOptions() & storage::poStoreFormPlacement) ||
+        rsPropSaver->GetFormPlacement() != placementTaken_)
+        return;
+    const std::string key = rsPropSaver->SectionPrefix() + "FormPlacement";
+    if (placementRead_)
+        held.WriteString(key, *placementRead_);
+    else
+        held.KeyDelete(key);
+    if (KtDebug::IsEnabled())
+        debugout() << "The window was not shown: its placement is saved as the settings file had it ("
+                   << (placementRead_ ? "\"" + *placementRead_ + "\"" : std::string("none")) << ").";
 }
 
 bool TXCM_MainForm::KeepUnreadSettingsFile(const std::string& file) {

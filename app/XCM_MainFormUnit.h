@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <set>
 #include <source_location>
 #include <string>
@@ -488,6 +489,12 @@ private:
     // for everything else, no key the saver deletes.
     void ValuesAsTheyWouldBeSaved(storage::TrsStorage& file, storage::TrsPropSaver& saver);
     bool KeepUnreadSettingsFile(const std::string& file);
+    // Puts the window's placement as the settings file gave it (none when it
+    // gave none) into held, the storage the settings saver wrote to, while the
+    // window was never shown and still has the placement the file gave it: it
+    // was only fitted to a screen nobody saw (the offscreen platform's is
+    // 800 x 800). A window that was shown, or was placed since, saves its own.
+    void KeepPlacementOfAnUnseenWindow(storage::TrsStorage& held);
     void SetUpPages();
 
     app::TPrintInfo printInfo_;
@@ -523,6 +530,10 @@ private:
     void ShowLastCardPicture();
     std::vector<platform::TMenuItem*> projectItems_; // the Projects menu's items of saved projects
     bool settingsUnread_ = false; // the settings file could not be read: kept aside before it is saved over
+    // The "FormPlacement" text the settings file held when it was read (none
+    // when it held none), and the placement the window had after it took it.
+    std::optional<std::string> placementRead_;
+    std::string placementTaken_;
     std::unique_ptr<QObject> keyPreview_;
 
     // What the person is told about the last preview or job.

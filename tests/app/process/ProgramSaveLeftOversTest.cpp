@@ -108,3 +108,40 @@ TEST(ProgramSaveLeftOvers, AStartRemovesOnlyWhatItsOwnSavesLeftAndNeverThroughAL
     EXPECT_EQ(ReadFile(config / "Projects" / "archive" / ".cards.ini.2024v2"),
               kept.Files.at(config / "Projects" / "archive" / ".cards.ini.2024v2"));
 }
+
+TEST(ProgramSaveLeftOvers, AStartRemovesWhatASaveCutShortLeftInTheRedirectFolder) {
+    TInstallation installation;
+    ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
+    // Where every start writes the updater's redirect file: the user's data folder.
+    const fs::path redirect =
+        installation.Home() / ".local" / "share" / "Quorvane" / "ZoZododoz" / "RedirectFiles";
+    ASSERT_TRUE(fs::exists(redirect / "Tessaly.ubupdateredirect"));
+
+    TFixture kept;
+    // Other programs' redirect files and a person's files that look alike.
+    kept.Add(redirect / "Other.ubupdateredirect");
+    kept.Add(redirect / ".tessaly-save-notes.txt");
+    kept.Add(redirect / ".Tessaly.ubupdateredirect.Ab3dE9");
+    // The program's own name, but a link to a person's file.
+    const fs::path person = installation / "mine.txt";
+    kept.Add(person);
+    fs::create_symlink(person, redirect / ".tessaly-save-Link00");
+    // What a start killed while writing its redirect file left.
+    const fs::path leftOver = redirect / ".tessaly-save-Cut000";
+    WriteFile(leftOver, installation.Bin().string());
+    MakeOld(leftOver);
+
+    const TRun run = installation.Run({"-exit"});
+    ASSERT_TRUE(run.Finished && run.ExitCode == 0) << Shown(run);
+    EXPECT_FALSE(fs::exists(leftOver));
+    for (const auto& [file, content] : kept.Files) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(ReadFile(file), content);
+    }
+    EXPECT_TRUE(fs::is_symlink(redirect / ".tessaly-save-Link00"));
+    EXPECT_EQ(ReadFile(redirect / "Tessaly.ubupdateredirect"), fs::canonical(installation.Bin()).string());
+    const std::string log = ReadFile(installation.Log());
+    EXPECT_NE(log.find("Removed \"" + leftOver.string() + "\", left by a save that was cut short."),
+              std::string::npos)
+        << log;
+}

@@ -4,6 +4,7 @@
 #include "Utils/KtRegistry.h"
 #include "Utils/KtSystem.h"
 #include "Utils/KtUtils.h"
+#include "platform/core/HeldFiles.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
 
@@ -124,10 +125,17 @@ bool KT_CopyDefaultFolderToConfigDir(std::string name, std::string destParent, s
             return fail("cannot create \"" + destinationPath + "\"");
         return true;
     }
-    // Made whole beside its place, then renamed into it. A copy left by a run
-    // that was cut short is thrown away and made again.
+    // Made whole beside its place, then renamed into it. Runs that start
+    // together take turns, so none throws away or renames another's copy under
+    // way; one that waited finds the folder whole. A copy left by a run that
+    // was cut short is thrown away and made again.
     const fs::path target(destinationPath);
     const fs::path partial = target.parent_path() / ("." + target.filename().string() + ".copying");
+    if (!KT_CreateDirectoryPath(target.parent_path().string()))
+        return fail("cannot create \"" + target.parent_path().string() + "\"");
+    const platform::TFolderLock turn(target.parent_path().string());
+    if (KT_FolderExists(destination))
+        return true;
     std::error_code fsError;
     fs::remove_all(partial, fsError);
     if (fsError)

@@ -14,7 +14,8 @@ bool KT_CopyDefaultFileToConfigDir(std::string sourceFolder, std::string fileNam
 // Creates destParent/name and copies sourceParent/name into it, only when
 // destParent/name did not exist as a folder before. The copy is made in a
 // hidden folder beside it and renamed into place when complete, so the folder
-// exists only whole; a copy cut short is made again by the next call. False,
+// exists only whole; a copy cut short is made again by the next call. A call
+// that finds another process copying waits for it and takes its folder. False,
 // with the reason in error when given, when the folder could not be made whole.
 bool KT_CopyDefaultFolderToConfigDir(std::string name, std::string destParent, std::string sourceParent,
                                      std::string* error = nullptr);

@@ -40,15 +40,18 @@ void ReportFailure(const std::string& text) {
 }
 
 // Removes what saves cut short left beside the files the program saves itself:
-// the settings, the card stock templates and the projects, which the save
-// dialog may also put in a folder below "Projects/". Only files of the
-// program's own temporary name go, of this user, not marked by a save still
-// running nor held open by a process, and a few seconds old; no link is
-// followed below the configuration folder.
-void RemoveStaleSaveTemporaries(const std::string& configFolder) {
-    const TLeftOverPlace places[] = {{configFolder, ".", false},
-                                     {configFolder, "CardStockTemplates", false},
-                                     {configFolder, "Projects", true}};
+// the settings, the card stock templates, the projects, which the save dialog
+// may also put in a folder below "Projects/", and the updater's redirect file
+// (redirectFolder, empty when none is written). Only files of the program's
+// own temporary name go, of this user, not marked by a save still running nor
+// held open by a process, and a few seconds old; no link is followed below the
+// configuration folder, nor in the redirect folder.
+void RemoveStaleSaveTemporaries(const std::string& configFolder, const std::string& redirectFolder) {
+    std::vector<TLeftOverPlace> places = {{configFolder, ".", false},
+                                          {configFolder, "CardStockTemplates", false},
+                                          {configFolder, "Projects", true}};
+    if (!redirectFolder.empty())
+        places.push_back({redirectFolder, ".", false});
     for (const TLeftOverPlace& place : places)
         for (const std::string& path :
              RemoveLeftOverFiles(place, IsSaveTemporaryName, std::chrono::seconds(5)))
@@ -110,7 +113,7 @@ void TXCM_MainForm::SetupStuff() {
     }
     ProjectsFolder = ConfigFolder + "Projects/";
     TemplatesFolder = ConfigFolder + "CardStockTemplates/";
-    RemoveStaleSaveTemporaries(ConfigFolder);
+    RemoveStaleSaveTemporaries(ConfigFolder, PortableFlag ? std::string() : KT_UbuRedirectFolder());
     printInfo_ = app::TPrintInfo{};
     CurrentPage = 1;
     ProjectChangedFlag = false;

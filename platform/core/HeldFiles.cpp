@@ -170,6 +170,23 @@ int CreateMarkedFile(const std::function<int(std::string& path)>& create, std::s
     return -1;
 }
 
+TFolderLock::TFolderLock(const std::string& folder) {
+    // A folder opens for reading only, so where a lock needs a file open for
+    // writing (NFS) none is taken, as on a disk that keeps no locks.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (Lock(fd, LOCK_EX))
+        fd_ = fd;
+    else
+        ::close(fd);
+}
+
+TFolderLock::~TFolderLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 bool MarkFile(int fd) {
     return Lock(fd, LOCK_SH | LOCK_NB);
 }

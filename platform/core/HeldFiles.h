@@ -31,6 +31,22 @@ int CreateMarkedFile(const std::function<int(std::string& path)>& create, std::s
 // Marks a file that has no name yet (O_TMPFILE). False when the disk keeps no locks.
 bool MarkFile(int fd);
 
+// Keeps other runs out of a folder while this run makes something in it that
+// they must find only whole, waiting while another run has it. Nothing is
+// kept out when the folder cannot be opened or its disk keeps no locks.
+class TFolderLock {
+public:
+    explicit TFolderLock(const std::string& folder);
+    ~TFolderLock();
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+    // Whether other runs are kept out.
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // Whether name is one that mkstemp made of prefix, six letters or digits and suffix.
 bool IsTemporaryName(std::string_view name, std::string_view prefix, std::string_view suffix = {});
 

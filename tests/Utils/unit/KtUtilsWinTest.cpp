@@ -3,11 +3,18 @@
 #include "Utils/KtConfigDir.h"
 #include "Utils/KtRegistry.h"
 #include "Utils/KtUtils.h"
+#include "platform/core/HeldFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +112,50 @@ TEST_F(DefaultData, TreeCopyIntoItsOwnSubFolderEnds) {
     EXPECT_TRUE(KT_CopyDefaultFolderToConfigDir("Projects", sys.Folder("prog/Projects"), sys.Folder("prog")));
     EXPECT_EQ(ReadFile(sys.Path("prog/Projects/Projects/Sample.txt")), "sample project");
     EXPECT_FALSE(fs::exists(sys.Path("prog/Projects/Projects/Projects")));
+}
+
+// Whether someone waits for the lock of folder, as /proc/locks shows.
+bool SomeoneWaitsForTheLockOf(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    char id[64];
+    std::snprintf(id, sizeof id, " %02x:%02x:%lu ", ::major(st.st_dev), ::minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(id) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(DefaultData, ACopyWaitsForAnotherRunsCopyAndTakesItsFolderAsWhole) {
+    const std::string config = sys.Folder("config");
+    fs::create_directories(config);
+    ASSERT_TRUE(std::ifstream("/proc/locks").is_open());
+    // Another run copying into the configuration folder.
+    std::optional<platform::TFolderLock> other(std::in_place, config);
+    ASSERT_TRUE(other->Held());
+    std::atomic<bool> returned{false};
+    bool copied = false;
+    std::thread second([&] {
+        copied = KT_CopyDefaultFolderToConfigDir("CardStockTemplates", config, sys.Folder("prog"));
+        returned = true;
+    });
+    while (!returned && !SomeoneWaitsForTheLockOf(config))
+        std::this_thread::yield();
+    EXPECT_FALSE(returned) << "the copy went on beside the other run's";
+    // The other run's copy in place: what the person needs, whatever it holds.
+    if (!returned)
+        sys.Write("config/CardStockTemplates/Business.txt", "business");
+    other.reset();
+    second.join();
+    EXPECT_TRUE(copied);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(config))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"CardStockTemplates"});
+    EXPECT_FALSE(fs::exists(config + "CardStockTemplates/Photo"));
 }
 
 TEST_F(DefaultData, FolderTreeCopiesSubFoldersWithTheirFiles) {

@@ -1,8 +1,8 @@
 // The built program and the files it is given or finds: settings damaged in
 // their content, files that are not projects or card stock templates, card
 // stock that puts no card on the paper, pictures that cannot be read, a first
-// copy of the default folders cut short or out of room, what saves cut short
-// leave behind, and arguments that are not UTF-8.
+// copy of the default folders cut short, out of room or made by two starts at
+// once, what saves cut short leave behind, and arguments that are not UTF-8.
 #include "tests/app/process/ProgramCards.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +213,38 @@ TEST(ProgramFiles, ADefaultFolderCopyCutShortIsMadeWholeAtTheNextStart) {
     fs::remove(Templates(installation) / shipped[0]);
     ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
     EXPECT_FALSE(fs::exists(Templates(installation) / shipped[0]));
+}
+
+TEST(ProgramFiles, TwoFirstStartsTogetherBothGetEveryShippedTemplate) {
+    // Two clicks on the program: both copy the default folders into an empty
+    // configuration folder at the same moment. Copies that ran into each other
+    // spoilt one of the first three rounds every time; 30 rounds take seconds.
+    constexpr int rounds = 30;
+    TInstallation installation;
+    const fs::path shipped = installation.Bin() / "CardStockTemplates";
+    const std::vector<std::string> names = NamesIn(shipped);
+    ASSERT_GE(names.size(), 2u);
+    for (int round = 1; round <= rounds && !::testing::Test::HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(installation.Home());
+        fs::create_directories(installation.Home());
+        QProcess runs[2];
+        for (QProcess& run : runs)
+            installation.Start(run, Q(installation.Bin() / "tessaly"), {"-exit"});
+        for (QProcess& run : runs) {
+            ASSERT_TRUE(run.waitForFinished(90000)) << "a start did not end";
+            const std::string said = run.readAllStandardError().toStdString();
+            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << said;
+            EXPECT_EQ(run.exitCode(), 0) << said;
+            EXPECT_FALSE(Has(said, "could not be copied")) << said;
+        }
+        ASSERT_EQ(NamesIn(Templates(installation)), names);
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadFile(Templates(installation) / name), ReadFile(shipped / name)) << name;
+        EXPECT_TRUE(fs::is_directory(installation.ConfigFolder() / "Projects"));
+        EXPECT_EQ(NamesIn(installation.ConfigFolder()),
+                  (std::vector<std::string>{"CardStockTemplates", "Projects", "Tessaly.ini"}));
+    }
 }
 
 TEST(ProgramFiles, ADefaultFolderCopyOutOfRoomIsSaidAndMadeAtTheNextStart) {

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <iostream>
 #include <map>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace processtest;
@@ -30,6 +34,46 @@ struct TFixture {
         Files[file] = content;
     }
 };
+
+// The mark a save going on holds on its file (a shared lock, see HeldFiles.h),
+// kept through a mapping of the file alone: no process shows the file open in
+// /proc, so only the mark tells a start that the save is going on.
+class TSaveMark {
+public:
+    explicit TSaveMark(const fs::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size > 0 && ::flock(fd, LOCK_SH) == 0) {
+            void* at = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+            if (at != MAP_FAILED) {
+                at_ = at;
+                size_ = static_cast<size_t>(size);
+            }
+        }
+        ::close(fd);
+    }
+    ~TSaveMark() {
+        if (at_)
+            ::munmap(at_, size_);
+    }
+    TSaveMark(const TSaveMark&) = delete;
+    TSaveMark& operator=(const TSaveMark&) = delete;
+
+private:
+    void* at_ = nullptr;
+    size_t size_ = 0;
+};
+
+// Whether a process that opens the file now finds it marked.
+bool Marked(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    const bool marked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0)
+        ::close(fd);
+    return marked;
+}
 
 } // namespace
 
@@ -61,9 +105,12 @@ TEST(ProgramSaveLeftOvers, AStartRemovesOnlyWhatItsOwnSavesLeftAndNeverThroughAL
     } else {
         std::cerr << "Not run as root: no file of another user is made." << std::endl;
     }
-    // A save of this moment in another instance.
-    const fs::path fresh = config / ".tessaly-save-Fresh1";
-    WriteFile(fresh, "a save going on");
+    // A save going on in another instance, as old as the rest: its mark keeps it.
+    const fs::path going = config / ".tessaly-save-Going1";
+    WriteFile(going, "a save going on");
+    MakeOld(going);
+    const TSaveMark mark(going);
+    ASSERT_TRUE(Marked(going));
     // What saves cut short left.
     const std::vector<fs::path> leftOver = {config / ".tessaly-save-Ab3dE9",
                                             config / "CardStockTemplates" / ".tessaly-save-Cd4eF0"};
@@ -78,7 +125,7 @@ TEST(ProgramSaveLeftOvers, AStartRemovesOnlyWhatItsOwnSavesLeftAndNeverThroughAL
         SCOPED_TRACE(file.string());
         EXPECT_EQ(ReadFile(file), content);
     }
-    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_EQ(ReadFile(going), "a save going on");
     for (const fs::path& file : leftOver)
         EXPECT_FALSE(fs::exists(file)) << file;
     const std::string log = ReadFile(installation.Log());
@@ -107,4 +154,41 @@ TEST(ProgramSaveLeftOvers, AStartRemovesOnlyWhatItsOwnSavesLeftAndNeverThroughAL
         EXPECT_EQ(ReadFile(file), content) << file;
     EXPECT_EQ(ReadFile(config / "Projects" / "archive" / ".cards.ini.2024v2"),
               kept.Files.at(config / "Projects" / "archive" / ".cards.ini.2024v2"));
+}
+
+TEST(ProgramSaveLeftOvers, AStartRemovesWhatASaveCutShortLeftInTheRedirectFolder) {
+    TInstallation installation;
+    ASSERT_EQ(installation.Run({"-exit"}).ExitCode, 0);
+    // Where every start writes the updater's redirect file: the user's data folder.
+    const fs::path redirect =
+        installation.Home() / ".local" / "share" / "Quorvane" / "ZoZododoz" / "RedirectFiles";
+    ASSERT_TRUE(fs::exists(redirect / "Tessaly.ubupdateredirect"));
+
+    TFixture kept;
+    // Other programs' redirect files and a person's files that look alike.
+    kept.Add(redirect / "Other.ubupdateredirect");
+    kept.Add(redirect / ".tessaly-save-notes.txt");
+    kept.Add(redirect / ".Tessaly.ubupdateredirect.Ab3dE9");
+    // The program's own name, but a link to a person's file.
+    const fs::path person = installation / "mine.txt";
+    kept.Add(person);
+    fs::create_symlink(person, redirect / ".tessaly-save-Link00");
+    // What a start killed while writing its redirect file left.
+    const fs::path leftOver = redirect / ".tessaly-save-Cut000";
+    WriteFile(leftOver, installation.Bin().string());
+    MakeOld(leftOver);
+
+    const TRun run = installation.Run({"-exit"});
+    ASSERT_TRUE(run.Finished && run.ExitCode == 0) << Shown(run);
+    EXPECT_FALSE(fs::exists(leftOver));
+    for (const auto& [file, content] : kept.Files) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(ReadFile(file), content);
+    }
+    EXPECT_TRUE(fs::is_symlink(redirect / ".tessaly-save-Link00"));
+    EXPECT_EQ(ReadFile(redirect / "Tessaly.ubupdateredirect"), fs::canonical(installation.Bin()).string());
+    const std::string log = ReadFile(installation.Log());
+    EXPECT_NE(log.find("Removed \"" + leftOver.string() + "\", left by a save that was cut short."),
+              std::string::npos)
+        << log;
 }

@@ -229,7 +229,6 @@ TEST_F(MainFormFiles, KeysOfControlsThisWindowLacksLoadWithoutEffectAndTheNextSa
 
     ASSERT_TRUE(form->SaveConfig());
     Lines expected = KeysOf(ChangedSettings);
-    expected.push_back("FormPlacement");
     EXPECT_EQ(KeysInFile(SettingsFile(), "XCM_MainForm.rsPropSaver"), Sorted(expected));
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <span>
 
@@ -37,13 +38,6 @@ QRect ScaledPart(const QRect& part, double fx, double fy, const QRect& bounds) {
     return scaled.isEmpty()
                ? QRect(std::clamp(left, 0, bounds.width() - 1), std::clamp(top, 0, bounds.height() - 1), 1, 1)
                : scaled;
-}
-
-// The part `stored` of a 24-bit picture of which rgb holds the part from offset on: no copy.
-// Its pixels may be changed in place (rgb's own are, which nothing else holds).
-QImage StoredPart(QImage& rgb, QPoint offset, const QRect& stored) {
-    return QImage(rgb.scanLine(stored.top() - offset.y()) + 3 * (stored.left() - offset.x()), stored.width(),
-                  stored.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
 }
 
 // A half turn or a mirror, made in place on a picture of 24 or 32 bits: no
@@ -290,6 +284,26 @@ TPictureMemoryBudget& CardPictureBudget() {
     return *budget;
 }
 
+QImage PartInPlace(QImage& rgb, QPoint offset, const QRect& part) {
+    const QRect at = part.translated(-offset);
+    if (rgb.format() != QImage::Format_RGB888 || at.isEmpty() || !rgb.rect().contains(at))
+        return {};
+    uchar* const bits = rgb.bits();
+    const qsizetype line = rgb.bytesPerLine(), rowBytes = 3 * qsizetype{at.width()};
+    uchar* const first = bits + at.top() * line + 3 * qsizetype{at.left()};
+    // A view with the picture's stride ends a whole line after its last row
+    // starts: past the picture's end when that row is its last and the part
+    // starts right of its first column.
+    if (first + at.height() * line <= bits + rgb.sizeInBytes())
+        return QImage(first, at.width(), at.height(), line, QImage::Format_RGB888);
+    // Then the rows go to the start, closer together: each moves towards the
+    // start, onto none not moved yet.
+    const qsizetype compact = (rowBytes + 3) / 4 * 4;
+    for (int y = 0; y < at.height(); ++y)
+        std::memmove(bits + y * compact, first + y * line, rowBytes);
+    return QImage(bits, at.width(), at.height(), compact, QImage::Format_RGB888);
+}
+
 std::int64_t CardPicturesDecoded() {
     return decodedPictures.load();
 }
@@ -394,7 +408,7 @@ TCardPicture MakeCardPicture(const TCardPictureOrder& order) {
     }
     // Fitted to the printer's pixels while it lies as stored, then turned as the
     // card shows it: the turned copy is no larger than what the page takes.
-    QImage part = StoredPart(picture, decoded.Offset, stored);
+    QImage part = PartInPlace(picture, decoded.Offset, stored);
     QImage fitted = printengine::FittedToDevice(part, plan.turn.Turned(plan.device));
     part = QImage(); // fitted may be part itself
     if (!plan.turn.IsNone() && !plan.turn.SwapsSides()) {

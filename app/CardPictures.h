@@ -107,6 +107,12 @@ int DevicePixels(long double units, int ppi);
 // The picture's image lives in the budget as long as a copy of it does.
 TCardPicture MakeCardPicture(const TCardPictureOrder& order);
 
+// The part `part` of a 24-bit picture (Format_RGB888) of which rgb holds the
+// part from offset on, without a copy: an image on rgb's own memory, lying
+// wholly inside it. rgb's pixels must be its alone and outlive the part; they
+// may be moved for it. Null when rgb does not hold all of the part.
+QImage PartInPlace(QImage& rgb, QPoint offset, const QRect& part);
+
 // The size the file of order is decoded at for its card, as its header tells
 // (empty when it does not, or the card shows no picture).
 QSize CardPictureDecodedSize(const TCardPictureOrder& order);

@@ -4,10 +4,12 @@
 
 #include "platform/gui/DecodeFormats.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace platform::decode {
@@ -71,17 +73,57 @@ unsigned ScaleEighths(JDIMENSION width, JDIMENSION height, QSize minimumSize) {
     return 8;
 }
 
-// The EXIF segment's, among the markers libjpeg kept (APP1 only).
-int OrientationOf(const jpeg_decompress_struct& info) {
-    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next)
-        if (marker->marker == JPEG_APP0 + 1 && IsExifSegment({marker->data, marker->data_length}))
-            return ExifOrientation({marker->data, marker->data_length});
-    return 1;
+// The first EXIF segment among the APP1 segments libjpeg reads, found where
+// it lies in the file's bytes. Nothing is kept of the others: libjpeg's own
+// list of kept segments costs time with the square of their count.
+struct TExifFinder {
+    TBytes Segment;
+    bool Found = false;
+};
+
+// A byte of the source. The memory source never runs dry (past the end it
+// gives an end-of-image marker, and the header read then fails); one that did
+// would have to be read again from the marker on, which this cannot.
+unsigned NextByte(j_decompress_ptr info) {
+    jpeg_source_mgr& source = *info->src;
+    if (source.bytes_in_buffer == 0 && !(*source.fill_input_buffer)(info))
+        ERREXIT(info, JERR_CANT_SUSPEND);
+    --source.bytes_in_buffer;
+    return *source.next_input_byte++;
 }
 
-// Has libjpeg keep the APP1 segments, where EXIF lies, while it reads the header.
-void KeepExif(jpeg_decompress_struct& info) {
-    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+// libjpeg's handler of APP1 segments, called after the marker with the length
+// still to read; it may not keep anything that needs destroying (errors jump).
+boolean NoteApp1(j_decompress_ptr info) {
+    TExifFinder& finder = *static_cast<TExifFinder*>(info->client_data);
+    const unsigned high = NextByte(info);
+    const unsigned length = high << 8 | NextByte(info);
+    // A length below its own two bytes is taken as no data, as libjpeg does.
+    const long data = length > 2 ? static_cast<long>(length) - 2 : 0;
+    if (!finder.Found) {
+        // The memory source's buffer is the file, so the segment's bytes are there
+        // as they are; a segment cut off by the end of the bytes is read as far as it goes.
+        const jpeg_source_mgr& source = *info->src;
+        const TBytes segment(source.next_input_byte,
+                             std::min(static_cast<std::size_t>(data), source.bytes_in_buffer));
+        if (IsExifSegment(segment)) {
+            finder.Segment = segment;
+            finder.Found = true;
+        }
+    }
+    if (data > 0)
+        (*info->src->skip_input_data)(info, data);
+    return TRUE;
+}
+
+// Has libjpeg find the EXIF segment while it reads the header (from memory).
+void FindExif(jpeg_decompress_struct& info, TExifFinder& finder) {
+    info.client_data = &finder;
+    jpeg_set_marker_processor(&info, JPEG_APP0 + 1, NoteApp1);
+}
+
+int OrientationOf(const TExifFinder& finder) {
+    return finder.Found ? ExifOrientation(finder.Segment) : 1;
 }
 
 struct TJpegJob {
@@ -89,6 +131,7 @@ struct TJpegJob {
     QSize MinimumSize;
     QRect Part; // of the picture as decoded; empty for all of it
     TJpegErrors Errors{};
+    TExifFinder Exif;
     QImage Image;
     QPoint Offset;
     QSize FullSize;
@@ -125,9 +168,10 @@ bool ReadJpeg(TJpegJob& job) {
     info.progress = &progress;
     info.mem->max_memory_to_use = JpegMaxWorkingMemory;
     jpeg_mem_src(&info, job.Bytes.data(), static_cast<unsigned long>(job.Bytes.size()));
-    KeepExif(info);
+    FindExif(info, job.Exif);
     jpeg_read_header(&info, TRUE);
-    job.Orientation = OrientationOf(info);
+    // Only a segment before the first scan counts.
+    job.Orientation = OrientationOf(job.Exif);
     job.SizeError =
         CheckPictureSize(info.image_width, info.image_height, job.Bytes.size(), JpegDensestPixelsPerByte);
     if (!job.SizeError.empty()) {
@@ -200,6 +244,7 @@ bool ReadJpeg(TJpegJob& job) {
 TImageProbe ProbeJpeg(TBytes bytes, QSize minimumSize) {
     TImageProbe probe;
     TJpegErrors errors{};
+    TExifFinder exif;
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
     info.err = jpeg_std_error(&errors.Manager);
@@ -212,9 +257,9 @@ TImageProbe ProbeJpeg(TBytes bytes, QSize minimumSize) {
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    KeepExif(info);
+    FindExif(info, exif);
     jpeg_read_header(&info, TRUE);
-    probe.Orientation = OrientationOf(info);
+    probe.Orientation = OrientationOf(exif);
     info.scale_num = ScaleEighths(info.image_width, info.image_height, minimumSize);
     info.scale_denom = 8;
     jpeg_calc_output_dimensions(&info);

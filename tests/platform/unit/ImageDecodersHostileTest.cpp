@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <tiffio.h>
 #include <zlib.h>
 
@@ -47,6 +48,29 @@ std::string PaddedTo(std::string bytes, std::size_t length) {
     bytes.resize(std::max(bytes.size(), length), '\0');
     return bytes;
 }
+
+// A JPEG segment: its marker, its length and its data.
+std::string Segment(unsigned char marker, const std::string& data) {
+    const std::size_t length = data.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                       static_cast<char>(length & 0xFF)} +
+           data;
+}
+
+std::string Repeated(const std::string& bytes, std::size_t count) {
+    std::string all;
+    all.reserve(bytes.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        all += bytes;
+    return all;
+}
+
+std::string InsertedAt(const std::string& file, std::size_t at, const std::string& bytes) {
+    return file.substr(0, at) + bytes + file.substr(at);
+}
+
+// How much of a picture file the card maker reads to learn its size and orientation.
+constexpr std::size_t HeaderBytes = std::size_t{1} << 20;
 
 } // namespace
 
@@ -155,4 +179,100 @@ TEST(HostilePictures, TiffRowsComeUprightWhicheverWayTheFileStoresThem) {
                 EXPECT_EQ(decoded.Image.pixel(x, y), QuadrantColour(64, 48, sx, sy)) << x << "," << y;
             }
         }
+}
+
+// libjpeg's list of kept segments grew by a walk to its end, so 200,000 empty
+// APP1 segments (800 KB) took a minute and a half to read and froze the window
+// meanwhile. Read in time with the file's length they take milliseconds.
+TEST(HostilePictures, ThousandsOfApp1SegmentsAreReadInTimeWithTheFile) {
+    constexpr double MostCpuSeconds = 0.5;
+    const QImage q = Quadrants(64, 48);
+    // A picture of noise whose scan runs past the first MiB after 800 KB of segments.
+    QImage noise(640, 480, QImage::Format_RGB888);
+    std::mt19937 random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width() * 3; ++x)
+            noise.scanLine(y)[x] = static_cast<unsigned char>(random());
+
+    const std::string exif6 = Segment(0xE1, ExifSegment(6));
+    const std::string tagged = EncodeJpeg(q, {.App1 = ExifSegment(6)});
+    const std::size_t afterStart = 2, afterExif = 2 + exif6.size();
+    const std::string empties = Repeated(Segment(0xE1, ""), 200'000);
+    // Cut short of the EXIF name: passed by like any other APP1 segment.
+    const std::string nearlyExif = Repeated(Segment(0xE1, std::string("Exif\0", 5)), 100'000);
+    const std::string progressive = EncodeJpeg(q, {.Progressive = true});
+    const std::size_t secondScan = progressive.find("\xFF\xDA", progressive.find("\xFF\xDA") + 2);
+    const std::string beyondHeader =
+        InsertedAt(EncodeJpeg(noise, {.Quality = 95, .App1 = ExifSegment(6)}), afterStart, empties);
+    ASSERT_GT(beyondHeader.size(), HeaderBytes);
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        QSize size;
+        int orientation;
+    };
+    const TCase cases[] = {
+        {"200,000 empty APP1 segments, then the EXIF one", InsertedAt(tagged, afterStart, empties), q.size(),
+         6},
+        {"100,000 APP1 segments nearly named Exif, then the EXIF one",
+         InsertedAt(tagged, afterStart, nearlyExif), q.size(), 6},
+        {"the first EXIF segment, then 200,000 empty ones and another EXIF segment",
+         InsertedAt(tagged, afterExif, empties + Segment(0xE1, ExifSegment(8))), q.size(), 6},
+        {"200,000 empty APP1 segments and no EXIF one", InsertedAt(EncodeJpeg(q), afterStart, empties),
+         q.size(), 1},
+        {"the EXIF segment after 200,000 empty ones, the scan beyond the first MiB", beyondHeader,
+         noise.size(), 6},
+        // Only segments before the picture's first scan say how it stands.
+        {"200,000 empty APP1 segments and an EXIF one between two scans",
+         InsertedAt(progressive, secondScan, empties + exif6), q.size(), 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::span<const unsigned char> bytes{reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                                   c.bytes.size()};
+        double start = testsupport::ProcessCpuSeconds();
+        const TImageProbe probe =
+            ProbeImageBytes(bytes.first(std::min(bytes.size(), HeaderBytes)), TImageFileFormat::Jpeg);
+        EXPECT_LT(testsupport::ProcessCpuSeconds() - start, MostCpuSeconds) << "header";
+        EXPECT_EQ(probe.Size, c.size);
+        EXPECT_EQ(probe.Orientation, c.orientation);
+
+        start = testsupport::ProcessCpuSeconds();
+        const TDecodedImage decoded = DecodeImageBytes(bytes, TImageFileFormat::Jpeg);
+        EXPECT_LT(testsupport::ProcessCpuSeconds() - start, MostCpuSeconds) << "picture";
+        ASSERT_TRUE(decoded.Ok()) << decoded.Error;
+        EXPECT_TRUE(decoded.Warning.empty()) << decoded.Warning;
+        EXPECT_EQ(decoded.Image.size(), c.size);
+        EXPECT_EQ(decoded.Orientation, c.orientation);
+    }
+}
+
+// A file cut anywhere in or after its APP1 segments, whose lengths then run
+// past the end: read or refused, and never a byte beyond the file.
+TEST(HostilePictures, AJpegCutInItsApp1SegmentsIsReadOrRefused) {
+    const QImage q = Quadrants(64, 48);
+    const std::string xmp = Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 34));
+    const std::string file = InsertedAt(EncodeJpeg(q, {.App1 = ExifSegment(6)}), 2, xmp);
+    const std::size_t scan = file.find("\xFF\xDA");
+    int read = 0;
+    for (std::size_t length = 0; length <= scan + 40; ++length) {
+        SCOPED_TRACE(testing::Message() << length << " bytes");
+        // A copy of its own, so that the sanitizer sees a read past the end.
+        const std::vector<unsigned char> cut(file.begin(),
+                                             file.begin() + static_cast<std::ptrdiff_t>(length));
+        const TImageProbe probe = ProbeImageBytes(cut, TImageFileFormat::Jpeg);
+        const TDecodedImage decoded = DecodeImageBytes(cut, TImageFileFormat::Jpeg);
+        if (length <= scan) { // no scan to draw
+            EXPECT_FALSE(decoded.Ok());
+            EXPECT_FALSE(probe.Ok());
+        }
+        if (decoded.Ok()) {
+            ++read;
+            EXPECT_EQ(decoded.Orientation, 6);
+        }
+        if (probe.Ok()) {
+            EXPECT_EQ(probe.Orientation, 6);
+        }
+    }
+    EXPECT_GT(read, 0); // some cuts inside the scan are drawn as far as they go
 }

@@ -4,6 +4,8 @@
 // empty result is also what a broken PDF gives, so it must not pass for a
 // missing tool.
 
+#include "tests/support/TestSupport.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,21 +25,21 @@ inline std::string ToolMissing(const QString& program) {
     return program.toStdString() + " is not installed (not found on PATH)";
 }
 
-// A tool's standard output. A tool that cannot run, takes over a minute, ends
+// A tool's standard output. A tool that cannot run, hangs (ToolGuardMs), ends
 // with an error or prints nothing adds a failure to the running test, with its
 // error output, and gives "".
 inline std::string RunTool(const QString& program, const QStringList& arguments) {
     const std::string command = (program + " " + arguments.join(' ')).toStdString();
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted(10000)) {
+    if (!process.waitForStarted(ToolGuardMs)) {
         ADD_FAILURE() << command << ": " << process.errorString().toStdString();
         return "";
     }
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(ToolGuardMs)) {
         process.kill();
         process.waitForFinished(5000);
-        ADD_FAILURE() << command << ": still running after a minute";
+        ADD_FAILURE() << command << ": still running after " << ToolGuardMs / 1000 << " s";
         return "";
     }
     const std::string out = process.readAllStandardOutput().toStdString();
@@ -65,9 +67,11 @@ inline QImage RenderPdfPage(const std::filesystem::path& pdf, int page, int ppi,
     const std::string command = ("pdftoppm " + arguments.join(' ')).toStdString();
     QProcess process;
     process.start("pdftoppm", arguments);
-    const bool finished = process.waitForStarted(10000) && process.waitForFinished(60000);
-    if (!finished)
+    const bool finished = process.waitForStarted(ToolGuardMs) && process.waitForFinished(ToolGuardMs);
+    if (!finished) {
         process.kill();
+        process.waitForFinished(5000);
+    }
     const std::string png = prefix.string() + ".png";
     QImage image(QString::fromStdString(png));
     std::error_code ignored;

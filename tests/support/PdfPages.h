@@ -55,14 +55,15 @@ inline std::string RunTool(const QString& program, const QStringList& arguments)
 
 // Page `page` (from 1) of a PDF rendered at ppi; a null image, and a failure of
 // the running test, when pdftoppm fails. `options` go to pdftoppm as they are
-// ("-gray", a crop ...).
+// ("-gray", a crop ...). The page comes as a plain pixel map: compressing a
+// PNG would take most of the work, for the same pixels.
 inline QImage RenderPdfPage(const std::filesystem::path& pdf, int page, int ppi,
                             const QStringList& options = {}) {
     static std::atomic<int> serial{0};
     const auto prefix = std::filesystem::temp_directory_path() /
                         ("tessaly-render-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
     const QString number = QString::number(page);
-    QStringList arguments{"-r", QString::number(ppi), "-f", number, "-l", number, "-png", "-singlefile"};
+    QStringList arguments{"-r", QString::number(ppi), "-f", number, "-l", number, "-singlefile"};
     arguments << options << QString::fromStdString(pdf.string()) << QString::fromStdString(prefix.string());
     const std::string command = ("pdftoppm " + arguments.join(' ')).toStdString();
     QProcess process;
@@ -72,10 +73,13 @@ inline QImage RenderPdfPage(const std::filesystem::path& pdf, int page, int ppi,
         process.kill();
         process.waitForFinished(5000);
     }
-    const std::string png = prefix.string() + ".png";
-    QImage image(QString::fromStdString(png));
+    // Grey pages are written as .pgm, black and white ones as .pbm, others as .ppm.
+    const std::string file = prefix.string() + (options.contains("-gray")   ? ".pgm"
+                                                : options.contains("-mono") ? ".pbm"
+                                                                            : ".ppm");
+    QImage image(QString::fromStdString(file));
     std::error_code ignored;
-    std::filesystem::remove(png, ignored);
+    std::filesystem::remove(file, ignored);
     if (!finished)
         ADD_FAILURE() << command << ": " << process.errorString().toStdString();
     else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || image.isNull())

@@ -113,10 +113,11 @@ void LoopbackHttpServer::Serve() {
 }
 
 void LoopbackHttpServer::Answer(int connection) {
-    const auto until = std::min(deadline_, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    // Every client sends its request at once: only the server's lifetime
+    // bounds the wait, as a guard against one that never does.
     std::string request;
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequestBytes) {
-        if (!WaitReadable(connection, stop_, until))
+        if (!WaitReadable(connection, stop_, deadline_))
             return;
         char buffer[4096];
         ssize_t n = recv(connection, buffer, sizeof(buffer), 0);

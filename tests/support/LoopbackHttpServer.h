@@ -3,6 +3,8 @@
 // path with a fixed reply, including the faulty ones a download must survive,
 // and stops by itself when the object goes or its lifetime runs out.
 
+#include "tests/support/TestSupport.h"
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -45,7 +47,8 @@ public:
         return Reply{Reply::Kind::Body, 200, std::string(bytes, 'x'), false, {}};
     }
 
-    explicit LoopbackHttpServer(std::chrono::seconds lifetime = std::chrono::seconds(60));
+    // The lifetime guards against a test that never ends, so it is no shorter than CTest's limit.
+    explicit LoopbackHttpServer(std::chrono::seconds lifetime = std::chrono::seconds(ToolGuardMs / 1000));
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;

@@ -4,6 +4,8 @@
 // empty result is also what a broken PDF gives, so it must not pass for a
 // missing tool.
 
+#include "tests/support/TestSupport.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,21 +25,21 @@ inline std::string ToolMissing(const QString& program) {
     return program.toStdString() + " is not installed (not found on PATH)";
 }
 
-// A tool's standard output. A tool that cannot run, takes over a minute, ends
+// A tool's standard output. A tool that cannot run, hangs (ToolGuardMs), ends
 // with an error or prints nothing adds a failure to the running test, with its
 // error output, and gives "".
 inline std::string RunTool(const QString& program, const QStringList& arguments) {
     const std::string command = (program + " " + arguments.join(' ')).toStdString();
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted(10000)) {
+    if (!process.waitForStarted(ToolGuardMs)) {
         ADD_FAILURE() << command << ": " << process.errorString().toStdString();
         return "";
     }
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(ToolGuardMs)) {
         process.kill();
         process.waitForFinished(5000);
-        ADD_FAILURE() << command << ": still running after a minute";
+        ADD_FAILURE() << command << ": still running after " << ToolGuardMs / 1000 << " s";
         return "";
     }
     const std::string out = process.readAllStandardOutput().toStdString();
@@ -53,25 +55,31 @@ inline std::string RunTool(const QString& program, const QStringList& arguments)
 
 // Page `page` (from 1) of a PDF rendered at ppi; a null image, and a failure of
 // the running test, when pdftoppm fails. `options` go to pdftoppm as they are
-// ("-gray", a crop ...).
+// ("-gray", a crop ...). The page comes as a plain pixel map: compressing a
+// PNG would take most of the work, for the same pixels.
 inline QImage RenderPdfPage(const std::filesystem::path& pdf, int page, int ppi,
                             const QStringList& options = {}) {
     static std::atomic<int> serial{0};
     const auto prefix = std::filesystem::temp_directory_path() /
                         ("tessaly-render-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
     const QString number = QString::number(page);
-    QStringList arguments{"-r", QString::number(ppi), "-f", number, "-l", number, "-png", "-singlefile"};
+    QStringList arguments{"-r", QString::number(ppi), "-f", number, "-l", number, "-singlefile"};
     arguments << options << QString::fromStdString(pdf.string()) << QString::fromStdString(prefix.string());
     const std::string command = ("pdftoppm " + arguments.join(' ')).toStdString();
     QProcess process;
     process.start("pdftoppm", arguments);
-    const bool finished = process.waitForStarted(10000) && process.waitForFinished(60000);
-    if (!finished)
+    const bool finished = process.waitForStarted(ToolGuardMs) && process.waitForFinished(ToolGuardMs);
+    if (!finished) {
         process.kill();
-    const std::string png = prefix.string() + ".png";
-    QImage image(QString::fromStdString(png));
+        process.waitForFinished(5000);
+    }
+    // Grey pages are written as .pgm, black and white ones as .pbm, others as .ppm.
+    const std::string file = prefix.string() + (options.contains("-gray")   ? ".pgm"
+                                                : options.contains("-mono") ? ".pbm"
+                                                                            : ".ppm");
+    QImage image(QString::fromStdString(file));
     std::error_code ignored;
-    std::filesystem::remove(png, ignored);
+    std::filesystem::remove(file, ignored);
     if (!finished)
         ADD_FAILURE() << command << ": " << process.errorString().toStdString();
     else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || image.isNull())

@@ -43,6 +43,8 @@ TOwnFolders::TOwnFolders() {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                              "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
         unsetenv(name);
+    for (const char* name : {"LPDEST", "PRINTER"})
+        setenv(name, NoDefaultPrinter, 1);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -16,6 +16,20 @@ inline double ProcessCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// How long a test waits for a helper tool or service (pdftoppm, lpstat, the
+// print server, a program it runs) before it gives it up as hung: as long as
+// CTest lets the longest test run (tests/CMakeLists.txt). It guards against a
+// hang, it measures nothing: on a busy machine CTest's own limit is the one
+// that ends a slow test, never a tool's.
+inline constexpr int ToolGuardMs = TESSALY_LONGEST_TEST_SECONDS * 1000;
+
+// A name no print queue can have (CUPS allows no spaces in one): the print
+// server's default destination for everything a test starts, given as
+// LPDEST and PRINTER, which come before the person's and the machine's own
+// choice. CUPS then has no default at all, so nothing a test prints without
+// naming a queue reaches a printer, whatever the machine's default is.
+inline const char* const NoDefaultPrinter = "no default printer in tests";
+
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes.
 class TempDir {
@@ -37,6 +51,8 @@ private:
 // goes with everything in it when the object goes. Whatever a test
 // starts (the window, the updater's redirect file, a print to the documents
 // folder) then never writes into the home folder of whoever runs the tests.
+// The default printer is pinned to NoDefaultPrinter: a print to the default
+// printer goes to "Print to PDF", never to a printer of the machine.
 // Made by the test programs' main() before anything reads the environment.
 class TOwnFolders {
 public:

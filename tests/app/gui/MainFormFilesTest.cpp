@@ -6,6 +6,7 @@
 
 #include "platform/core/TypInfo.h"
 #include "platform/core/UserInteraction.h"
+#include "storage/IniData.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -900,12 +901,13 @@ std::size_t LargestWithin(std::size_t limit, const std::function<std::size_t(std
     return LargestAccepted(0, kMiB + 1, [&](std::size_t n) { return written(n) <= limit; });
 }
 
-// The largest n for which a file of that form loads. Everything else a file
-// holds takes less than 4 KiB, so the edge lies where what fills it takes
-// between 4 KiB less than the bound and the bound.
-std::size_t LargestLoaded(const TListForm& form, const std::function<bool(std::size_t)>& loads) {
-    const std::size_t low = LargestWithin(kMiB - 4096, form.written);
-    const std::size_t high = LargestWithin(kMiB, form.written) + 1;
+// The largest n for which a file of that form loads, files being held to
+// bound. Everything else a file holds takes less than 4 KiB, so the edge lies
+// where what fills it takes between 4 KiB less than the bound and the bound.
+std::size_t LargestLoaded(const TListForm& form, const std::function<bool(std::size_t)>& loads,
+                          std::size_t bound = kMiB) {
+    const std::size_t low = LargestWithin(bound - 4096, form.written);
+    const std::size_t high = LargestWithin(bound, form.written) + 1;
     EXPECT_TRUE(loads(low));
     EXPECT_FALSE(loads(high));
     return LargestAccepted(low, high, loads);
@@ -916,8 +918,19 @@ protected:
     // A fresh window, and nothing said yet.
     void NewWindow() {
         form = NewForm();
+        HoldFilesTo(bound);
         interaction->Calls.clear();
     }
+
+    // Holds the settings and projects of this window and every new one to
+    // bytes instead of the program's 1 MiB. The measure is the same whatever
+    // the bound, and each file read or written is smaller.
+    void HoldFilesTo(std::size_t bytes) {
+        bound = bytes;
+        for (storage::TrsIniData* ini : {form->rsIniData, form->rsIniDataProject})
+            ini->SetMaxFileSize(bound);
+    }
+    std::size_t bound = kMiB;
 
     // Every number, tick and choice the files hold at a value that takes
     // more room than the one it had.
@@ -943,6 +956,10 @@ protected:
 } // namespace
 
 TEST_F(SavedSizeBound, AProjectOfTheLargestSizeReadSavesAgainAndLeavesSettingsThatSave) {
+    // A sixteenth of the program's bound: the same edges with a sixteenth of
+    // the work. The tests after this one hold to the program's own.
+    HoldFilesTo(kMiB / 16);
+    const std::string boundText = "larger than 65536 bytes";
     const std::string project = Cfg("Projects/Large.ini").string();
     for (const TListForm& f : Forms) {
         SCOPED_TRACE(f.what);
@@ -950,7 +967,7 @@ TEST_F(SavedSizeBound, AProjectOfTheLargestSizeReadSavesAgainAndLeavesSettingsTh
             testsupport::WriteFile(project, f.file("XCM_Project", n));
             return form->LoadProject(project);
         };
-        const std::size_t largest = LargestLoaded(f, loads);
+        const std::size_t largest = LargestLoaded(f, loads, bound);
 
         NewWindow();
         ASSERT_TRUE(loads(largest)) << Told();
@@ -959,7 +976,7 @@ TEST_F(SavedSizeBound, AProjectOfTheLargestSizeReadSavesAgainAndLeavesSettingsTh
         EXPECT_TRUE(form->SaveConfig()) << Told();
         EXPECT_TRUE(form->SaveProject(Cfg("Projects/Saved.ini").string())) << Told();
         EXPECT_GT(std::max(fs::file_size(Cfg("Tessaly.ini")), fs::file_size(Cfg("Projects/Saved.ini"))),
-                  kMiB - 1024)
+                  bound - 1024)
             << "what the window adds takes little room";
         // Numbers, ticks and choices changed since never make a save too large.
         WidenValuesThatAreNotTyped();
@@ -974,7 +991,7 @@ TEST_F(SavedSizeBound, AProjectOfTheLargestSizeReadSavesAgainAndLeavesSettingsTh
         form->ProjectChangedFlag = false;
         EXPECT_FALSE(loads(largest + 1));
         ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_NE(Messages()[0].find("larger than 1 MiB"), std::string::npos) << Messages()[0];
+        EXPECT_NE(Messages()[0].find(boundText), std::string::npos) << Messages()[0];
         EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), "/kept.jpg\r\n");
         EXPECT_EQ(Value("ZQSpinEditCopies.Value"), "3");
         EXPECT_EQ(form->ProjectPath, "");

@@ -96,11 +96,12 @@ bool KillJobAt(const TInstallation& installation, const fs::path& project, const
     QProcess process;
     installation.Start(process, Q(installation.Bin() / "tessaly"),
                        {"-project", Q(project), "-print", "-exit"}, folders.Environment());
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(testsupport::ToolGuardMs))
         return false;
     const auto started = std::chrono::steady_clock::now();
     while (!process.waitForFinished(1) && process.state() != QProcess::NotRunning) {
-        bool kill = std::chrono::steady_clock::now() - started > std::chrono::seconds(60);
+        bool kill =
+            std::chrono::steady_clock::now() - started > std::chrono::milliseconds(testsupport::ToolGuardMs);
         switch (moment) {
         case TMoment::WhenJobFileMade:
             kill = kill || AnyNamed(folders.Temp, "tessaly-job-", oldTemp);
@@ -278,11 +279,11 @@ TEST(ProgramPrintJobs, JobsKilledPartWayLeaveNothingOnceTheProgramStartsAgain) {
         QProcess running;
         installation.Start(running, Q(installation.Bin() / "tessaly"),
                            {"-project", Q(project), "-print", "-exit"}, environment);
-        ASSERT_TRUE(running.waitForStarted(10000));
+        ASSERT_TRUE(running.waitForStarted(testsupport::ToolGuardMs));
         const std::size_t before = PdfCount(folders.Pdf);
         const TRun start = installation.Run({"-exit"}, environment);
         EXPECT_TRUE(start.Finished && start.ExitCode == 0) << Shown(start);
-        ASSERT_TRUE(running.waitForFinished(60000));
+        ASSERT_TRUE(running.waitForFinished(testsupport::ToolGuardMs));
         EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
         EXPECT_EQ(PdfCount(folders.Pdf), before + 1);
@@ -325,7 +326,7 @@ TEST(ProgramPrintJobs, AJobStoppedPartWayOutlivesAStartThatCannotSeeItsProcess) 
     QProcess job;
     installation.Start(job, Q(installation.Bin() / "tessaly"), {"-project", Q(project), "-print", "-exit"},
                        environment);
-    ASSERT_TRUE(job.waitForStarted(10000));
+    ASSERT_TRUE(job.waitForStarted(testsupport::ToolGuardMs));
     const qint64 pid = job.processId();
     while (ReadFile(installation.Log()).find("Printing Page #2.") == std::string::npos)
         ASSERT_FALSE(job.waitForFinished(1)) << "the job ended before its second page";
@@ -354,7 +355,7 @@ TEST(ProgramPrintJobs, AJobStoppedPartWayOutlivesAStartThatCannotSeeItsProcess) 
         EXPECT_TRUE(fs::exists(file)) << file;
 
     ::kill(static_cast<pid_t>(pid), SIGCONT);
-    ASSERT_TRUE(job.waitForFinished(120000));
+    ASSERT_TRUE(job.waitForFinished(testsupport::ToolGuardMs));
     const std::string said = job.readAllStandardError().toStdString();
     EXPECT_EQ(job.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(job.exitCode(), 0) << said;

@@ -34,6 +34,29 @@ std::vector<int> CapturedJobsOf(const std::string& user) {
     return jobs;
 }
 
+// A user name for a test's jobs: other tests print on the queue at the same
+// time, and their jobs carry the same title. A name of this form is counted
+// as this user's by the capture, so this user may remove the jobs.
+std::string OwnUser(const std::string& test) {
+    return CupsUserName() + "@tessaly-test-" + std::to_string(getpid()) + "-" + test;
+}
+
+// The captured jobs of user, each removed when the test is done with it. After
+// a run that went well the first is waited for; after one that did not, only
+// what is there already is taken.
+std::vector<TCapturedJob> JobsOf(const std::string& user, bool wait) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ToolGuardMs);
+    std::vector<int> ids = CapturedJobsOf(user);
+    while (wait && ids.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ids = CapturedJobsOf(user);
+    }
+    std::vector<TCapturedJob> jobs;
+    for (const int id : ids)
+        jobs.push_back(WaitForCapturedJob(id));
+    return jobs;
+}
+
 } // namespace
 
 TEST(ProgramOnTheTestQueue, PrintsEveryPictureTwice) {
@@ -41,30 +64,53 @@ TEST(ProgramOnTheTestQueue, PrintsEveryPictureTwice) {
         GTEST_SKIP() << missing;
     TInstallation installation;
     const fs::path project = WriteDeckProject(installation, TestQueue);
-    // Other tests print on the queue at the same time, and their jobs carry the
-    // same title: the program's job is the one sent under a user name of its own,
-    // of a form that the capture counts as this user's, so this user may remove it.
-    const std::string user = CupsUserName() + "@tessaly-test-" + std::to_string(getpid());
+    const std::string user = OwnUser("twice");
     const TRun run = installation.Run(
         {"-project", QString::fromStdString(project.string()), "-count", "2", "-print", "-exit"},
         {{"CUPS_USER", user}});
-    ASSERT_TRUE(run.Finished && run.ExitCode == 0) << run.ExitCode << "\n" << run.Stderr;
+    const bool ran = run.Finished && run.ExitCode == 0;
+    const std::vector<TCapturedJob> jobs = JobsOf(user, ran);
+    ASSERT_TRUE(ran) << Shown(run);
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::vector<int> ids = CapturedJobsOf(user);
-    while (ids.empty() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ids = CapturedJobsOf(user);
-    }
-    ASSERT_FALSE(ids.empty()) << "no job of user " << user << " arrived on " << TestQueue;
-    std::vector<TCapturedJob> jobs;
-    for (const int id : ids)
-        jobs.push_back(WaitForCapturedJob(id));
+    ASSERT_FALSE(jobs.empty()) << "no job of user " << user << " arrived on " << TestQueue;
     ASSERT_EQ(jobs.size(), 1u) << "the program sent more than one job";
     const TCapturedJob& job = jobs.front();
-    ASSERT_TRUE(job.Arrived) << "job " << ids.front() << " has options but no document";
+    ASSERT_TRUE(job.Arrived) << job.Pdf << " has options but no document";
     EXPECT_EQ(job.Title, "Tessaly Job");
     EXPECT_EQ(CardColoursOnFirstPage(job.Pdf), EveryPictureTwice);
     EXPECT_EQ(PdfPageSizes(job.Pdf).size(), 1u);
     EXPECT_EQ(job.Option("media"), "na_letter_8.5x11in");
+}
+
+// The default printer is pinned to the test queue here, whatever the
+// machine's default is: the cards of a project whose printer is not installed
+// go there, and the note names it. Without a default, "Print to PDF" stands
+// in (ProgramUnattendedTest.cpp).
+TEST(ProgramOnTheTestQueue, APrinterTheProjectNamesThatIsNotInstalledGivesWayToTheDefaultPrinter) {
+    if (const std::string missing = TestQueueMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    TInstallation installation;
+    const fs::path project = WriteDeckProject(installation, "No Such Printer");
+    const fs::path out = installation / "pdf";
+    fs::create_directories(out);
+    const std::string user = OwnUser("default");
+    const TRun run =
+        installation.Run({"-project", QString::fromStdString(project.string()), "-print", "-exit"},
+                         {{"LPDEST", TestQueue},
+                          {"PRINTER", TestQueue},
+                          {"CUPS_USER", user},
+                          {"TESSALY_PDF_DIR", out.string()}});
+    const bool ran = run.Finished && run.ExitCode == 0;
+    const std::vector<TCapturedJob> jobs = JobsOf(user, ran);
+    ASSERT_TRUE(ran) << Shown(run);
+    EXPECT_NE(run.Stderr.find("Printer: \"No Such Printer\" is not installed; the default printer, \"" +
+                              std::string(TestQueue) + "\", is used."),
+              std::string::npos)
+        << run.Stderr;
+
+    EXPECT_TRUE(NamesIn(out).empty()) << "the cards went to a PDF";
+    ASSERT_EQ(jobs.size(), 1u) << "no job, or more than one, of user " << user << " arrived on " << TestQueue;
+    ASSERT_TRUE(jobs.front().Arrived) << jobs.front().Pdf << " has options but no document";
+    EXPECT_EQ(CardColoursOnFirstPage(jobs.front().Pdf),
+              (std::vector<int>{0, 1, 2, -1, -1, -1, -1, -1, -1, -1}));
 }

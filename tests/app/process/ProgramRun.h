@@ -1,8 +1,11 @@
 #pragma once
 // The built program run as a person would start it: its own installation
 // folder (the program and its default data files), a fresh home folder, no
-// display. Each installation is private, so the log beside the program and the
-// settings never mix between tests.
+// display, and no default printer (testsupport::NoDefaultPrinter): what it
+// prints to the default printer goes to "Print to PDF", whatever the
+// machine's default is, unless a test names a default of its own. Each
+// installation is private, so the log beside the program and the settings
+// never mix between tests.
 
 #include "tests/support/TestSupport.h"
 
@@ -21,7 +24,7 @@ namespace processtest {
 namespace fs = std::filesystem;
 
 struct TRun {
-    bool Finished = false; // false: it was still running after the time limit, and was killed
+    bool Finished = false; // false: it did not end (testsupport::ToolGuardMs), and was killed
     int ExitCode = -1;
     std::string Stdout, Stderr;
 };
@@ -69,19 +72,23 @@ public:
     fs::path operator/(const std::string& name) const { return dir_ / name; }
 
     // Runs the program with these arguments; environment gives extra variables.
+    // A run still going after `seconds` is killed: a guard against a hang, so
+    // no tighter than CTest's own limit.
     TRun Run(const QStringList& arguments, const std::map<std::string, std::string>& environment = {},
-             int seconds = 90) const {
+             int seconds = testsupport::ToolGuardMs / 1000) const {
         return RunCommand(QString::fromStdString((Bin() / "tessaly").string()), arguments, environment,
                           seconds);
     }
 
     // Runs another command (one that starts the program in its own way) as the program is run.
     TRun RunCommand(const QString& command, const QStringList& arguments,
-                    const std::map<std::string, std::string>& environment = {}, int seconds = 90) const {
+                    const std::map<std::string, std::string>& environment = {},
+                    int seconds = testsupport::ToolGuardMs / 1000) const {
         QProcess process;
         Start(process, command, arguments, environment);
         TRun run;
-        run.Finished = process.waitForStarted(10000) && process.waitForFinished(seconds * 1000);
+        run.Finished =
+            process.waitForStarted(testsupport::ToolGuardMs) && process.waitForFinished(seconds * 1000);
         if (!run.Finished) {
             process.kill();
             process.waitForFinished(5000);
@@ -92,7 +99,8 @@ public:
         return run;
     }
 
-    // Starts a command as the program is run, without waiting for it.
+    // Starts a command as the program is run, without waiting for it. LPDEST
+    // and PRINTER in environment name a default printer for it.
     void Start(QProcess& process, const QString& command, const QStringList& arguments,
                const std::map<std::string, std::string>& environment = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -100,6 +108,8 @@ public:
                                  "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TESSALY_PDF_DIR"})
             env.remove(name);
         env.insert("HOME", QString::fromStdString(Home().string()));
+        for (const char* name : {"LPDEST", "PRINTER"})
+            env.insert(name, testsupport::NoDefaultPrinter);
         for (const auto& [name, value] : environment)
             env.insert(QString::fromStdString(name), QString::fromStdString(value));
         process.setProcessEnvironment(env);

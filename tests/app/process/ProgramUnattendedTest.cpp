@@ -9,7 +9,6 @@
 
 #include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace processtest;
 using testsupport::PdfPageSizes;
@@ -33,23 +32,6 @@ fs::path DeckProject(const TInstallation& installation, const std::string& print
     return project;
 }
 
-// The printer the print server gives a program started as TInstallation
-// starts it (a home of its own), by lpstat's word: "Print to PDF" when it
-// names none.
-std::string DefaultPrinter(const TInstallation& installation) {
-    QProcess lpstat;
-    installation.Start(lpstat, "lpstat", {"-d"});
-    if (!lpstat.waitForStarted(10000) || !lpstat.waitForFinished(60000))
-        return "Print to PDF";
-    const std::string out = lpstat.readAllStandardOutput().toStdString();
-    const std::string said = "system default destination: ";
-    const std::size_t at = out.find(said);
-    if (at == std::string::npos)
-        return "Print to PDF";
-    const std::size_t from = at + said.size();
-    return out.substr(from, out.find_first_of("\r\n", from) - from);
-}
-
 // A virtual display of its own: the display server picks a free display and
 // says which (no display number is guessed, so runs side by side never meet,
 // and no file of its own is made in a temporary folder that may hold spaces).
@@ -57,10 +39,10 @@ class TVirtualDisplay {
 public:
     TVirtualDisplay() {
         server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-        if (!server_.waitForStarted(10000))
+        if (!server_.waitForStarted(testsupport::ToolGuardMs))
             return;
         // The guard ends a server that never says its display, not a measure.
-        while (!server_.canReadLine() && server_.waitForReadyRead(60000)) {
+        while (!server_.canReadLine() && server_.waitForReadyRead(testsupport::ToolGuardMs)) {
         }
         const std::string line = server_.readLine().trimmed().toStdString();
         if (!line.empty())
@@ -83,14 +65,14 @@ private:
 // Runs the program with its window on the display. A run that does not end
 // is ended.
 TRun RunOnADisplay(const TInstallation& installation, const std::string& display,
-                   const QStringList& arguments, std::map<std::string, std::string> environment,
-                   int seconds) {
+                   const QStringList& arguments, std::map<std::string, std::string> environment) {
     QProcess process;
     environment["DISPLAY"] = display;
     environment["QT_QPA_PLATFORM"] = "xcb";
     installation.Start(process, Q(installation.Bin() / "tessaly"), arguments, environment);
     TRun run;
-    run.Finished = process.waitForStarted(10000) && process.waitForFinished(seconds * 1000);
+    run.Finished =
+        process.waitForStarted(testsupport::ToolGuardMs) && process.waitForFinished(testsupport::ToolGuardMs);
     if (!run.Finished && process.processId() > 0) {
         process.kill();
         process.waitForFinished(5000);
@@ -102,30 +84,24 @@ TRun RunOnADisplay(const TInstallation& installation, const std::string& display
 
 } // namespace
 
+// With no default printer (TInstallation), "Print to PDF" stands in; the
+// same on the test queue as the default printer is in ProgramPrinterTest.cpp.
 TEST(ProgramUnattended, APrinterTheProjectNamesThatIsNotInstalledIsNamedWithThePrinterUsed) {
     TInstallation installation;
     const fs::path project = DeckProject(installation, "No Such Printer", "1.0");
     const fs::path out = installation / "pdf";
     fs::create_directories(out);
-    const std::string used = DefaultPrinter(installation);
-    const TRun run = installation.Run(
-        {"-project", Q(project), "-print", "-exit"},
-        {{"TESSALY_PDF_DIR", out.string()}, {"CUPS_USER", "tessaly-" + std::to_string(getpid())}});
+    const TRun run =
+        installation.Run({"-project", Q(project), "-print", "-exit"}, {{"TESSALY_PDF_DIR", out.string()}});
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 0) << Shown(run);
-    EXPECT_TRUE(Has(run.Stderr, "Printer: \"No Such Printer\" is not installed; the default printer, \"" +
-                                    used + "\", is used."))
-        << "default printer " << used << "\n"
+    EXPECT_TRUE(Has(run.Stderr, "Printer: \"No Such Printer\" is not installed; "
+                                "the default printer, \"Print to PDF\", is used."))
         << run.Stderr;
     // The cards went where the message says.
     const std::vector<std::string> pdfs = NamesIn(out);
-    if (used == "Print to PDF") {
-        ASSERT_EQ(pdfs.size(), 1u);
-        EXPECT_EQ(CardColoursOnFirstPage(out / pdfs[0]),
-                  (std::vector<int>{0, 1, 2, -1, -1, -1, -1, -1, -1, -1}));
-    } else {
-        EXPECT_TRUE(pdfs.empty());
-    }
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(CardColoursOnFirstPage(out / pdfs[0]), (std::vector<int>{0, 1, 2, -1, -1, -1, -1, -1, -1, -1}));
     EXPECT_TRUE(Has(ReadFile(installation.Log()), "\"No Such Printer\" is not installed"));
 }
 
@@ -138,9 +114,9 @@ TEST(ProgramUnattended, WithTheWindowOnADisplayNotesStopNoCommandLinePrint) {
     const fs::path project = DeckProject(installation, "Print to PDF", "50");
     const fs::path out = installation / "pdf";
     fs::create_directories(out);
-    // The time is a guard against a run that waits for someone, not a measure.
+    // A run that waits for someone is ended by the guard.
     const TRun run = RunOnADisplay(installation, display.Name(), {"-project", Q(project), "-print", "-exit"},
-                                   {{"TESSALY_PDF_DIR", out.string()}}, 120);
+                                   {{"TESSALY_PDF_DIR", out.string()}});
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 0) << Shown(run);
     EXPECT_TRUE(Has(run.Stderr, "Copies: 50 is more than 20.00, the most it takes; 20.00 is taken."))

@@ -194,8 +194,9 @@ TEST(PdfPictures, APictureCompressedAheadGoesInAsItself) {
         QProcess pdfimages;
         pdfimages.start("pdfimages", {"-j", "-f", "1", "-l", "1", QString::fromStdString(file.string()),
                                       QString::fromStdString((out / "p").string())});
-        const bool ran = pdfimages.waitForFinished(60000) && pdfimages.exitStatus() == QProcess::NormalExit &&
-                         pdfimages.exitCode() == 0;
+        const bool ran = pdfimages.waitForStarted(testsupport::ToolGuardMs) &&
+                         pdfimages.waitForFinished(testsupport::ToolGuardMs) &&
+                         pdfimages.exitStatus() == QProcess::NormalExit && pdfimages.exitCode() == 0;
         EXPECT_TRUE(ran) << "pdfimages -j: " << pdfimages.readAllStandardError().toStdString();
         return ran ? testsupport::ReadFile(out / "p-000.jpg") : std::string();
     };

@@ -262,12 +262,15 @@ TEST_F(PzPageRichText, ClearReleasesTheMemoOnce) {
 }
 
 TEST_F(PzPageRichText, OnlyWhatTheRectangleCanShowIsLaidOut) {
-    // 200,000 paragraphs, and 3,000 characters at the largest size (1638
-    // points, the first glyph's top some 4 inches down): each draws exactly
-    // what a short text with the same start draws, which overflows the
-    // rectangle as well, and it is done in moments, not never.
+    // 2,000 paragraphs, some 300 times what the rectangle shows, and 3,000
+    // characters at the largest size (1638 points, the first glyph's top some
+    // 4 inches down): each draws exactly what a short text with the same start
+    // draws, which overflows the rectangle as well, and it is done in moments,
+    // not never: laid out whole, the text at the largest size is still being
+    // laid out minutes later. Many more paragraphs would only make the text
+    // longer to read in, not its drawing.
     std::string paragraphs, someParagraphs, words;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 2000; ++i)
         (i < 12 ? someParagraphs : paragraphs) += i < 12 ? "line " + std::to_string(i) + "\\par " : "x\\par ";
     for (int i = 0; i < 1000; ++i)
         words += "Wi ";

@@ -94,12 +94,13 @@ struct TCapturedJob {
     }
 };
 
-// Waits until the backend has written the job, at most 20 seconds.
+// Waits until the backend has written the job; one that never comes is given
+// up after ToolGuardMs.
 inline TCapturedJob WaitForCapturedJob(int job) {
     TCapturedJob captured;
     const auto base = CaptureDir() / ("job-" + std::to_string(job));
     captured.Pdf = base.string() + ".pdf";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ToolGuardMs);
     while (!std::filesystem::exists(captured.Pdf) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!std::filesystem::exists(captured.Pdf))

@@ -3,6 +3,7 @@
 // installed here, are said on standard error and change no outcome; settings
 // that cannot be saved at the end give an exit code of their own.
 #include "tests/app/process/ProgramCards.h"
+#include "tests/app/process/VirtualDisplay.h"
 #include "tests/printengine/printer/PrintCapture.h"
 
 #include <gtest/gtest.h>
@@ -31,36 +32,6 @@ fs::path DeckProject(const TInstallation& installation, const std::string& print
     WriteFile(project, text);
     return project;
 }
-
-// A virtual display of its own: the display server picks a free display and
-// says which (no display number is guessed, so runs side by side never meet,
-// and no file of its own is made in a temporary folder that may hold spaces).
-class TVirtualDisplay {
-public:
-    TVirtualDisplay() {
-        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-        if (!server_.waitForStarted(testsupport::ToolGuardMs))
-            return;
-        // The guard ends a server that never says its display, not a measure.
-        while (!server_.canReadLine() && server_.waitForReadyRead(testsupport::ToolGuardMs)) {
-        }
-        const std::string line = server_.readLine().trimmed().toStdString();
-        if (!line.empty())
-            name_ = ":" + line;
-    }
-    ~TVirtualDisplay() {
-        server_.terminate();
-        if (!server_.waitForFinished(10000))
-            server_.kill();
-        server_.waitForFinished(10000);
-    }
-    // ":N", or "" when the server did not start.
-    const std::string& Name() const { return name_; }
-
-private:
-    QProcess server_;
-    std::string name_;
-};
 
 // Runs the program with its window on the display. A run that does not end
 // is ended.

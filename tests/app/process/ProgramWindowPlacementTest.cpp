@@ -127,10 +127,10 @@ TEST(ProgramWindowPlacement, APrintThatEndsWithExitOnADisplayKeepsTheSavedPlacem
     const fs::path project = WriteDeckProject(installation, "Print to PDF");
     SaveLayout(installation, Placement);
     const fs::path out = PdfFolder(installation, "pdf");
-    // The time is a guard against a run that waits for someone, not a measure.
+    // A run that waits for someone is ended by the guard.
     const TRun run = installation.Run(
         {"-project", Q(project), "-print", "-exit"},
-        {{"DISPLAY", display.Name()}, {"QT_QPA_PLATFORM", "xcb"}, {"TESSALY_PDF_DIR", out.string()}}, 120);
+        {{"DISPLAY", display.Name()}, {"QT_QPA_PLATFORM", "xcb"}, {"TESSALY_PDF_DIR", out.string()}});
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 0) << Shown(run);
     EXPECT_EQ(run.Stderr.find("there is no display"), std::string::npos) << "the run had a display";

@@ -4,6 +4,8 @@
 // guessed, so runs side by side never meet, and no file of its own is made in a
 // temporary folder that may hold spaces). Its one screen is 1280 x 1024.
 
+#include "tests/support/TestSupport.h"
+
 #include <QProcess>
 
 #include <string>
@@ -14,10 +16,10 @@ class TVirtualDisplay {
 public:
     TVirtualDisplay() {
         server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-        if (!server_.waitForStarted(10000))
+        if (!server_.waitForStarted(testsupport::ToolGuardMs))
             return;
         // The guard ends a server that never says its display, not a measure.
-        while (!server_.canReadLine() && server_.waitForReadyRead(60000)) {
+        while (!server_.canReadLine() && server_.waitForReadyRead(testsupport::ToolGuardMs)) {
         }
         const std::string line = server_.readLine().trimmed().toStdString();
         if (!line.empty())

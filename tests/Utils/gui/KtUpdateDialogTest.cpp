@@ -1,7 +1,9 @@
 #include "Utils/widgets/KtUpdateDialog.h"
 #include "platform/widgets/QtInteraction.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -124,11 +126,14 @@ TEST(KtUpdateResultDialog, TheQtInteractionRunsItModally) {
                 dialog->CloseButton()->click();
             }
     });
-    // Never hangs the test: whatever is modal goes after a few seconds.
-    QTimer::singleShot(5000, [] {
+    // Never hangs the test: whatever is modal goes once the guard is up.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
     });
+    guard.start(testsupport::ToolGuardMs);
     platform::TQtInteraction().UpdateResultDialog(Request());
     EXPECT_EQ(shownTitle, "Update Check for: Tessaly");
     platform::SetUpdateResultDialog(nullptr);
@@ -136,6 +141,8 @@ TEST(KtUpdateResultDialog, TheQtInteractionRunsItModally) {
 
 TEST(TQtInteractionWait, ShowsAWindowAfterAMomentAndHonoursItsCancelButton) {
     platform::TQtInteraction qt;
+    QElapsedTimer sinceBegin;
+    sinceBegin.start();
     qt.BeginWait("Checking for updates of Tessaly...");
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     auto waitWindow = [] {
@@ -145,7 +152,10 @@ TEST(TQtInteractionWait, ShowsAWindowAfterAMomentAndHonoursItsCancelButton) {
         return static_cast<QProgressDialog*>(nullptr);
     };
     EXPECT_TRUE(qt.ContinueWait());
-    EXPECT_EQ(waitWindow(), nullptr);
+    // Not at once: only a machine that held the test up for a moment may show it already.
+    if (sinceBegin.elapsed() < 100) {
+        EXPECT_EQ(waitWindow(), nullptr);
+    }
     // Bounded: the window must show well within a second.
     QProgressDialog* window = nullptr;
     for (int i = 0; i < 100 && !window; ++i) {

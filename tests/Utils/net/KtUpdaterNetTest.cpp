@@ -386,8 +386,11 @@ void WriteStubUpdater(const std::string& path, const std::string& outFile, bool 
     chmod(path.c_str(), executable ? 0755 : 0644);
 }
 
+// The stub runs on its own: its file is there once it has ended. The guard
+// ends only a stub that never does.
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 250 && !fs::exists(path); ++i)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::ToolGuardMs);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return testsupport::ReadFile(path);
 }

@@ -13,10 +13,13 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -28,12 +31,13 @@ void Pump(int milliseconds) {
     while (clock.elapsed() < milliseconds);
 }
 
-// Runs the event loop until the condition holds; false after the time is up.
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
+// Runs the event loop until the condition holds; false only when it never
+// does (the guard ends a hang, a busy machine may take long).
+bool WaitFor(const std::function<bool()>& condition) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > milliseconds)
+        if (clock.elapsed() > testsupport::ToolGuardMs)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -81,15 +85,29 @@ protected:
 TEST_F(MainForm, TypingRestartsTheWaitAndRecalculatesOnceAfterTheLastChange) {
     QPlainTextEdit* edit = form->RichEditImageFilesStart->TextEdit();
     QElapsedTimer sinceLast;
+    bool first = true;
     for (const char* typed : {"/a", ".jpg", "\n/b", ".jpg", "\n/c.png"}) {
-        edit->textCursor().insertText(typed);
+        // The pauses together last longer than the 250 ms wait, and no timer
+        // runs in them: a wait the changes did not start anew is over by the
+        // last change, however slow the machine is.
+        if (!first)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        first = false;
         sinceLast.start();
-        Pump(30); // well inside the 250 ms wait
+        edit->textCursor().insertText(typed);
+        QApplication::sendPostedEvents();
     }
     EXPECT_EQ(form->RecalcCount(), 0);
-    ASSERT_TRUE(WaitFor([&] { return form->RecalcCount() > 0; }));
+    // It comes before a timer of 1.5 s started after the last change: this
+    // loop runs the timer due first first, however late it gets to them.
+    int recalcsWhenLate = -1;
+    QTimer late;
+    late.setSingleShot(true);
+    QObject::connect(&late, &QTimer::timeout, [&] { recalcsWhenLate = form->RecalcCount(); });
+    late.start(1500);
+    ASSERT_TRUE(WaitFor([&] { return form->RecalcCount() > 0 || recalcsWhenLate >= 0; }));
     EXPECT_GE(sinceLast.elapsed(), 200); // timers may fire a little early
-    EXPECT_LT(sinceLast.elapsed(), 1500);
+    EXPECT_NE(recalcsWhenLate, 0) << "not recalculated in 1.5 s";
     Pump(400);
     EXPECT_EQ(form->RecalcCount(), 1);
     EXPECT_FALSE(form->TimerRecalcPrintInfo->GetEnabled());

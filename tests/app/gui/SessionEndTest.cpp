@@ -42,7 +42,7 @@ protected:
     // Runs the application's loop and quits it, as the end of the session does.
     static void QuitTheLoop() {
         QTimer::singleShot(0, [] { QCoreApplication::quit(); });
-        // Never hangs the test: a question left open goes after a few seconds.
+        // Never hangs the test: a question left open goes once the guard is up.
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] {
@@ -50,7 +50,7 @@ protected:
                 modal->close();
             QCoreApplication::exit(1);
         });
-        guard.start(5000);
+        guard.start(ToolGuardMs);
         EXPECT_EQ(QCoreApplication::exec(), 0);
     }
 

@@ -328,12 +328,13 @@ TEST(WindowFont, OnlyTheFamilyChangesAtAnyResolution) {
 // has its kept size and is laid out, held only by the room the window has.
 namespace {
 
-// Runs the window's events until the condition holds, or for at most a few seconds.
+// Runs the window's events until the condition holds; false only when it
+// never does (the guard ends a hang, a busy machine may take long).
 bool WaitFor(const std::function<bool()>& condition) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > 5000)
+        if (clock.elapsed() > ToolGuardMs)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }

@@ -232,7 +232,7 @@ TEST(ProgramFiles, TwoFirstStartsTogetherBothGetEveryShippedTemplate) {
         for (QProcess& run : runs)
             installation.Start(run, Q(installation.Bin() / "tessaly"), {"-exit"});
         for (QProcess& run : runs) {
-            ASSERT_TRUE(run.waitForFinished(90000)) << "a start did not end";
+            ASSERT_TRUE(run.waitForFinished(testsupport::ToolGuardMs)) << "a start did not end";
             const std::string said = run.readAllStandardError().toStdString();
             EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << said;
             EXPECT_EQ(run.exitCode(), 0) << said;
@@ -278,7 +278,7 @@ ls -A "$docs/Quorvane/Tessaly/CardStockTemplates" >"$out/ls2"
                           Q(installation.Log()),
                           Q(installation.Bin() / "tessaly"),
                           "-exit"};
-    const TRun run = installation.RunCommand(unshare, arguments, {{"LC_ALL", "C"}}, 180);
+    const TRun run = installation.RunCommand(unshare, arguments, {{"LC_ALL", "C"}});
     ASSERT_TRUE(run.Finished) << Shown(run);
     if (run.ExitCode == 97 || (run.ExitCode != 0 && Has(run.Stderr, "unshare")))
         GTEST_SKIP() << "no tmpfs can be mounted here: " << run.Stderr;

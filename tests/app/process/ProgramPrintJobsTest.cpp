@@ -118,7 +118,7 @@ bool KillJobAt(const TInstallation& installation, const fs::path& project, const
         }
         if (kill) {
             ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
-            process.waitForFinished(10000);
+            process.waitForFinished(testsupport::ToolGuardMs);
             return process.exitStatus() == QProcess::CrashExit;
         }
     }

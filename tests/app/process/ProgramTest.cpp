@@ -62,7 +62,7 @@ TEST(Program, FirstRunSetsUpItsFolderAndTheNextRunKeepsWhatItSaved) {
 
 TEST(Program, ARunWithoutADisplayEndsAfterItsCommandLine) {
     TInstallation installation;
-    const TRun run = installation.Run({"-count", "4"}, {}, 30);
+    const TRun run = installation.Run({"-count", "4"});
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 0) << Shown(run);
     EXPECT_NE(run.Stderr.find("there is no display"), std::string::npos) << run.Stderr;

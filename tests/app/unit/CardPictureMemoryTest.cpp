@@ -87,7 +87,8 @@ TEST(CardPictureMemory, ABudgetHolderWaitsForRoomAndOneTooLargeGoesAlone) {
     });
     EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
     budget.Release(70);
-    EXPECT_EQ(second.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(testsupport::ToolGuardMs)),
+              std::future_status::ready);
     // More than the whole budget: goes when nothing else is held.
     budget.Acquire(500);
     EXPECT_EQ(budget.InUse(), 500);

@@ -1,5 +1,7 @@
 #include "platform/widgets/ExtCtrls.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,12 +16,20 @@ using namespace platform;
 
 namespace {
 
-// Runs the event loop until `done` is true or the time is up.
-void RunUntil(const std::function<bool()>& done, int timeoutMs) {
+// Runs the event loop until `done` is true. The guard ends only a hang: a
+// busy machine may take long, never too long.
+void RunUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
+    while (!done() && clock.elapsed() < testsupport::ToolGuardMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Whether the two panes fill the panel at this height: it has been laid out at
+// it, wherever it put the bar.
+bool PanesFill(TSplitterPanel* panel, TControl* first, TControl* second, int height) {
+    QSplitter* s = panel->Splitter();
+    return s->height() == height && first->GetHeight() + s->handleWidth() + second->GetHeight() == height;
 }
 
 } // namespace
@@ -34,9 +44,16 @@ TEST(Timer, HandlerThatDisablesItFiresOnce) {
         timer.SetEnabled(false);
     };
     timer.SetEnabled(true);
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
+    RunUntil([&] { return fired > 0; });
+    ASSERT_EQ(fired, 1);
+    // Had it gone on, it would fire again before a wait of 300 ms started
+    // now ends: due earlier, it runs first, however late the loop gets there.
+    bool waited = false;
+    QTimer wait;
+    wait.setSingleShot(true);
+    QObject::connect(&wait, &QTimer::timeout, [&] { waited = true; });
+    wait.start(300);
+    RunUntil([&] { return waited || fired > 1; });
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(timer.GetEnabled());
 }
@@ -60,7 +77,7 @@ TEST(Timer, DisablingAndEnablingStartsTheWaitAnew) {
     timer.SetEnabled(false);
     timer.SetEnabled(true);
     timer.SetEnabled(true); // already on: the wait goes on
-    RunUntil([&] { return firedAt >= 0; }, 2000);
+    RunUntil([&] { return firedAt >= 0; });
     ASSERT_GE(firedAt, 0);
     EXPECT_GE(firedAt, 200);
 }
@@ -77,12 +94,12 @@ TEST(SplitterPanel, PositionSetBeforeShowingIsTheSecondPanesSizeAndStays) {
     EXPECT_EQ(splitter->GetSplitterPos(), 114) << "kept until the panel has a size";
     splitter->SetBounds(0, 0, 300, 400);
     splitter->Show();
-    RunUntil([&] { return bottom->GetHeight() == 114; }, 1000);
+    RunUntil([&] { return PanesFill(splitter, top, bottom, 400); });
     EXPECT_EQ(bottom->GetHeight(), 114);
     int resizes = 0;
     top->OnResize = [&](TObject*) { ++resizes; };
     splitter->SetHeight(500);
-    RunUntil([&] { return top->GetHeight() > 300; }, 1000);
+    RunUntil([&] { return PanesFill(splitter, top, bottom, 500); });
     EXPECT_EQ(bottom->GetHeight(), 114) << "the first pane takes the growth";
     EXPECT_GT(resizes, 0);
     EXPECT_EQ(GetPropAsText(*splitter, "SplitterPos"), "114");
@@ -104,13 +121,13 @@ TEST(SplitterPanel, APositionOutlivesALayoutTooSmallForIt) {
     splitter->SetSplitterPos(306);
     splitter->SetBounds(0, 0, 300, 400);
     splitter->Show();
-    RunUntil([&] { return top->GetHeight() == 200; }, 1000);
+    RunUntil([&] { return PanesFill(splitter, top, bottom, 400); });
     const int fits = bottom->GetHeight();
     EXPECT_LT(fits, 306) << "held to what the first pane leaves";
     EXPECT_EQ(splitter->GetSplitterPos(), fits) << "what the pane has while shown";
 
     splitter->SetHeight(700);
-    RunUntil([&] { return bottom->GetHeight() == 306; }, 1000);
+    RunUntil([&] { return PanesFill(splitter, top, bottom, 700); });
     EXPECT_EQ(bottom->GetHeight(), 306);
     EXPECT_EQ(splitter->GetSplitterPos(), 306);
 

@@ -33,9 +33,16 @@ inline std::filesystem::path CaptureDir() {
     return "/var/spool/tessaly-capture";
 }
 
+// The print server as the queue tests ask it: a question waits as long as
+// CTest lets a test run, so a server slow on a busy machine is never taken for
+// one that does not answer.
+inline std::shared_ptr<platform::TPrintBackend> QueueBackend() {
+    return platform::MakeCupsBackend(ToolGuardMs);
+}
+
 // Empty when the queue is there; otherwise why not.
 inline std::string TestQueueMissing() {
-    const auto list = platform::MakeCupsBackend()->Destinations();
+    const auto list = QueueBackend()->Destinations();
     if (std::find(list.Names.begin(), list.Names.end(), TestQueue) == list.Names.end())
         return "no CUPS queue \"Tessaly_Test\" (run scripts/test-printer.sh start as root)";
     if (!std::filesystem::is_directory(CaptureDir()))

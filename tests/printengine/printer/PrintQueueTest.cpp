@@ -64,7 +64,7 @@ void ExpectFourSheets(const std::filesystem::path& pdf) {
 TEST(PrintQueue, CapabilitiesComeFromTheQueue) {
     if (const std::string why = TestQueueMissing(); !why.empty())
         GTEST_SKIP() << why;
-    const auto caps = MakeCupsBackend()->Capabilities(TestQueue);
+    const auto caps = QueueBackend()->Capabilities(TestQueue);
     ASSERT_TRUE(caps.has_value());
     std::vector<std::int16_t> codes;
     for (const TPaperInfo& paper : caps->Papers)
@@ -89,7 +89,7 @@ TEST(PrintQueue, CapabilitiesComeFromTheQueue) {
 TEST(PrintQueue, JobArrivesWithItsSheetsOptionsAndMarks) {
     if (const std::string why = TestQueueMissing(); !why.empty())
         GTEST_SKIP() << why;
-    TPrinter printer(MakeCupsBackend());
+    TPrinter printer(QueueBackend());
     printer.SetPrinter(TestQueue, "", "", nullptr);
     std::string device, driver, port;
     TDeviceModeHandle mode;
@@ -118,7 +118,7 @@ TEST(PrintQueue, JobArrivesWithItsSheetsOptionsAndMarks) {
 TEST(PrintQueue, CustomMediumIsSentInMillimetres) {
     if (const std::string why = TestQueueMissing(); !why.empty())
         GTEST_SKIP() << why;
-    TPrinter printer(MakeCupsBackend());
+    TPrinter printer(QueueBackend());
     printer.SetPrinter(TestQueue, "", "", nullptr);
     std::string device, driver, port;
     TDeviceModeHandle mode;

@@ -183,7 +183,7 @@ TEST_F(PzPageListPrint, PrintToPdfGivesTheRangeBackwardsWithSizesOrientationsAnd
 TEST_F(PzPageListPrint, TestQueueGetsTheRangeBackwards) {
     if (const std::string why = TestQueueMissing(); !why.empty())
         GTEST_SKIP() << why;
-    Use(MakeCupsBackend());
+    Use(QueueBackend());
     list->Printer().SetPrinterIndex(list->Printer().GetIndexOf(TestQueue));
     const int before = Printer().LastJob();
     list->PrintRange(3, 1);

@@ -97,7 +97,7 @@ protected:
 TEST_F(PzPrinterOutput, TestQueueGetsTheSheetsOptionsAndMarksAskedFor) {
     if (const std::string why = TestQueueMissing(); !why.empty())
         GTEST_SKIP() << why;
-    Use(MakeCupsBackend());
+    Use(QueueBackend());
     TPzPrinter printer;
     printer.SetPrinterIndex(printer.GetIndexOf(TestQueue));
     ASSERT_EQ(printer.GetPrinters()[printer.GetPrinterIndex()], TestQueue);

@@ -6,6 +6,7 @@
 #include "printengine/PzStream.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -392,11 +393,24 @@ namespace {
 // so lines break alike on screen and on paper.
 constexpr int LayoutPpi = 600;
 
+// Qt's document layout never ends once its text reaches below QFIXED_MAX
+// (INT_MAX / 256, some 8.4 million of its pixels, 14,000 inches at
+// LayoutPpi): it keeps trying to place the line that would cross it. Text is
+// laid out no further down than half of that, which leaves room for the line
+// that crosses the rectangle's bottom and for lines measured a little lower
+// than the layout makes them.
+constexpr qreal LayoutReach = std::numeric_limits<int>::max() / 256 / 2;
+
 // Where text from `first` stops being visible in a rectangle of this height:
 // the position after the first line that ends below it, at most `last`. Lines
 // are measured without their leading, never taller than the document layout
 // makes them, so nothing that shows is left out; the work ends at the
-// rectangle's bottom however many paragraphs or lines follow.
+// rectangle's bottom however many paragraphs or lines follow. An empty line
+// (an empty paragraph, or the end of one after a line break) is as high as the
+// paragraph's own font, as in the document layout: taken in the document's
+// font, empty paragraphs at the largest size measured 180 times less than
+// they fill, and a rectangle ten feet high let through so many that their
+// layout never ended.
 int VisibleTextEnd(const QTextDocument& doc, QPaintDevice& device, int first, int last, qreal width,
                    qreal height) {
     qreal y = 0;
@@ -419,10 +433,12 @@ int VisibleTextEnd(const QTextDocument& doc, QPaintDevice& device, int first, in
         QTextOption option = doc.defaultTextOption();
         option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         layout.setTextOption(option);
+        const QFontMetricsF paragraphFont(QFont(block.charFormat().font(), &device));
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width > 0 ? width : 0);
-            y += line.ascent() + line.descent();
+            y += line.textLength() > 0 ? line.ascent() + line.descent()
+                                       : paragraphFont.ascent() + paragraphFont.descent();
             if (y > height) {
                 const int end = block.position() + from + line.textStart() + line.textLength();
                 layout.endLayout();
@@ -440,12 +456,22 @@ void PzDrawRichText(platform::TCanvas& canvas, const QTextDocument& document, co
     QPainter* painter = canvas.Painter();
     if (!painter || !painter->isActive() || ppiX <= 0 || ppiY <= 0)
         return;
-    const qreal width = static_cast<qreal>((rect.Right - rect.Left) * LayoutPpi);
-    const qreal height = static_cast<qreal>((rect.Bottom - rect.Top) * LayoutPpi);
-    if (!(width > 0 && height > 0))
+    const long double wide = rect.Right - rect.Left, high = rect.Bottom - rect.Top;
+    if (!(wide > 0 && high > 0))
         return;
+    // A rectangle taller than the layout reaches is laid out coarser; one that
+    // is too tall even at 1 pixel per inch, only as far as the layout reaches.
+    const int layoutPpi = high * LayoutPpi <= LayoutReach
+                              ? LayoutPpi
+                              : static_cast<int>(std::clamp<long double>(LayoutReach / high, 1, LayoutPpi));
+    const qreal width = static_cast<qreal>(wide * layoutPpi);
+    qreal height = static_cast<qreal>(high * layoutPpi);
+    if (!(height <= LayoutReach)) {
+        qWarning("Rich text drawn only %g of %Lg inches down its rectangle", LayoutReach / layoutPpi, high);
+        height = LayoutReach;
+    }
     QImage layoutDevice(1, 1, QImage::Format_RGB32);
-    const int dotsPerMeter = static_cast<int>(std::lround(LayoutPpi / 0.0254));
+    const int dotsPerMeter = static_cast<int>(std::lround(layoutPpi / 0.0254));
     layoutDevice.setDotsPerMeterX(dotsPerMeter);
     layoutDevice.setDotsPerMeterY(dotsPerMeter);
 
@@ -479,7 +505,7 @@ void PzDrawRichText(platform::TCanvas& canvas, const QTextDocument& document, co
     doc->setTextWidth(wordWrap ? width : -1);
 
     const QTransform place =
-        QTransform::fromScale(static_cast<qreal>(ppiX) / LayoutPpi, static_cast<qreal>(ppiY) / LayoutPpi) *
+        QTransform::fromScale(static_cast<qreal>(ppiX) / layoutPpi, static_cast<qreal>(ppiY) / layoutPpi) *
         QTransform::fromTranslate(Round32(rect.Left * ppiX), Round32(rect.Top * ppiY)) *
         canvas.LogicalTransform();
     const QRectF clip(0, 0, wordWrap ? width : width * 10, height);

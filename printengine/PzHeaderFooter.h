@@ -169,7 +169,9 @@ private:
 // Lays out characters first..last (last -1: to the end; both clamped to the
 // text) of document over rect (inches) and draws them on canvas at ppi; the
 // text is cut at the rectangle's bottom. Without word wrap lines run on past
-// the right edge. Draws nothing on a canvas without an active painter.
+// the right edge. Draws nothing on a canvas without an active painter. Lines
+// break as at 600 pixels per inch; in a rectangle taller than Qt's layout
+// reaches at that (some 7,000 inches), at fewer.
 void PzDrawRichText(platform::TCanvas& canvas, const QTextDocument& document, const TPzRect& rect, int first,
                     int last, bool wordWrap, int ppiX, int ppiY);
 

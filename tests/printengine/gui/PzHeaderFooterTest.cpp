@@ -8,6 +8,7 @@
 #include "printengine/PzPageList.h"
 #include "printengine/visual/PzRichText.h"
 #include "tests/platform/unit/PrintFakeBackend.h"
+#include "tests/support/TestSupport.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -302,6 +303,60 @@ TEST_F(PzPageRichText, OnlyWhatTheRectangleCanShowIsLaidOut) {
             for (const bool wrap : {true, false}) {
                 info.SetWordWrap(wrap);
                 images.push_back(Drawn(24, 4, 12));
+            }
+            return images;
+        };
+        const std::vector<QImage> expected = draw(c.shortRtf), drawn = draw(c.longRtf);
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            SCOPED_TRACE(std::string(c.what) + (i == 0 ? ", wrapped" : ", one line"));
+            EXPECT_NE(InkBox(drawn[i]).Left, -1);
+            EXPECT_TRUE(drawn[i] == expected[i]);
+        }
+    }
+}
+
+TEST_F(PzPageRichText, TextThatWouldRunPastWhatTheLayoutReachesIsDrawnInMoments) {
+    // Qt's document layout never ends once its text reaches some 8.4 million
+    // of its pixels (14,000 inches as the text is laid out) down. A page list
+    // file can ask for text that would: a thousand empty paragraphs at the
+    // largest size, each 26 inches high but once measured as a line of the
+    // default font, in a rectangle 10 feet high; or 600 lines at the largest
+    // size in a rectangle of some 15,000 inches that starts 5,000 inches above
+    // the page. Each draws just what a shorter text that still fills what
+    // shows of its rectangle draws, and in moments: before, neither ended.
+    auto repeated = [](const std::string& text, int n) {
+        std::string all;
+        for (int i = 0; i < n; ++i)
+            all += text;
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::string longRtf, shortRtf;
+        TPzRect rect; // inches
+    };
+    const Case cases[] = {
+        {"empty paragraphs",
+         "{\\rtf1\\fs3276 W" + repeated("\\par ", 1000) + "}",
+         "{\\rtf1\\fs3276 W" + repeated("\\par ", 8) + "}",
+         {0.5L, 0.5L, 3.5L, 120}},
+        {"taller than the layout reaches",
+         "{\\rtf1\\fs3276 " + repeated("Wi Wi\\par ", 600) + "}",
+         "{\\rtf1\\fs3276 " + repeated("Wi Wi\\par ", 250) + "}",
+         {0.5L, -4984, 100.5L, 10000}},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&](const std::string& rtf) {
+            TPzPageRtfInfo& info = InfoFromRtf(rtf, {0, -1});
+            info.Margins().SetAsInchRect(c.rect);
+            std::vector<QImage> images;
+            for (const bool wrap : {true, false}) {
+                info.SetWordWrap(wrap);
+                const double start = testsupport::ProcessCpuSeconds();
+                images.push_back(Drawn(24, 4, 12));
+                // A bounded drawing takes milliseconds, under the sanitizers
+                // too; one that runs away is ended by CTest's limit.
+                EXPECT_LT(testsupport::ProcessCpuSeconds() - start, 5.0) << c.what;
             }
             return images;
         };

@@ -203,6 +203,36 @@ protected:
         }
         return image;
     }
+    // A long text that must draw just what a short one with the same start
+    // draws in its rectangle, wrapped and on one line, and no more than
+    // cpuSeconds of processor time each (0: no bound); the short one overflows
+    // the rectangle as well.
+    struct TOverflowCase {
+        const char* what;
+        std::string longRtf, shortRtf;
+        TPzRect rect; // inches
+    };
+    void ExpectDrawnAsTheShortText(const TOverflowCase& c, double cpuSeconds = 0) {
+        auto draw = [&](const std::string& rtf) {
+            TPzPageRtfInfo& info = InfoFromRtf(rtf, {0, -1});
+            info.Margins().SetAsInchRect(c.rect);
+            std::vector<QImage> images;
+            for (const bool wrap : {true, false}) {
+                info.SetWordWrap(wrap);
+                const double start = testsupport::ProcessCpuSeconds();
+                images.push_back(Drawn(24, 4, 12));
+                if (cpuSeconds > 0)
+                    EXPECT_LT(testsupport::ProcessCpuSeconds() - start, cpuSeconds) << c.what;
+            }
+            return images;
+        };
+        const std::vector<QImage> expected = draw(c.shortRtf), drawn = draw(c.longRtf);
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            SCOPED_TRACE(std::string(c.what) + (i == 0 ? ", wrapped" : ", one line"));
+            EXPECT_NE(InkBox(drawn[i]).Left, -1);
+            EXPECT_TRUE(drawn[i] == expected[i]);
+        }
+    }
     TRect DrawnInk() { return InkBox(Drawn()); }
 
     std::unique_ptr<TPrinter> previous;
@@ -275,12 +305,7 @@ TEST_F(PzPageRichText, OnlyWhatTheRectangleCanShowIsLaidOut) {
         (i < 12 ? someParagraphs : paragraphs) += i < 12 ? "line " + std::to_string(i) + "\\par " : "x\\par ";
     for (int i = 0; i < 1000; ++i)
         words += "Wi ";
-    struct Case {
-        const char* what;
-        std::string longRtf, shortRtf;
-        TPzRect rect; // inches
-    };
-    const Case cases[] = {
+    const TOverflowCase cases[] = {
         {"paragraphs",
          "{\\rtf1 " + someParagraphs + paragraphs + "}",
          "{\\rtf1 " + someParagraphs + "}",
@@ -294,25 +319,8 @@ TEST_F(PzPageRichText, OnlyWhatTheRectangleCanShowIsLaidOut) {
          "{\\rtf1\\fs3276 Wi Wi Wi}",
          {0.5L, 0.5L, 3.5L, 11.5L}},
     };
-    for (const Case& c : cases) {
-        // Each text drawn wrapped and on one line.
-        auto draw = [&](const std::string& rtf) {
-            TPzPageRtfInfo& info = InfoFromRtf(rtf, {0, -1});
-            info.Margins().SetAsInchRect(c.rect);
-            std::vector<QImage> images;
-            for (const bool wrap : {true, false}) {
-                info.SetWordWrap(wrap);
-                images.push_back(Drawn(24, 4, 12));
-            }
-            return images;
-        };
-        const std::vector<QImage> expected = draw(c.shortRtf), drawn = draw(c.longRtf);
-        for (size_t i = 0; i < drawn.size(); ++i) {
-            SCOPED_TRACE(std::string(c.what) + (i == 0 ? ", wrapped" : ", one line"));
-            EXPECT_NE(InkBox(drawn[i]).Left, -1);
-            EXPECT_TRUE(drawn[i] == expected[i]);
-        }
-    }
+    for (const TOverflowCase& c : cases)
+        ExpectDrawnAsTheShortText(c);
 }
 
 TEST_F(PzPageRichText, TextThatWouldRunPastWhatTheLayoutReachesIsDrawnInMoments) {
@@ -330,12 +338,7 @@ TEST_F(PzPageRichText, TextThatWouldRunPastWhatTheLayoutReachesIsDrawnInMoments)
             all += text;
         return all;
     };
-    struct Case {
-        const char* what;
-        std::string longRtf, shortRtf;
-        TPzRect rect; // inches
-    };
-    const Case cases[] = {
+    const TOverflowCase cases[] = {
         {"empty paragraphs",
          "{\\rtf1\\fs3276 W" + repeated("\\par ", 1000) + "}",
          "{\\rtf1\\fs3276 W" + repeated("\\par ", 8) + "}",
@@ -345,26 +348,8 @@ TEST_F(PzPageRichText, TextThatWouldRunPastWhatTheLayoutReachesIsDrawnInMoments)
          "{\\rtf1\\fs3276 " + repeated("Wi Wi\\par ", 250) + "}",
          {0.5L, -4984, 100.5L, 10000}},
     };
-    for (const Case& c : cases) {
-        auto draw = [&](const std::string& rtf) {
-            TPzPageRtfInfo& info = InfoFromRtf(rtf, {0, -1});
-            info.Margins().SetAsInchRect(c.rect);
-            std::vector<QImage> images;
-            for (const bool wrap : {true, false}) {
-                info.SetWordWrap(wrap);
-                const double start = testsupport::ProcessCpuSeconds();
-                images.push_back(Drawn(24, 4, 12));
-                // A bounded drawing takes milliseconds, under the sanitizers
-                // too; one that runs away is ended by CTest's limit.
-                EXPECT_LT(testsupport::ProcessCpuSeconds() - start, 5.0) << c.what;
-            }
-            return images;
-        };
-        const std::vector<QImage> expected = draw(c.shortRtf), drawn = draw(c.longRtf);
-        for (size_t i = 0; i < drawn.size(); ++i) {
-            SCOPED_TRACE(std::string(c.what) + (i == 0 ? ", wrapped" : ", one line"));
-            EXPECT_NE(InkBox(drawn[i]).Left, -1);
-            EXPECT_TRUE(drawn[i] == expected[i]);
-        }
-    }
+    // A bounded drawing takes milliseconds, under the sanitizers too; one
+    // that runs away is ended by CTest's limit.
+    for (const TOverflowCase& c : cases)
+        ExpectDrawnAsTheShortText(c, 5.0);
 }

@@ -957,7 +957,7 @@ protected:
 
 TEST_F(SavedSizeBound, AProjectOfTheLargestSizeReadSavesAgainAndLeavesSettingsThatSave) {
     // A sixteenth of the program's bound: the same edges with a sixteenth of
-    // the work. The tests after this one hold to the program's own.
+    // the work. What the window saves is held to the program's own below.
     HoldFilesTo(kMiB / 16);
     const std::string boundText = "larger than 65536 bytes";
     const std::string project = Cfg("Projects/Large.ini").string();
@@ -1010,6 +1010,7 @@ TEST_F(SavedSizeBound, AProjectOfTheLargestSizeReadSavesAgainAndLeavesSettingsTh
 }
 
 TEST_F(SavedSizeBound, SettingsOfTheLargestSizeReadSaveAgain) {
+    HoldFilesTo(kMiB / 16); // as the project above
     const std::string settings = Cfg("Tessaly.ini").string();
     // Settings as the program writes them come back in the test after this one.
     for (const TListForm& f : {Forms[1], Forms[2]}) {
@@ -1019,14 +1020,14 @@ TEST_F(SavedSizeBound, SettingsOfTheLargestSizeReadSaveAgain) {
             NewWindow();
             return form->LoadConfig();
         };
-        const std::size_t largest = LargestLoaded(f, loads);
+        const std::size_t largest = LargestLoaded(f, loads, bound);
 
         ASSERT_TRUE(loads(largest));
         EXPECT_TRUE(Messages().empty()) << Told();
         const std::string list = Value("RichEditImageFilesStart.Lines");
         WidenValuesThatAreNotTyped();
         ASSERT_TRUE(form->SaveConfig()) << Told();
-        EXPECT_GT(fs::file_size(settings), kMiB - 1024);
+        EXPECT_GT(fs::file_size(settings), bound - 1024);
         NewWindow();
         EXPECT_TRUE(form->LoadConfig());
         EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), list);
@@ -1034,7 +1035,7 @@ TEST_F(SavedSizeBound, SettingsOfTheLargestSizeReadSaveAgain) {
 
         EXPECT_FALSE(loads(largest + 1));
         ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_NE(Messages()[0].find("larger than 1 MiB"), std::string::npos) << Messages()[0];
+        EXPECT_NE(Messages()[0].find("larger than 65536 bytes"), std::string::npos) << Messages()[0];
         EXPECT_EQ(Value("RichEditImageFilesStart.Lines"), "");
     }
 }

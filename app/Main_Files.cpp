@@ -17,6 +17,7 @@
 #include "platform/core/UserInteraction.h"
 #include "storage/IniData.h"
 #include "storage/PropSaver.h"
+#include "storage/Property.h"
 #include "storage/Storage.h"
 #include "storage/widgets/PropSaverWindow.h"
 
@@ -527,18 +528,12 @@ std::uint64_t HeldSize(const TComponent& form, TrsStorage& storage, const TrsIni
 // Whether text is a window placement as the saver writes it: ten whole numbers
 // between commas, no wider than HeldSize counts one.
 bool IsPlacementText(const std::string& text) {
-    if (text.size() + 2 > WidestFormPlacementText)
+    if (text.size() + 2 > WidestFormPlacementText || storage::rsStringParamsCount(text) != 10)
         return false;
-    int fields = 0;
-    for (std::size_t from = 0;; ++fields) {
-        const std::size_t comma = text.find(',', from);
-        long number = 0;
-        if (!app::IsWholeNumber(Trim(text.substr(from, comma - from)), number))
+    for (int i = 0; i < 10; ++i)
+        if (long number = 0; !app::IsWholeNumber(Trim(storage::rsStringParams(text, i)), number))
             return false;
-        if (comma == std::string::npos)
-            return fields + 1 == 10;
-        from = comma + 1;
-    }
+    return true;
 }
 
 // The saver works through another storage while it lives.

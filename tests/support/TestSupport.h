@@ -30,6 +30,15 @@ inline constexpr int ToolGuardMs = TESSALY_LONGEST_TEST_SECONDS * 1000;
 // naming a queue reaches a printer, whatever the machine's default is.
 inline const char* const NoDefaultPrinter = "no default printer in tests";
 
+// text, count times over.
+inline std::string Repeated(const std::string& text, std::size_t count) {
+    std::string all;
+    all.reserve(text.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes.
 class TempDir {

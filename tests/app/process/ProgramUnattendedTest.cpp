@@ -33,26 +33,6 @@ fs::path DeckProject(const TInstallation& installation, const std::string& print
     return project;
 }
 
-// Runs the program with its window on the display. A run that does not end
-// is ended.
-TRun RunOnADisplay(const TInstallation& installation, const std::string& display,
-                   const QStringList& arguments, std::map<std::string, std::string> environment) {
-    QProcess process;
-    environment["DISPLAY"] = display;
-    environment["QT_QPA_PLATFORM"] = "xcb";
-    installation.Start(process, Q(installation.Bin() / "tessaly"), arguments, environment);
-    TRun run;
-    run.Finished =
-        process.waitForStarted(testsupport::ToolGuardMs) && process.waitForFinished(testsupport::ToolGuardMs);
-    if (!run.Finished && process.processId() > 0) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Stderr = process.readAllStandardError().toStdString();
-    return run;
-}
-
 } // namespace
 
 // With no default printer (TInstallation), "Print to PDF" stands in; the
@@ -86,8 +66,9 @@ TEST(ProgramUnattended, WithTheWindowOnADisplayNotesStopNoCommandLinePrint) {
     const fs::path out = installation / "pdf";
     fs::create_directories(out);
     // A run that waits for someone is ended by the guard.
-    const TRun run = RunOnADisplay(installation, display.Name(), {"-project", Q(project), "-print", "-exit"},
-                                   {{"TESSALY_PDF_DIR", out.string()}});
+    std::map<std::string, std::string> environment = display.Environment();
+    environment["TESSALY_PDF_DIR"] = out.string();
+    const TRun run = installation.Run({"-project", Q(project), "-print", "-exit"}, environment);
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 0) << Shown(run);
     EXPECT_TRUE(Has(run.Stderr, "Copies: 50 is more than 20.00, the most it takes; 20.00 is taken."))

@@ -128,9 +128,9 @@ TEST(ProgramWindowPlacement, APrintThatEndsWithExitOnADisplayKeepsTheSavedPlacem
     SaveLayout(installation, Placement);
     const fs::path out = PdfFolder(installation, "pdf");
     // A run that waits for someone is ended by the guard.
-    const TRun run = installation.Run(
-        {"-project", Q(project), "-print", "-exit"},
-        {{"DISPLAY", display.Name()}, {"QT_QPA_PLATFORM", "xcb"}, {"TESSALY_PDF_DIR", out.string()}});
+    std::map<std::string, std::string> environment = display.Environment();
+    environment["TESSALY_PDF_DIR"] = out.string();
+    const TRun run = installation.Run({"-project", Q(project), "-print", "-exit"}, environment);
     ASSERT_TRUE(run.Finished) << Shown(run);
     EXPECT_EQ(run.ExitCode, 0) << Shown(run);
     EXPECT_EQ(run.Stderr.find("there is no display"), std::string::npos) << "the run had a display";

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 
+#include <map>
 #include <string>
 
 namespace processtest {
@@ -36,6 +37,10 @@ public:
 
     // ":N", or "" when the server did not start.
     const std::string& Name() const { return name_; }
+    // What a run of the program needs to have its window on this display.
+    std::map<std::string, std::string> Environment() const {
+        return {{"DISPLAY", name_}, {"QT_QPA_PLATFORM", "xcb"}};
+    }
 
 private:
     QProcess server_;

@@ -15,6 +15,7 @@
 
 using namespace platform;
 using namespace imagesamples;
+using testsupport::Repeated;
 
 namespace {
 
@@ -55,14 +56,6 @@ std::string Segment(unsigned char marker, const std::string& data) {
     return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
                        static_cast<char>(length & 0xFF)} +
            data;
-}
-
-std::string Repeated(const std::string& bytes, std::size_t count) {
-    std::string all;
-    all.reserve(bytes.size() * count);
-    for (std::size_t i = 0; i < count; ++i)
-        all += bytes;
-    return all;
 }
 
 std::string InsertedAt(const std::string& file, std::size_t at, const std::string& bytes) {

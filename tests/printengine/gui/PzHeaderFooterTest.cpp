@@ -300,11 +300,10 @@ TEST_F(PzPageRichText, OnlyWhatTheRectangleCanShowIsLaidOut) {
     // not never: laid out whole, the text at the largest size is still being
     // laid out minutes later. Many more paragraphs would only make the text
     // longer to read in, not its drawing.
-    std::string paragraphs, someParagraphs, words;
+    std::string paragraphs, someParagraphs;
     for (int i = 0; i < 2000; ++i)
         (i < 12 ? someParagraphs : paragraphs) += i < 12 ? "line " + std::to_string(i) + "\\par " : "x\\par ";
-    for (int i = 0; i < 1000; ++i)
-        words += "Wi ";
+    const std::string words = testsupport::Repeated("Wi ", 1000);
     const TOverflowCase cases[] = {
         {"paragraphs",
          "{\\rtf1 " + someParagraphs + paragraphs + "}",
@@ -332,20 +331,14 @@ TEST_F(PzPageRichText, TextThatWouldRunPastWhatTheLayoutReachesIsDrawnInMoments)
     // size in a rectangle of some 15,000 inches that starts 5,000 inches above
     // the page. Each draws just what a shorter text that still fills what
     // shows of its rectangle draws, and in moments: before, neither ended.
-    auto repeated = [](const std::string& text, int n) {
-        std::string all;
-        for (int i = 0; i < n; ++i)
-            all += text;
-        return all;
-    };
     const TOverflowCase cases[] = {
         {"empty paragraphs",
-         "{\\rtf1\\fs3276 W" + repeated("\\par ", 1000) + "}",
-         "{\\rtf1\\fs3276 W" + repeated("\\par ", 8) + "}",
+         "{\\rtf1\\fs3276 W" + testsupport::Repeated("\\par ", 1000) + "}",
+         "{\\rtf1\\fs3276 W" + testsupport::Repeated("\\par ", 8) + "}",
          {0.5L, 0.5L, 3.5L, 120}},
         {"taller than the layout reaches",
-         "{\\rtf1\\fs3276 " + repeated("Wi Wi\\par ", 600) + "}",
-         "{\\rtf1\\fs3276 " + repeated("Wi Wi\\par ", 250) + "}",
+         "{\\rtf1\\fs3276 " + testsupport::Repeated("Wi Wi\\par ", 600) + "}",
+         "{\\rtf1\\fs3276 " + testsupport::Repeated("Wi Wi\\par ", 250) + "}",
          {0.5L, -4984, 100.5L, 10000}},
     };
     // A bounded drawing takes milliseconds, under the sanitizers too; one
